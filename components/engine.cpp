@@ -1,0 +1,17 @@
+#include "components/engine.h"
+
+#include "support/memory.h"
+#include "values/stack.h"
+
+namespace zfet {
+
+void engine_setup(std::size_t n) {
+    if (n > 0) {
+        stack_allocate(n);
+        return;
+    }
+    stack_release();
+    release_text_storage();
+}
+
+} // namespace zfet

@@ -1,0 +1,24 @@
+// Named memory blocks: every allocation, resize and free of the engine goes
+// through mem_resize with a tag that names the kind of block. The tags are for
+// diagnostics only; nothing records or checks them.
+#pragma once
+
+#include "support/words.h"
+
+namespace zfet {
+
+// size > 0: resizes the block (allocates when it is null), keeping its contents
+// up to the smaller size; returns the new address, or null when memory is
+// exhausted (the old block then stays valid). size <= 0: frees the block (null
+// allowed) and returns null. New bytes of a grown block are not cleared.
+void* mem_resize(void* block, long long size, const char* tag);
+
+// mem_resize to count words with the tag "value"; when that fails and count is
+// not 0, returns the old block unchanged.
+Word* words_resize(Word* block, std::size_t count);
+
+// At engine shutdown: frees the source names, the shared text buffers and the
+// scratch lchar string, so that later use starts afresh.
+void release_text_storage();
+
+} // namespace zfet

@@ -1,0 +1,51 @@
+#include "values/stack.h"
+
+#include <algorithm>
+
+#include "support/memory.h"
+#include "values/value.h"
+
+namespace zfet {
+
+namespace detail {
+Word* stack_begin = nullptr;
+Word* stack_limit = nullptr;
+} // namespace detail
+
+namespace {
+std::size_t words = 0;
+}
+
+bool stack_allocate(std::size_t n) {
+    std::size_t want = std::max(n, STACK_MIN_WORDS);
+    void* p = mem_resize(detail::stack_begin, static_cast<long long>(want * sizeof(Word)),
+                         "stackArray");
+    if (p == nullptr) return false;
+    detail::stack_begin = static_cast<Word*>(p);
+    words = want;
+    detail::stack_limit = detail::stack_begin + (want - STACK_RESERVE);
+    return true;
+}
+
+void stack_release() {
+    mem_resize(detail::stack_begin, 0, "stackArray");
+    detail::stack_begin = nullptr;
+    detail::stack_limit = nullptr;
+    words = 0;
+}
+
+Word* stack_array() { return detail::stack_begin; }
+std::size_t stack_words() { return words; }
+
+Word* stack_full_error(Word* out) {
+    static const char16_t text[] = u"Evaluation stack is full.";
+    constexpr Word units = sizeof(text) / sizeof(char16_t); // with the terminating 0
+    constexpr Word length = (units + 1) / 2;                // words of text
+    out[0] = length;                                        // message ID 0, L words
+    out[length] = 0;                                        // padding of an odd unit count
+    std::copy(text, text + units, reinterpret_cast<char16_t*>(out + 1));
+    out[length + 1] = OFFSET_WORD | (length + 1);
+    return out + length + 2;
+}
+
+} // namespace zfet

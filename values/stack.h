@@ -1,0 +1,46 @@
+// The evaluation stack stackArray: one word array allocated once, in which
+// compile scratch, call frames, operands and results live. Every write above
+// the stack top checks its room with stack_fits first; what would pass the end
+// becomes the stack-full error instead. A small reserve at the end always
+// leaves room for that error.
+#pragma once
+
+#include <cstddef>
+
+#include "support/words.h"
+
+namespace zfet {
+
+// Words kept free at the end of the stack for the stack-full error.
+constexpr std::size_t STACK_RESERVE = 64;
+constexpr std::size_t STACK_MIN_WORDS = 10000;
+
+// (Re)allocates the stack with max(n, 10000) words under the tag
+// "stackArray"; on failure the previous array and size stay. False on failure.
+bool stack_allocate(std::size_t n);
+void stack_release();
+
+Word* stack_array();
+std::size_t stack_words();
+
+namespace detail {
+extern Word* stack_begin;
+extern Word* stack_limit; // stack end minus the reserve
+} // namespace detail
+
+// The first position that an ordinary write may not reach.
+inline Word* stack_limit() { return detail::stack_limit; }
+inline bool in_stack(const Word* p) {
+    return p >= detail::stack_begin && p < detail::stack_limit + STACK_RESERVE;
+}
+// True when n words may be written from pos. Positions outside the stack
+// (component storage, sized by its owner) always fit.
+inline bool stack_fits(const Word* pos, std::size_t n) {
+    if (!in_stack(pos)) return true;
+    return pos <= detail::stack_limit && n <= std::size_t(detail::stack_limit - pos);
+}
+// Writes the error "Evaluation stack is full." with its trailer at out and
+// returns the position after it.
+Word* stack_full_error(Word* out);
+
+} // namespace zfet

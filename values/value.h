@@ -1,0 +1,158 @@
+// The value word format: every value the engine computes, stores or passes
+// on is a run of 32-bit words whose header carries its kind in bits 28 to 31
+// and a low field in bits 0 to 27. This file holds the kinds, the fixed
+// headers, and the primitive operations on values: size, resolve, copy,
+// pointers, packing and the per-member traversals.
+#pragma once
+
+#include <cstdint>
+
+#include "support/words.h"
+
+namespace zfet {
+
+// Value kinds (bits 28 to 31 of the header).
+enum : Word {
+    KIND_ERROR = 0,
+    KIND_INSTRUCTION = 1,
+    KIND_OFFSET = 2,
+    KIND_WCHAR = 4,
+    KIND_BOOL = 5,
+    KIND_NUMBER = 7,
+    KIND_PAIR = 9,
+    KIND_ARRAY = 10,
+    KIND_TUPLE = 11,
+    KIND_POINTER = 13,
+};
+
+constexpr Word kind_of(Word header) { return header >> 28; }
+constexpr Word low_field(Word header) { return header & 0x0FFFFFFFu; }
+
+constexpr Word HDR_INTEGER = 0x70000002u; // [hdr][high][low]
+constexpr Word HDR_FLOAT = 0x70000003u;   // [hdr][high][low][0]
+constexpr Word HDR_COMPLEX = 0x90000006u; // [hdr][re low][re high][im low][im high][-][-]
+constexpr Word HDR_RATIO = 0x90000004u;
+constexpr Word HDR_FALSE = 0x50000000u;
+constexpr Word HDR_TRUE = 0x50000001u;
+constexpr Word HDR_WCHAR = 0x40000000u; // | code
+constexpr Word HDR_ARRAY = 0xA0000000u; // | element count
+constexpr Word ELEM_STRING = 0x40000000u;
+constexpr Word ELEM_BYTES = 0x50010000u;
+constexpr Word HDR_TUPLE = 0xB0000000u; // | member count; then T
+constexpr Word TUPLE_COUNT_MASK = 0x07FFFFFFu;
+constexpr Word PTR_SHORT = 0xD8000000u;    // | n: target = own position - n
+constexpr Word PTR_LONG = 0xD4000000u;     // [hdr][high][low]: signed 64-bit distance back
+constexpr Word PTR_ABSOLUTE = 0xD2000000u; // [hdr][high][low]: the 64-bit address
+constexpr Word PTR_SHORT_MAX = 0x07FFFFFFu;
+constexpr Word OFFSET_WORD = 0x20000000u; // | distance
+
+constexpr Word trailer_word(Word size) { return OFFSET_WORD | size; }
+constexpr bool is_offset(Word w) { return kind_of(w) == KIND_OFFSET; }
+// Any header below 0x10000000 (kind 0, the null word included) is an error.
+constexpr bool is_error_header(Word header) { return header < 0x10000000u; }
+constexpr bool is_tuple_header(Word header) { return kind_of(header) == KIND_TUPLE; }
+constexpr Word tuple_count(const Word* tuple) { return tuple[0] & TUPLE_COUNT_MASK; }
+constexpr Word tuple_header(Word count) { return HDR_TUPLE | (count & 0x0FFFFFFFu); }
+constexpr Word instruction_word(Word id, Word operands) {
+    return 0x10000000u | ((id & 0xFFFu) << 16) | (operands & 0xFFFFu);
+}
+
+// Type classes: the dispatch key of every operation.
+enum : Word {
+    TC_ERROR = 0,
+    TC_ARRAY = 10,
+    TC_TUPLE = 11,
+    TC_POINTER = 13,
+    TC_INTEGER = 16,
+    TC_FLOAT = 32,
+    TC_RATIO = 48,
+    TC_COMPLEX = 64,
+    TC_STRING = 80,
+};
+
+// The size of the value at v in words by the size rule; 0 for null.
+Word value_size(const Word* v);
+// The value that v designates, following offsets and pointers to the end of
+// the chain; null when an absolute pointer with address 0 ends it (or a chain
+// loops).
+Word* value_resolve(Word* v);
+// The position just after a member slot's value (a leading forward offset is
+// skipped first).
+Word* value_next(Word* slot);
+// The type class of the header at v (0 for null).
+Word value_type_class(const Word* v);
+// The type name shown with the type-name flag: "error", "integer", ...
+const char16_t* value_type_name(const Word* v);
+
+// Readings of numbers. value_get_integer takes an integer-class value (wchar:
+// its low field; bool: bits 0 to 15; integer: the 64-bit number).
+std::int64_t value_get_integer(const Word* v);
+double value_get_float(const Word* v);
+double complex_real(const Word* v);
+double complex_imag(const Word* v);
+
+// The text of a string value (kind 10 with a kind 4 element header), and its
+// number of characters (without the terminating 0).
+inline char16_t* string_chars(Word* v) { return reinterpret_cast<char16_t*>(v + 2); }
+inline const char16_t* string_chars(const Word* v) { return reinterpret_cast<const char16_t*>(v + 2); }
+inline Word string_length(const Word* v) { return low_field(v[0]) == 0 ? 0 : low_field(v[0]) - 1; }
+inline bool is_string(const Word* v) { return kind_of(v[0]) == KIND_ARRAY && kind_of(v[1]) == KIND_WCHAR; }
+
+// The back-walk: the start of the top value, found from the stack top alone.
+inline Word* value_back(Word* top) {
+    Word w = top[-1];
+    return is_offset(w) ? top - (low_field(w) + 1) : top - 1;
+}
+
+// Copies value_size(src) words to dst (overlap allowed) and writes the
+// trailer; returns dst + size + 1. A value of size 0 (the null word) is copied
+// as the null word alone. A copy that would pass the end of the stack becomes
+// the stack-full error.
+Word* value_copy(Word* dst, const Word* src);
+// As value_copy; without a source writes the null word and returns dst + 1.
+Word* value_copy_or_null(Word* dst, const Word* src);
+// Takes the top value (back-walk), resolves it, and copies the resolved value
+// with its trailer to dst (the null word when nothing is designated); returns
+// the new top.
+Word* value_move_down(Word* dst, Word* top);
+
+// Writes at p a relative pointer to target: the short form (one word, no
+// trailer) when 0 <= p - target <= 0x7FFFFFF, else the long form followed by
+// its trailer. Returns the position after it.
+Word* write_pointer(Word* p, const Word* target);
+// Writes at p an absolute pointer to target (null for none) with its trailer.
+Word* write_absolute_pointer(Word* p, const Word* target);
+
+// Packs the top n values into one tuple in place; returns the new top.
+Word* tuple_pack(Word* top, Word n);
+// Number of single values in v, counted through nested tuples and pointers;
+// -1 when the nesting is too deep for the host stack.
+std::int64_t tuple_count_values(Word* v);
+
+// Every interpreter operation: takes the stack top, returns the new top.
+using Operation = Word* (*)(Word* top);
+
+// Applies a one-operand operation to each member of the tuple at `tuple`,
+// building the result tuple at dst (just above the operand). Returns dst, or
+// the position of the first member result that is an error. The caller copies
+// the result down over the operand with value_copy.
+Word* tuple_map(Word* dst, Word* tuple, Operation op);
+// Two-operand form: a non-tuple operand stands for every member. Error 51 at
+// dst when both are tuples of different counts. When neither operand is a
+// tuple, returns dst untouched: callers use it only when one is a tuple.
+Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op);
+
+// Pushing single values with their trailers; each returns the new top (or
+// the position after the stack-full error).
+Word* push_integer(Word* top, std::int64_t value);
+Word* push_float(Word* top, double value);
+Word* push_complex(Word* top, double re, double im);
+Word* push_bool(Word* top, bool value);
+Word* push_wchar(Word* top, Word code);
+Word* push_empty_tuple(Word* top);
+// Writes the value words alone (no trailer) and returns the position after.
+Word* write_integer(Word* at, std::int64_t value);
+Word* write_float(Word* at, double value);
+Word* write_complex(Word* at, double re, double im);
+
+} // namespace zfet
