@@ -1,0 +1,36 @@
+// The language tables: the name of every operator, keyword and built-in
+// function ID, and the text of every message ID. Both are filled once at
+// engine start by load_tables from the built-in texts.
+#pragma once
+
+#include "support/words.h"
+
+namespace zfet {
+
+constexpr Word NAME_IDS = 188;     // IDs 0 to 187
+constexpr Word NAME_LENGTH = 100;  // characters per name
+constexpr Word MESSAGE_IDS = 100;  // message IDs 0 to 99
+constexpr Word MESSAGE_LENGTH = 1000;
+
+// The name of an ID (possibly empty). No range check: callers pass table IDs.
+const char16_t* id_name(Word id);
+// The text of a message ID (empty when not loaded). No range check.
+const char16_t* message_text(Word id);
+
+// The IDs that may carry a name, and the message IDs that may carry a text.
+bool name_id_valid(Word id);
+bool message_id_valid(Word id);
+
+// Loads the message table and then the name table from their built-in texts
+// and initialises every token record. A load error is written as an error
+// value at out (when out is not null); returns the position after it, or out
+// when everything loaded.
+Word* load_tables(Word* out);
+
+namespace detail {
+// The table storage that load_tables fills.
+extern char16_t names[NAME_IDS][NAME_LENGTH + 1];
+extern char16_t messages[MESSAGE_IDS][MESSAGE_LENGTH + 1];
+} // namespace detail
+
+} // namespace zfet
