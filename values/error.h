@@ -1,0 +1,47 @@
+// Error values and message formatting. An error value is [header][L words of
+// text]: the header carries the message ID in bits 16 to 27 and L in bits 0
+// to 15; the text is UTF-16, zero-terminated, two units per word.
+#pragma once
+
+#include <cstddef>
+
+#include "support/lchar.h"
+#include "support/words.h"
+
+namespace zfet {
+
+// An error header with a message ID and no inline text.
+constexpr Word error_header(Word message_id) { return (message_id & 0xFFFu) << 16; }
+constexpr Word error_message_id(Word header) { return (header >> 16) & 0xFFFu; }
+
+// Writes an error value with its trailer at out; args[0] is the format and
+// args[1..count-1] its arguments. count 0 gives an error with the ID only.
+// Returns the new stack top; null without writing when out is null. An error
+// whose text would pass the end of the stack becomes the stack-full error.
+Word* error_make(Word* out, Word message_id, const char16_t* const* args, int count);
+// The same with the positional formatter and the token (first, end).
+Word* error_make_at(Word* out, Word message_id, const char16_t* const* args, int count,
+                    const lchar* first, const lchar* end);
+// Writes an error with message ID 0 and the plain text (no directives read).
+Word* error_make_text(Word* out, const char16_t* text);
+
+// The text of an error value: its inline text; else the message-table text
+// of a valid message ID; else null for an ID that is not valid; "Unknown
+// error." for ID 0; null for the null word.
+const char16_t* error_text(const Word* v);
+
+// Writes the formatted text at out, terminated by a 0 unit, and returns the
+// position of that 0. The _size forms return the bytes the text would take.
+char16_t* format_message(char16_t* out, const char16_t* const* args, int count);
+std::size_t format_message_size(const char16_t* const* args, int count);
+char16_t* format_message_at(char16_t* out, const char16_t* const* args, int count,
+                            const lchar* first, const lchar* end);
+std::size_t format_message_at_size(const char16_t* const* args, int count, const lchar* first,
+                                   const lchar* end);
+
+// Null when the argument whose header is given has n members (a tuple's
+// count, or 1 for any other value); otherwise writes "Expected %s argument%s
+// not %s." at out and returns the new stack top.
+Word* check_argument_count(Word* out, Word header, Word n);
+
+} // namespace zfet
