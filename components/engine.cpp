@@ -1,5 +1,6 @@
 #include "components/engine.h"
 
+#include "components/component.h"
 #include "support/memory.h"
 #include "values/stack.h"
 
@@ -10,6 +11,7 @@ void engine_setup(std::size_t n) {
         stack_allocate(n);
         return;
     }
+    release_components();
     stack_release();
     release_text_storage();
 }
