@@ -208,6 +208,8 @@ Word* write_absolute_pointer(Word* p, const Word* target) {
 }
 
 Word* tuple_pack(Word* top, Word n) {
+    // At the start of the stack there is no value below the top to look at.
+    if (n == 0 && top == stack_array()) return push_empty_tuple(top);
     Word* topv = value_resolve(value_back(top));
     if (n == 1 || topv == nullptr || is_error_header(*topv)) return top;
     if (n == 0) return push_empty_tuple(top);

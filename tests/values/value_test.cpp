@@ -239,6 +239,10 @@ TEST_F(TupleTest, PackZeroAndOne) {
     EXPECT_EQ(top[0], HDR_TUPLE);
     EXPECT_EQ(top[1], 0u);
     EXPECT_EQ(top[2], trailer_word(2));
+
+    // At the very start of the stack nothing lies below the top.
+    EXPECT_EQ(tuple_pack(base, 0), base + 3);
+    EXPECT_EQ(base[0], HDR_TUPLE);
 }
 
 TEST_F(TupleTest, PackLeavesAnErrorOnTop) {
