@@ -4,6 +4,7 @@
 #include "components/component.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <new>
 
 #include "support/memory.h"
@@ -11,6 +12,7 @@
 #include "values/convert.h"
 #include "values/host.h"
 #include "values/stack.h"
+#include "values/value.h"
 
 namespace zfet {
 
@@ -318,7 +320,9 @@ std::uint32_t change_counter(bool increment) {
     return counter;
 }
 
-linked_list& container_list() { return containers; }
+linked_list& container_list() {
+    return containers;
+}
 
 bool in_container_list(const component* c) {
     return list_find(&containers, 0, compare_pointers, &c) != nullptr;
@@ -422,9 +426,9 @@ bool component_check(const component* c, bool recursive, bool committed_only) {
     if (c->type1 != nullptr && !pointer_set_contains(&c->type1->inherits, c)) return false;
     for (void* it = avl_first(&c->inherits); it != nullptr; it = avl_next(it))
         if (static_cast<component*>(pointer_set_value(it))->type1 != c) return false;
-    if (committed_only && (c->name2.start != nullptr || c->text2.start != nullptr ||
-                           c->zfet2.start != nullptr || c->oper2 != nullptr ||
-                           c->depend2.count != 0))
+    if (committed_only &&
+        (c->name2.start != nullptr || c->text2.start != nullptr || c->zfet2.start != nullptr ||
+         c->oper2 != nullptr || c->depend2.count != 0))
         return false;
     const component* previous = nullptr;
     for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it)) {
