@@ -3,6 +3,8 @@
 // engine start by load_tables from the built-in texts.
 #pragma once
 
+#include <string_view>
+
 #include "support/words.h"
 
 namespace zfet {
@@ -26,6 +28,14 @@ bool message_id_valid(Word id);
 // value at out (when out is not null); returns the position after it, or out
 // when everything loaded.
 Word* load_tables(Word* out);
+
+// The two loaders of load_tables, for a given TWST or TWSF text. Each fills
+// only slots not yet loaded, so the first definition of an ID wins, and
+// returns as load_tables does; an over-long text stops its load.
+Word* load_messages(Word* out, std::u16string_view text);
+Word* load_names(Word* out, std::u16string_view text);
+// Empties both tables.
+void clear_tables();
 
 namespace detail {
 // The table storage that load_tables fills.
