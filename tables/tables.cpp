@@ -22,8 +22,12 @@ namespace {
 bool name_loaded[NAME_IDS];
 bool message_loaded[MESSAGE_IDS];
 
-bool is_blank(char16_t c) { return c == u'\t' || c == u'\n' || c == u'\r' || c == u' '; }
-bool is_digit(char16_t c) { return c >= u'0' && c <= u'9'; }
+bool is_blank(char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
+}
+bool is_digit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
 
 // Finds the next entry number from pos on: a digit run with whitespace (or
 // the start of the text) before it and whitespace after it. Sets pos after
@@ -59,8 +63,12 @@ Word* length_error(Word* out, const char16_t* format, Word id) {
 
 } // namespace
 
-const char16_t* id_name(Word id) { return detail::names[id]; }
-const char16_t* message_text(Word id) { return detail::messages[id]; }
+const char16_t* id_name(Word id) {
+    return detail::names[id];
+}
+const char16_t* message_text(Word id) {
+    return detail::messages[id];
+}
 
 bool name_id_valid(Word id) {
     return (id >= 1 && id <= 6) || (id >= 10 && id <= 17) || (id >= 20 && id <= 23) ||
@@ -93,7 +101,8 @@ Word* load_messages(Word* out, std::u16string_view text) {
     while (next_entry(text, pos, id)) {
         const bool wanted = message_id_valid(id) && !message_loaded[id];
         // The rest of the number's line is commentary (or, unwanted, skipped).
-        while (pos < n && text[pos] != u'\n') ++pos;
+        while (pos < n && text[pos] != u'\n')
+            ++pos;
         if (!wanted) continue;
         if (pos == n) break;
         const std::size_t start = pos + 1;
@@ -119,10 +128,12 @@ Word* load_names(Word* out, std::u16string_view text) {
     Word id = 0;
     while (next_entry(text, pos, id)) {
         if (!name_id_valid(id) || name_loaded[id]) continue;
-        while (pos < n && is_blank(text[pos])) ++pos;
+        while (pos < n && is_blank(text[pos]))
+            ++pos;
         if (pos == n) break;
         const std::size_t start = pos++;
-        while (pos < n && !is_blank(text[pos])) ++pos;
+        while (pos < n && !is_blank(text[pos]))
+            ++pos;
         if (pos - start > NAME_LENGTH)
             return length_error(out, u"Error on loading TWSF ID %s, text length must be <= 100.",
                                 id);

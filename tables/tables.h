@@ -9,9 +9,9 @@
 
 namespace zfet {
 
-constexpr Word NAME_IDS = 188;     // IDs 0 to 187
-constexpr Word NAME_LENGTH = 100;  // characters per name
-constexpr Word MESSAGE_IDS = 100;  // message IDs 0 to 99
+constexpr Word NAME_IDS = 188;    // IDs 0 to 187
+constexpr Word NAME_LENGTH = 100; // characters per name
+constexpr Word MESSAGE_IDS = 100; // message IDs 0 to 99
 constexpr Word MESSAGE_LENGTH = 1000;
 
 // The name of an ID (possibly empty). No range check: callers pass table IDs.

@@ -12,6 +12,7 @@ namespace zfet {
 
 namespace {
 
+// clang-format off
 constexpr char16_t TWSF[] =
     u"1 ( OpenedBracket1 do not change this\n"
     u"2 { OpenedBracket2 do not change this\n"
@@ -193,11 +194,16 @@ constexpr char16_t TWST[] =
     u"93 Argument_OutOf_Domain\n"
     u"Argument is out of domain.[[]]\n"
     ;
+// clang-format on
 
 } // namespace
 
 // The literals end in a 0 that is not part of the text.
-std::u16string_view twsf_text() { return {TWSF, sizeof TWSF / sizeof TWSF[0] - 1}; }
-std::u16string_view twst_text() { return {TWST, sizeof TWST / sizeof TWST[0] - 1}; }
+std::u16string_view twsf_text() {
+    return {TWSF, sizeof TWSF / sizeof TWSF[0] - 1};
+}
+std::u16string_view twst_text() {
+    return {TWST, sizeof TWST / sizeof TWST[0] - 1};
+}
 
 } // namespace zfet

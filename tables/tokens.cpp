@@ -19,6 +19,7 @@ constexpr Word BINARY = OPERATOR;
 constexpr Word BINARY_RIGHT = RIGHT_TO_LEFT | OPERATOR;
 constexpr Word PREFIX = START | OPERATOR;
 
+// clang-format off
 // The lexer tries the symbols in this order; a later record takes a tie.
 constexpr TokenSpec OPERATOR_SPECS[OPERATOR_COUNT + 1] = {
     {1, OPEN, AT_OPERAND | FUNCTION, 1}, // ( may also follow a function name
@@ -104,6 +105,7 @@ constexpr TokenSpec INTERNAL_SPECS[INTERNAL_COUNT] = {
     {ID_CALL, START | VARIABLE, AT_OPERAND, 50},
     {ID_MEMBER, VARIABLE, AFTER_OPERAND, 49},
 };
+// clang-format on
 
 constexpr TokenRecord record(const TokenSpec& spec) {
     TokenRecord r;
@@ -115,7 +117,8 @@ constexpr TokenRecord record(const TokenSpec& spec) {
 }
 
 template <std::size_t N> void fill(TokenRecord (&records)[N], const TokenSpec (&specs)[N]) {
-    for (std::size_t k = 0; k < N; ++k) records[k] = record(specs[k]);
+    for (std::size_t k = 0; k < N; ++k)
+        records[k] = record(specs[k]);
 }
 
 } // namespace
@@ -132,7 +135,8 @@ TokenRecord* internal_record(Word id) {
 
 TokenRecord* find_operator(Word id) {
     TokenRecord* r = operator_table;
-    while (r->id != 0 && r->id != id) ++r;
+    while (r->id != 0 && r->id != id)
+        ++r;
     return r;
 }
 

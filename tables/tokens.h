@@ -24,9 +24,9 @@ struct TokenRecord {
     lchar* textStart = nullptr;
     lchar* textEnd = nullptr;
     Word id = 0;
-    Word kind = 0;      // kind flags
-    Word mayFollow = 0; // kind bits of the previous token after which this one may stand
-    std::int32_t precedence = 0; // larger binds tighter
+    Word kind = 0;                // kind flags
+    Word mayFollow = 0;           // kind bits of the previous token after which this one may stand
+    std::int32_t precedence = 0;  // larger binds tighter
     component* context = nullptr; // the component being compiled; null in a parameter list
     void* target = nullptr;       // ID 185: the component called; ID 181: the one referred to
     Word* codePosition = nullptr; // ID 13: where the code of the left-hand side begins
@@ -37,18 +37,18 @@ struct TokenRecord {
 };
 
 // Kind flags.
-constexpr Word START = 1;           // begins an operand
-constexpr Word RIGHT_TO_LEFT = 2;   // groups from the right on equal precedence
-constexpr Word OPEN_BRACKET = 4;    // ( { [
-constexpr Word CLOSE_BRACKET = 8;   // ) } ]
-constexpr Word VALUE = 16;          // a complete operand
-constexpr Word VARIABLE = 32;       // an operand without argument
-constexpr Word FUNCTION = 64;       // an operand followed by a bracketed argument
-constexpr Word NAME = 128;          // a bare name
-constexpr Word SEPARATOR = 256;     // ; ,
-constexpr Word OPERATOR = 512;      // binary operator; prefix operators too
-constexpr Word COMPARISON = 1024;   // = == === !== != < > <= >=
-constexpr Word LOGICAL = 2048;      // or and not
+constexpr Word START = 1;         // begins an operand
+constexpr Word RIGHT_TO_LEFT = 2; // groups from the right on equal precedence
+constexpr Word OPEN_BRACKET = 4;  // ( { [
+constexpr Word CLOSE_BRACKET = 8; // ) } ]
+constexpr Word VALUE = 16;        // a complete operand
+constexpr Word VARIABLE = 32;     // an operand without argument
+constexpr Word FUNCTION = 64;     // an operand followed by a bracketed argument
+constexpr Word NAME = 128;        // a bare name
+constexpr Word SEPARATOR = 256;   // ; ,
+constexpr Word OPERATOR = 512;    // binary operator; prefix operators too
+constexpr Word COMPARISON = 1024; // = == === !== != < > <= >=
+constexpr Word LOGICAL = 2048;    // or and not
 
 // The previous token ended an operand.
 constexpr Word OPERAND_END = CLOSE_BRACKET | VALUE | VARIABLE | NAME;

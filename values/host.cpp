@@ -6,9 +6,13 @@
 
 namespace zfet {
 
-bool MinimalHost::message_box(const char16_t*, const char16_t*, bool) { return true; }
+bool MinimalHost::message_box(const char16_t*, const char16_t*, bool) {
+    return true;
+}
 
-Word MinimalHost::outsider_id(const lchar*, const lchar*) { return 0; }
+Word MinimalHost::outsider_id(const lchar*, const lchar*) {
+    return 0;
+}
 
 // No ID is an outsider of this host.
 Word* MinimalHost::outsider_value(Word* top, Word id) {
@@ -27,8 +31,12 @@ MinimalHost minimal_host;
 EngineHost* current_host = &minimal_host;
 } // namespace
 
-EngineHost& engine_host() { return *current_host; }
+EngineHost& engine_host() {
+    return *current_host;
+}
 
-void set_engine_host(EngineHost* host) { current_host = host ? host : &minimal_host; }
+void set_engine_host(EngineHost* host) {
+    current_host = host ? host : &minimal_host;
+}
 
 } // namespace zfet
