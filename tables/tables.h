@@ -23,10 +23,11 @@ const char16_t* message_text(Word id);
 bool name_id_valid(Word id);
 bool message_id_valid(Word id);
 
-// Loads the message table and then the name table from their built-in texts
-// and initialises every token record. A load error is written as an error
-// value at out (when out is not null); returns the position after it, or out
-// when everything loaded.
+// Empties both tables, loads the message table and then the name table from
+// their built-in texts, and initialises every token record. A load error is
+// written as an error value at out (when out is not null; only the first
+// error when both fail, and the names load regardless); returns the position
+// after it, or out when everything loaded.
 Word* load_tables(Word* out);
 
 // The two loaders of load_tables, for a given TWST or TWSF text. Each fills
