@@ -21,15 +21,10 @@ TEST_F(Host, AnswersOkAndKnowsNoOutsider) {
     EXPECT_TRUE(host.message_box(u"Warning", u"Go on?", true));
     EXPECT_TRUE(host.message_box(u"Warning", u"Done.", false));
 
-    lchar name[5] = {};
-    const char16_t* text = u"time";
-    for (int k = 0; k < 5; ++k) {
-        name[k].ch = text[k];
-        name[k].prev = k > 0 ? &name[k - 1] : nullptr;
-        name[k].next = k < 4 ? &name[k + 1] : nullptr;
-    }
-    EXPECT_EQ(host.outsider_id(&name[0], &name[4]), 0u);
-    EXPECT_EQ(host.outsider_id(&name[0], nullptr), 0u);
+    lchar chain[8];
+    lstring time = lchar_in_place(chain, 8, u"time", u"test");
+    EXPECT_EQ(host.outsider_id(time.start, time.end), 0u);
+    EXPECT_EQ(host.outsider_id(time.start, nullptr), 0u);
 }
 
 TEST_F(Host, OutsiderValueIsTheUnrecognisedError) {
