@@ -257,7 +257,10 @@ Word* tuple_map(Word* dst, Word* tuple, Operation op) {
     Word n = tuple_count(tuple);
     Word* slot = dst + 2;
     Word* member = tuple + 2;
-    if (!stack_fits(dst, 2)) return stack_full_error(dst);
+    if (!stack_fits(dst, 2)) {
+        stack_full_error(dst); // the caller copies the result from dst
+        return dst;
+    }
     for (Word i = 0; i < n; ++i) {
         Word* after = write_pointer(slot, member);
         if (is_error_header(*slot)) return slot;
@@ -277,7 +280,10 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
     Word n;
     if (left_tuple) {
         if (right_tuple && tuple_count(left) != tuple_count(right)) {
-            if (!stack_fits(dst, 2)) return stack_full_error(dst);
+            if (!stack_fits(dst, 2)) {
+                stack_full_error(dst); // the caller copies the result from dst
+                return dst;
+            }
             dst[0] = Word(51) << 16; // Operands_DoNot_Match, no inline text
             dst[1] = trailer_word(1);
             return dst;
@@ -287,7 +293,10 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
         if (!right_tuple) return dst;
         n = tuple_count(right);
     }
-    if (!stack_fits(dst, 2)) return stack_full_error(dst);
+    if (!stack_fits(dst, 2)) {
+        stack_full_error(dst); // the caller copies the result from dst
+        return dst;
+    }
     Word* slot = dst + 2;
     Word* lm = left + 2;
     Word* rm = right + 2;
