@@ -94,6 +94,7 @@ TEST_F(Arithmetic, Negation) {
     EXPECT_TRUE(run(op_neg, {RATIO()}, E(91)));
     EXPECT_TRUE(run(op_neg, {T({I(1), T({I(2), F(3)})})}, T({I(-1), T({I(-2), F(-3)})})));
     EXPECT_TRUE(run(op_neg, {T({})}, T({})));
+    EXPECT_TRUE(run(op_neg, {T({I(1), E(90), S(u"a")})}, E(90)));
 }
 
 TEST_F(Arithmetic, UnsupportedOperands) {
@@ -228,7 +229,8 @@ TEST_F(Arithmetic, PerValueRule) {
         {"nested counts differ", op_add, T({I(1), T({I(2), I(3)})}),
          T({I(1), T({I(2), I(3), I(4)})}), E(51)},
         {"single on the left", op_sub, I(1), T({I(1), I(2)}), T({I(0), I(-1)})},
-        {"error member", op_add, T({E(90), I(1)}), I(1), E(90)},
+        {"left error member", op_add, T({E(90), I(1)}), I(1), E(90)},
+        {"right error member", op_add, T({I(1), I(2)}), T({I(3), E(91)}), E(91)},
         {"empty tuples", op_mul2, T({}), T({}), T({})},
     });
 }
