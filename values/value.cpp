@@ -208,6 +208,8 @@ Word* write_absolute_pointer(Word* p, const Word* target) {
 }
 
 Word* tuple_pack(Word* top, Word n) {
+    // At the start of the stack there is no value below the top to look at.
+    if (n == 0 && top == stack_array()) return push_empty_tuple(top);
     Word* topv = value_resolve(value_back(top));
     if (n == 1 || topv == nullptr || is_error_header(*topv)) return top;
     if (n == 0) return push_empty_tuple(top);
@@ -253,6 +255,19 @@ std::int64_t count_values(Word* v) {
 
 std::int64_t tuple_count_values(Word* v) { return count_values(value_resolve(v)); }
 
+namespace {
+
+// The error that a member's result slot holds, or null. An operation that
+// meets an error operand leaves its operand in place, so the slot may still
+// hold the pointer to that member (or a forward offset before the result):
+// the error is found by resolving the slot, not by its first word.
+Word* member_error(Word* slot) {
+    Word* r = value_resolve(slot);
+    return r != nullptr && is_error_header(*r) ? r : nullptr;
+}
+
+} // namespace
+
 Word* tuple_map(Word* dst, Word* tuple, Operation op) {
     Word n = tuple_count(tuple);
     Word* slot = dst + 2;
@@ -265,7 +280,7 @@ Word* tuple_map(Word* dst, Word* tuple, Operation op) {
         Word* after = write_pointer(slot, member);
         if (is_error_header(*slot)) return slot;
         op(after);
-        if (is_error_header(*slot)) return slot;
+        if (Word* e = member_error(slot)) return e;
         slot = value_next(slot);
         member = value_next(member);
     }
@@ -310,7 +325,7 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
             return slot;
         }
         op(after);
-        if (is_error_header(*slot)) return slot;
+        if (Word* e = member_error(slot)) return e;
         slot = value_next(slot);
         if (left_tuple) lm = value_next(lm);
         if (right_tuple) rm = value_next(rm);
