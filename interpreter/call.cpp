@@ -183,10 +183,10 @@ Step call_by_name(run_state& s) {
         return Step::check;
     }
     if ((c->replace != 0 || c->state != ISPARSE) && context != nullptr) {
-        // A replacing component visible from the calling container wins. A
-        // failed lookup only leaves scratch above the top.
+        // A replacing component visible from the calling container wins; a
+        // failed lookup is no error here.
         lstring name{token_first(instruction), token_end(instruction)};
-        component* found = find_component(s.top, context, name);
+        component* found = find_component(nullptr, context, name);
         if (found != nullptr && effective_access(found) == ACCESS_REPLACE) c = found;
     }
     if (c->cache != nullptr && c->cache_stamp == change_counter(false) &&
@@ -233,7 +233,7 @@ Step call_member(run_state& s) {
     path[n].next = dot != nullptr ? dot->next : nullptr;
 
     if (names_top_level_container(chars, n) &&
-        find_by_path(s.top, k, lstring{path, &path[n]}, FIND_QUIET) == nullptr) {
+        find_by_path(nullptr, k, lstring{path, &path[n]}, FIND_QUIET) == nullptr) {
         const char16_t* args[] = {CREATE_NOT_AVAILABLE, chars};
         // The string is read while the error is written over it: write above.
         Word* e = error_make(s.top, 0, args, 2);
