@@ -115,9 +115,12 @@ Step end_instruction(run_state& s) {
     if (instruction_length(*instruction) >= 2 && !error)
         cache_result(load_address<component>(instruction + 1), v, frame_context(frame));
 
+    // The result may be placed over the frame: read it first.
     Word* ret = load_address<Word>(frame + FRAME_RETURN);
     std::int32_t result = frame_distance(frame, FRAME_RESULT);
     Word* place = result == -1 ? start : frame - result;
+    Word* caller_try = frame - frame_distance(frame, FRAME_TRY);
+    Word* caller = frame - frame_distance(frame, FRAME_CALLER);
     if (ret == nullptr) {
         if (error) {
             Word* wrapped = s.token != nullptr ? wrap_error_at(s.top, v, s.token) : nullptr;
@@ -127,8 +130,8 @@ Step end_instruction(run_state& s) {
         return Step::finish;
     }
     s.top = value_move_down(place, s.top);
-    s.try_mark = frame - frame_distance(frame, FRAME_TRY);
-    s.frame = frame - frame_distance(frame, FRAME_CALLER);
+    s.try_mark = caller_try;
+    s.frame = caller;
     s.pc = ret;
     return error ? Step::scan : Step::next;
 }

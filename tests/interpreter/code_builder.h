@@ -27,7 +27,9 @@ inline lchar* char_at(lstring text, int index) {
         c = c->next;
     return c;
 }
-inline token token_of(lstring text, int from, int to) { return {char_at(text, from), char_at(text, to)}; }
+inline token token_of(lstring text, int from, int to) {
+    return {char_at(text, from), char_at(text, to)};
+}
 
 class code_builder {
   public:
@@ -119,7 +121,8 @@ class code_builder {
 
     // a := b with the value area laid out as the compiler does; inside b,
     // lhs() reads the stored value.
-    template <typename A, typename B> void replacement(token t, const component* owner, A left, B right) {
+    template <typename A, typename B>
+    void replacement(token t, const component* owner, A left, B right) {
         std::size_t q = here();
         word(instruction_word(OP_SKIP, 0));
         std::size_t area = here();
