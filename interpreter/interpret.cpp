@@ -80,14 +80,16 @@ void cache_result(component* owner, const Word* v, component* context) {
         return;
     Word size = value_size(v);
     if (std::size_t(size) + 1 <= std::size_t(CACHE_WORDS)) {
-        if (owner->cache_words != 0) words_resize(owner->cache, 0);
+        if (owner->cache != nullptr && owner->cache != owner->cache_inline)
+            words_resize(owner->cache, 0);
         owner->cache_words = 0;
         owner->cache = owner->cache_inline;
     } else {
         // A fresh block, so that a failed allocation leaves the old cache whole.
         Word* block = words_resize(nullptr, std::size_t(size) + 1);
         if (block == nullptr) return;
-        if (owner->cache_words != 0) words_resize(owner->cache, 0);
+        if (owner->cache != nullptr && owner->cache != owner->cache_inline)
+            words_resize(owner->cache, 0);
         owner->cache = block;
         owner->cache_words = size + 1;
     }

@@ -48,6 +48,28 @@ TEST_F(Calls, AParameterlessComponentIsComputedOncePerCounterAndContext) {
     EXPECT_EQ(counter_host.reads, 3);
 }
 
+TEST_F(Calls, ALargeResultIsCachedInABlockOfItsOwn) {
+    lstring src = source(u"g");
+    component* g = member(c, u"g");
+    std::u16string big(1000, u'b');
+    code(g, [&](code_builder& b) { b.string(big.c_str()); });
+    code(c, [&](code_builder& b) { b.call(g, token_of(src, 0, 1)); });
+    change_counter(true);
+    run(c, c);
+    ASSERT_NE(g->cache, nullptr);
+    EXPECT_NE(g->cache, g->cache_inline);
+    std::vector<Word> first(out, out + value_size(out));
+    run(c, g); // a cache hit: the copy comes from the block
+    EXPECT_EQ(std::vector<Word>(out, out + value_size(out)), first);
+    EXPECT_EQ(result_text(), to_utf8(big.c_str()));
+    // A small result goes back inline and the block is released.
+    code(g, [](code_builder& b) { b.integer(1); });
+    change_counter(true);
+    run(c, c);
+    EXPECT_EQ(result_integer(), 1);
+    EXPECT_EQ(g->cache, g->cache_inline);
+}
+
 TEST_F(Calls, AParameterTakesTheWholeTupleMember) {
     component* f = member(c, u"f");
     parameters(f, {u"a", u"b"});
