@@ -1,0 +1,71 @@
+// Shared steps of the structural, matrix and sequence operations: finding
+// and resolving operands on the stack, the error rule, calling another
+// operation on references pushed above the top, reading the shape of a
+// tuple, and copying or packing members while a result is built.
+#pragma once
+
+#include <cstdint>
+
+#include "values/value.h"
+
+namespace zfet {
+
+// One operand: where it begins on the stack (the result goes there) and the
+// value it designates (null when it designates nothing).
+struct StackOperand {
+    Word* at;
+    Word* value;
+};
+
+// The two operands of a binary operation; the right one is the top value.
+struct StackOperands {
+    Word* left_at;
+    Word* left;
+    Word* right_at;
+    Word* right;
+};
+
+StackOperand stack_operand(Word* top);
+StackOperands stack_operands(Word* top);
+
+// True for an error value and for a reference to nothing.
+bool is_error_or_none(const Word* v);
+
+// True for the error that a write past the end of the stack was turned into.
+bool is_stack_full_error(const Word* v);
+
+// The error rule of every two-operand operation: a right error leaves the
+// stack unchanged, else a left error replaces both operands. Returns the new
+// top when an error decided the result, else null.
+Word* operand_error(Word* top, const StackOperands& o);
+
+// Writes references to a (and b) at `at` and applies op to them: the result
+// lies at `at`. Returns the new top (after a stack-full error when even the
+// references do not fit).
+Word* apply_to(Word* at, const Word* a, Operation op);
+Word* apply_to(Word* at, const Word* a, const Word* b, Operation op);
+
+// The shape of a resolved value as size reads it: a tuple of n members has n
+// rows and, when every member has the member count of the first (a single
+// value counting 1), that many columns, else 0; the empty tuple is 0 by 0; a
+// string and any other single value are 1 by 1; another array has its
+// element count as rows and one column.
+struct Shape {
+    std::int64_t rows;
+    std::int64_t columns;
+};
+Shape value_shape(Word* v);
+
+// The resolved member `index` (from 0) of a tuple, or null past its end.
+Word* tuple_member(Word* tuple, Word index);
+
+// Copies the value of a member slot, resolved, to dst without a trailer and
+// returns the position after it; null when it does not fit on the stack.
+Word* copy_member(Word* dst, Word* slot);
+
+// Packs the top n values (each followed by its trailer) into one tuple in
+// place, as tuple_pack does, except that one value becomes a tuple of one
+// member. Returns the new top.
+Word* pack_values(Word* top, Word n);
+
+} // namespace zfet
