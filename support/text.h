@@ -11,7 +11,7 @@ namespace zfet {
 std::size_t wide_length(const char16_t* text);
 
 // Copies and terminates; returns the end of the copy (its terminating 0).
-// Without a destination returns nothing useful: use wide_copy_bytes.
+// Without a destination returns null: use wide_copy_bytes to measure.
 char16_t* wide_copy(char16_t* destination, const char16_t* text);
 // Twice the length of the text: the bytes a copy takes, without terminator.
 std::size_t wide_copy_bytes(const char16_t* text);
@@ -36,8 +36,9 @@ char* narrow_resize(char* buffer, std::size_t n);
 // UTF-8 encoding of a zero-terminated wide text, and decoding of a
 // zero-terminated UTF-8 text, by the exact rules of the engine (surrogates are
 // encoded one by one; decoding never validates continuation bytes and never
-// reads past the terminating zero). Both write a terminator and return the
-// number of units written without it; with a null destination they only
+// reads past the terminating zero: a multi-byte sequence that the zero cuts
+// off yields nothing and ends the text). Both write a terminator and return
+// the number of units written without it; with a null destination they only
 // measure.
 std::size_t utf8_encode(char* destination, const char16_t* text);
 std::size_t utf8_decode(char16_t* destination, const char* text);
@@ -57,5 +58,9 @@ const char16_t* path_directory(const char16_t* path);
 // Null for an empty path and when no dot or separator lies within the last 11
 // characters; the empty text when the path ends with a dot or a separator.
 const char16_t* path_extension(const char16_t* path);
+
+// Frees the shared buffers of the functions above (part of
+// release_text_storage at engine shutdown).
+void release_text_buffers();
 
 } // namespace zfet

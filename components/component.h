@@ -1,0 +1,156 @@
+// The component record and the container tree. Every definition lives in a
+// component; a container is a component with a definition text of its own,
+// holding its components and inner containers in `inners`. Most of a
+// definition is kept twice: committed (suffix 1), which evaluation uses, and
+// pending (suffix 2), which the text being parsed writes; an update commits or
+// rolls back as a whole.
+#pragma once
+
+#include <cstdint>
+
+#include "support/avl.h"
+#include "support/lchar.h"
+#include "support/list.h"
+#include "support/words.h"
+
+namespace zfet {
+
+// Access levels.
+enum : std::int32_t {
+    ACCESS_PRIVATE = 0,
+    ACCESS_ENCLOSED = 1,
+    ACCESS_PROTECTED = 2,
+    ACCESS_PUBLIC = 3,
+    ACCESS_REPLACE = 4,
+};
+
+// States of a record through an update.
+enum : std::uint32_t {
+    ISPARSE = 0, // committed and up to date
+    DOPARSE = 1, // must be compiled again
+    NOPARSE = 2, // never compiled; statements do not re-mark it
+    ISFOUND = 3, // during an update: was ISPARSE, not yet named by the new text
+    DOFOUND = 4, // during an update: was DOPARSE, not yet named by the new text
+    NOFOUND = 5, // absent from the new text: removed at commit, never found
+    CREATED = 6, // new in the current update: deleted at rollback
+};
+
+constexpr int PARAMETER_WORDS = 199; // capacity of a parameter-list value
+constexpr int CACHE_WORDS = 399;     // capacity of the inline result cache
+
+// A parameter list: count 0 = none; otherwise 1 + the number of names. The
+// value is the list as a value: the names as string values, nested tuples
+// allowed.
+struct parameter_list {
+    Word count;
+    Word value[PARAMETER_WORDS];
+};
+
+// The value of oper2 while the component is being compiled.
+inline Word* const COMPILING = reinterpret_cast<Word*>(1);
+
+struct component {
+    lstring name1; // committed name; empty for the root and a container's own statement
+    lstring name2; // pending name: set while the text being parsed (re)defines it
+    lstring text1; // committed expression text
+    lstring text2; // pending expression text
+    std::int32_t access1;
+    std::int32_t access2;
+    std::int32_t replace; // committed Replace components that replace this one
+    std::uint32_t state;
+    component* parent; // the enclosing container; null only for the root
+    parameter_list para1;
+    parameter_list para2;
+    Word* cache; // cached result of a parameterless component: cache_inline or a block of its own
+    std::uint32_t cache_stamp; // change counter when the cache was filled; 0 = invalid
+    component* cache_context; // the container for which the cached value was computed
+    Word* oper1; // committed code block, owned
+    Word* oper2; // pending code block, owned; COMPILING while being compiled
+    avl_tree replacement; // := instructions whose stored value changed
+    avl_tree depOnMe;     // components whose committed code uses this one
+    avl_tree depend1;     // components that the committed code uses
+    avl_tree depend2;     // components that the pending code uses
+    lstring zfet1;        // committed definition text: present exactly for a container
+    lstring zfet2;        // pending definition text
+    component* type1;     // committed type: the container this one inherits from
+    component* type2;     // pending type
+    avl_tree inherits;    // containers whose committed type is this one
+    avl_tree inners;      // the components of this container (the records themselves)
+    component** holder;   // the application slot that refers to this container
+    Word cache_words;     // size of the separate cache block, 0 when inline or none
+    Word cache_inline[CACHE_WORDS];
+};
+
+inline bool lstring_empty(const lstring& s) {
+    return s.start == nullptr || s.start == s.end || (s.end == nullptr && s.start->ch == 0);
+}
+inline bool has_pending_name(const component* c) { return !lstring_empty(c->name2); }
+// The pending value while the component has a pending name, else the committed one.
+inline const lstring& effective_name(const component* c) {
+    return has_pending_name(c) ? c->name2 : c->name1;
+}
+inline std::int32_t effective_access(const component* c) {
+    return has_pending_name(c) ? c->access2 : c->access1;
+}
+inline const parameter_list& effective_parameters(const component* c) {
+    return has_pending_name(c) ? c->para2 : c->para1;
+}
+inline Word* effective_code(const component* c) { return has_pending_name(c) ? c->oper2 : c->oper1; }
+inline const lstring& effective_definition(const component* c) {
+    return has_pending_name(c) ? c->zfet2 : c->zfet1;
+}
+inline component* effective_type(const component* c) { return has_pending_name(c) ? c->type2 : c->type1; }
+// A container is a component with a definition text (judged by the pending
+// text while it has a pending name).
+inline bool is_container_record(const component* c) { return effective_definition(c).start != nullptr; }
+// The container in which a component's names are looked up: itself when it is
+// a container, else its parent.
+inline component* container_of(component* c) { return is_container_record(c) ? c : c->parent; }
+
+// The root container (created on first use: empty name, state CREATED).
+component* root_container();
+
+// Creates a zeroed record as a new element of the parent's inners, with the
+// name as its pending name, state CREATED and empty sets; null when the parent
+// already holds a component of that effective name or memory ran out. Without
+// a parent it returns the root.
+component* component_create(component* parent, lstring name);
+
+// Deletes a component: its inners recursively, every relation undone (types,
+// inherits, dependencies both ways, the container list, the holder slot), its
+// texts and code released, and its record removed from the parent's inners.
+void component_delete(component* c);
+
+// Removes container c and every container whose committed type chain reaches
+// it, asking "Confirm removal" first when there are several. False when the
+// user cancelled.
+bool container_remove_confirm(component* c);
+
+// The string value "|a|b|c" of the component's absolute path (effective names,
+// at most 16 levels; empty for the root) at out; returns the position after
+// its trailer.
+Word* path_text(Word* out, const component* c);
+
+// The change counter, first incremented when asked.
+std::uint32_t change_counter(bool increment);
+
+// Every committed container with a definition text, newest first; elements
+// are component pointers.
+linked_list& container_list();
+bool in_container_list(const component* c);
+
+// The diagnostic dump to standard output.
+void component_dump(const char* prefix, int depth, const component* c);
+// The consistency check of the record invariants, with its inners when
+// recursive; with committed_only the component must have no pending name,
+// text, definition text, code or dependencies.
+bool component_check(const component* c, bool recursive, bool committed_only);
+
+// Access and state names of the dump ("Private" ... and "ISPARSE" ...).
+const char* access_name(std::int32_t access);
+const char* state_name(std::uint32_t state);
+
+// Releases the root and everything below it (engine shutdown).
+void release_components();
+
+} // namespace zfet

@@ -1,0 +1,92 @@
+// The AVL tree: a height-balanced search tree whose elements live inside its
+// nodes. Nodes are relinked, never moved, so an element keeps its address for
+// as long as it is in the tree; component records rely on that. Also the
+// pointer order and the small helpers for the sets of pointers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace zfet {
+
+// (key, element, argument): negative when the key orders before the element,
+// positive after it, 0 when they are equal.
+using element_comparator = int (*)(const void* key, const void* element, int argument);
+
+// The node header; the element bytes follow it directly.
+struct alignas(16) avl_node {
+    avl_node* left;
+    avl_node* right;
+    avl_node* parent;
+    std::uint32_t size;  // element bytes
+    std::int32_t height; // 1 for a leaf; an absent child counts 0
+};
+
+struct avl_tree {
+    avl_node* root = nullptr;
+    std::int32_t count = 0;
+    std::uint32_t size = 0;    // element bytes copied by an insert by copy
+    std::int32_t argument = 0; // the comparator's third argument
+    element_comparator compare = nullptr;
+};
+
+// The codes of avl_do.
+enum avl_code : int {
+    AVL_FIND = 0,        // the element equal to the key, or null
+    AVL_INSERT_COPY = 3, // insert a copy of size key bytes: the existing equal element, or null
+    AVL_REMOVE = 5,      // remove the element equal to the key: 1 when removed, null when absent
+    AVL_INSERT_NODE = 6, // insert the key, an element made by avl_new_node: as AVL_INSERT_COPY
+};
+
+// One entry for find, insert and remove. A zero size or argument and a null
+// comparator stand for the tree's own. A missing tree, key or comparator gives
+// null. An insert by copy that runs out of memory inserts nothing and also
+// gives null; avl_insert_copy tells the two apart.
+void* avl_do(int code, avl_tree* tree, const void* key, std::uint32_t size, int argument,
+             element_comparator compare);
+
+// An insert by copy that reports what happened: the element (new or existing)
+// or null when memory ran out; inserted says whether it is new.
+void* avl_insert_copy(avl_tree* tree, const void* key, std::uint32_t size, int argument,
+                      element_comparator compare, bool* inserted);
+
+// A zero-filled node for an element of size bytes, holding a copy of source
+// when given; returns the element address, or null when memory ran out.
+void* avl_new_node(const void* source, std::uint32_t size);
+// Releases the node of an element that is in no tree (one that AVL_INSERT_NODE
+// refused because an equal element exists).
+void avl_free_node(void* element);
+// The node header of an element.
+avl_node* avl_node_of(const void* element);
+void* avl_element_of(const avl_node* node);
+
+// In-order walk: the smallest element and the next larger one, or null.
+void* avl_first(const avl_tree* tree);
+void* avl_next(const void* element);
+
+// Unlinks the element's node, rebalances and releases the node. False (and
+// nothing changed) when the element is not in this tree.
+bool avl_remove_node(avl_tree* tree, void* element);
+// Releases every node and empties the tree.
+void avl_clear(avl_tree* tree);
+// True when the tree is empty with count 0, or every child links back to its
+// parent, no node has the same child on both sides and the nodes number count.
+bool avl_check(const avl_tree* tree);
+
+// Key and element each begin with one pointer; orders by its value.
+int compare_pointers(const void* key, const void* element, int argument);
+
+// Sets of pointers: trees of one-pointer elements in pointer order. They work
+// on a zeroed header, so a zero-filled record needs no setup.
+// 1 when added, 0 when already present, -1 when memory ran out.
+int pointer_set_add(avl_tree* set, const void* pointer);
+bool pointer_set_remove(avl_tree* set, const void* pointer);
+bool pointer_set_contains(const avl_tree* set, const void* pointer);
+int pointer_set_count(const avl_tree* set);
+// The pointer held by an element of a pointer set (as avl_first and avl_next
+// give them).
+inline void* pointer_set_value(const void* element) {
+    return element != nullptr ? *static_cast<void* const*>(element) : nullptr;
+}
+
+} // namespace zfet

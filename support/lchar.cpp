@@ -1,0 +1,317 @@
+// Positioned text: lchar chains, their positions, comparisons and
+// conversions, the scratch chain and the source-name table.
+#include "support/lchar.h"
+
+#include "support/memory.h"
+#include "support/text.h"
+
+#include <cstring>
+
+namespace zfet {
+
+namespace {
+
+constexpr unsigned SOURCE_SLOTS = 1000;
+constexpr unsigned LAST_SOURCE_SLOT = SOURCE_SLOTS - 1;
+
+// Slot 0 stays empty so that source 0 can mean "no name".
+char16_t* source_names[SOURCE_SLOTS] = {};
+unsigned source_count = 1;
+
+// The scratch chain of lchar_from_narrow; it only grows.
+lchar* scratch_start = nullptr;
+int scratch_nodes = 0;
+
+// The shared results of lchar_to_wide and lchar_to_narrow, with their room in
+// characters (terminator not counted).
+char16_t* wide_buffer = nullptr;
+std::size_t wide_room = 0;
+char* narrow_buffer = nullptr;
+std::size_t narrow_room = 0;
+
+char16_t empty_wide[1] = {0};
+char empty_narrow[1] = {0};
+
+lchar* new_lchar() {
+    auto* c = static_cast<lchar*>(mem_resize(nullptr, sizeof(lchar), "lchar"));
+    if (c != nullptr) std::memset(c, 0, sizeof(lchar));
+    return c;
+}
+
+// A range ends at its end lchar, at a zero character or where the links stop;
+// every walk below obeys the same rule, so malformed views stay harmless.
+inline bool inside(const lchar* c, const lchar* end) {
+    return c != nullptr && c != end && c->ch != 0;
+}
+
+// The unit source of the comparison walk: lchar ranges, wide and narrow texts.
+struct LcharUnits {
+    const lchar* c;
+    const lchar* end;
+    bool more() const { return inside(c, end); }
+    char16_t unit() const { return c->ch; }
+    void step() { c = c->next; }
+};
+
+struct WideUnits {
+    const char16_t* p;
+    bool more() const { return *p != 0; }
+    char16_t unit() const { return *p; }
+    void step() { ++p; }
+};
+
+struct NarrowUnits {
+    const char* p;
+    bool more() const { return *p != 0; }
+    char16_t unit() const { return static_cast<unsigned char>(*p); }
+    void step() { ++p; }
+};
+
+template <typename A, typename B> int compare_units(A a, B b) {
+    for (;;) {
+        if (!a.more()) return b.more() ? -1 : 0;
+        if (!b.more()) return 1;
+        if (a.unit() != b.unit()) return a.unit() < b.unit() ? -1 : 1;
+        a.step();
+        b.step();
+    }
+}
+
+// Grows a shared buffer to hold n characters; false (old buffer kept) when
+// memory runs out.
+template <typename T> bool grow(T*& buffer, std::size_t& room, std::size_t n, const char* tag) {
+    if (buffer != nullptr && n <= room) return true;
+    void* p = mem_resize(buffer, static_cast<long long>((n + 1) * sizeof(T)), tag);
+    if (p == nullptr) return false;
+    buffer = static_cast<T*>(p);
+    room = n;
+    return true;
+}
+
+} // namespace
+
+lstring lchar_new(int count) {
+    if (count < 0) count = 0;
+    lstring s;
+    lchar* last = nullptr;
+    for (int i = 0; i <= count; ++i) {
+        lchar* c = new_lchar();
+        if (c == nullptr) break;
+        if (last == nullptr) {
+            s.start = c;
+        } else {
+            last->next = c;
+            c->prev = last;
+        }
+        last = c;
+    }
+    return s;
+}
+
+void lchar_free(lchar* start, lchar* end) {
+    if (end != nullptr) return;
+    while (start != nullptr) {
+        lchar* next = start->next;
+        mem_resize(start, 0, "lchar");
+        start = next;
+    }
+}
+
+lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
+                        const char16_t* source_name) {
+    lchar_free(old_start, old_end);
+    std::size_t n = wide_length(text);
+    lstring s = lchar_new(static_cast<int>(n));
+    // A chain cut short by memory keeps its last lchar as the terminator.
+    lchar* c = s.start;
+    for (std::size_t i = 0; i < n && c != nullptr && c->next != nullptr; ++i, c = c->next)
+        c->ch = text[i];
+    if (source_name != nullptr) lchar_set_positions(s.start, nullptr, 1, 1, source_name);
+    return s;
+}
+
+lstring lchar_in_place(lchar* array, int count, const char16_t* text, const char16_t* source_name) {
+    if (array == nullptr || count <= 0) return {};
+    std::memset(array, 0, sizeof(lchar) * static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        array[i].prev = i > 0 ? &array[i - 1] : nullptr;
+        array[i].next = i + 1 < count ? &array[i + 1] : nullptr;
+    }
+    std::size_t n = wide_length(text);
+    if (n > static_cast<std::size_t>(count - 1)) n = static_cast<std::size_t>(count - 1);
+    for (std::size_t i = 0; i < n; ++i)
+        array[i].ch = text[i];
+    lchar* last = &array[n];
+    lchar_set_positions(array, last, 1, 1, source_name);
+    return {array, last};
+}
+
+lstring lchar_from_narrow(const char* text) {
+    if (text == nullptr) text = "";
+    int n = static_cast<int>(std::strlen(text));
+    // Extend the scratch chain at its end until it holds n + 1 lchars.
+    lchar* last = scratch_start;
+    while (last != nullptr && last->next != nullptr)
+        last = last->next;
+    while (scratch_nodes < n + 1) {
+        lchar* c = new_lchar();
+        if (c == nullptr) break;
+        if (last == nullptr) {
+            scratch_start = c;
+        } else {
+            last->next = c;
+            c->prev = last;
+        }
+        last = c;
+        ++scratch_nodes;
+    }
+    if (scratch_start == nullptr) return {};
+    if (n > scratch_nodes - 1) n = scratch_nodes - 1;
+    lchar* c = scratch_start;
+    for (int i = 0; i < n; ++i, c = c->next) {
+        c->ch = static_cast<unsigned char>(text[i]);
+        c->line = c->column = 0;
+        c->source = 0;
+    }
+    c->ch = 0;
+    c->line = c->column = 0;
+    c->source = 0;
+    return {scratch_start, nullptr};
+}
+
+void lchar_set_positions(lchar* start, lchar* end, int line, int column,
+                         const char16_t* source_name) {
+    std::uint16_t source = source_index(source_name);
+    for (lchar* c = start; c != nullptr; c = c->next) {
+        c->line = line;
+        c->column = column;
+        c->source = source;
+        if (c == end || c->ch == 0) break;
+        if (c->ch == u'\n') {
+            ++line;
+            column = 1;
+        } else {
+            ++column;
+        }
+    }
+}
+
+int lchar_copy(lchar* destination, lchar* start, lchar* end) {
+    int n = 0;
+    if (destination == nullptr) {
+        for (const lchar* c = start; inside(c, end); c = c->next)
+            ++n;
+        return n;
+    }
+    // Stop one short of the destination's last lchar so that the terminator
+    // always has a place.
+    lchar* d = destination;
+    for (const lchar* c = start; inside(c, end) && d->next != nullptr; c = c->next) {
+        d->ch = c->ch;
+        d->line = c->line;
+        d->column = c->column;
+        d->source = c->source;
+        d = d->next;
+        ++n;
+    }
+    d->ch = 0;
+    return n;
+}
+
+int lchar_length(const lchar* start, const lchar* end) {
+    int n = 0;
+    for (const lchar* c = start; inside(c, end); c = c->next)
+        ++n;
+    return n;
+}
+
+const char16_t* lchar_to_wide(const lchar* start, const lchar* end) {
+    std::size_t n = static_cast<std::size_t>(lchar_length(start, end));
+    grow(wide_buffer, wide_room, n, "wchar");
+    if (wide_buffer == nullptr) return empty_wide;
+    lchar_to_wide_buffer(wide_buffer, static_cast<int>(wide_room + 1), start, end);
+    return wide_buffer;
+}
+
+const char* lchar_to_narrow(const lchar* start, const lchar* end) {
+    std::size_t n = static_cast<std::size_t>(lchar_length(start, end));
+    grow(narrow_buffer, narrow_room, n, " char");
+    if (narrow_buffer == nullptr) return empty_narrow;
+    std::size_t i = 0;
+    for (const lchar* c = start; inside(c, end) && i < narrow_room; c = c->next)
+        narrow_buffer[i++] = static_cast<char>(c->ch & 0xFF);
+    narrow_buffer[i] = 0;
+    return narrow_buffer;
+}
+
+int lchar_to_wide_buffer(char16_t* out, int capacity, const lchar* start, const lchar* end) {
+    if (out == nullptr || capacity <= 0) return 0;
+    int i = 0;
+    for (const lchar* c = start; inside(c, end) && i < capacity - 1; c = c->next)
+        out[i++] = c->ch;
+    out[i] = 0;
+    return i;
+}
+
+int lchar_compare_narrow(const lchar* start, const lchar* end, const char* text) {
+    return compare_units(LcharUnits{start, end}, NarrowUnits{text != nullptr ? text : ""});
+}
+
+int lchar_compare_wide(const lchar* start, const lchar* end, const char16_t* text) {
+    return compare_units(LcharUnits{start, end}, WideUnits{text != nullptr ? text : u""});
+}
+
+int lchar_compare(const lchar* a_start, const lchar* a_end, const lchar* b_start,
+                  const lchar* b_end) {
+    return compare_units(LcharUnits{a_start, a_end}, LcharUnits{b_start, b_end});
+}
+
+bool lchar_is_blank(const lchar* start, const lchar* end, char16_t stop) {
+    for (const lchar* c = start; inside(c, end); c = c->next) {
+        if (stop != 0 && c->ch == stop) return true;
+        if (c->ch != u'\t' && c->ch != u'\n' && c->ch != u'\r' && c->ch != u' ') return false;
+    }
+    return true;
+}
+
+const char16_t* source_name(const lchar* c) {
+    return c != nullptr ? source_name_at(c->source) : nullptr;
+}
+
+std::uint16_t source_index(const char16_t* name) {
+    if (name == nullptr || name[0] == 0) return 0;
+    for (unsigned i = 1; i < SOURCE_SLOTS; ++i)
+        if (source_names[i] != nullptr && wide_compare(source_names[i], name) == 0)
+            return static_cast<std::uint16_t>(i);
+    std::size_t n = wide_length(name);
+    auto* copy = static_cast<char16_t*>(
+        mem_resize(nullptr, static_cast<long long>((n + 1) * sizeof(char16_t)), "wchar"));
+    if (copy == nullptr) return 0;
+    wide_copy(copy, name);
+    unsigned slot = source_count;
+    mem_resize(source_names[slot], 0, "wchar");
+    source_names[slot] = copy;
+    if (source_count < LAST_SOURCE_SLOT) ++source_count;
+    return static_cast<std::uint16_t>(slot);
+}
+
+const char16_t* source_name_at(unsigned index) {
+    if (index == 0 || index >= SOURCE_SLOTS) return nullptr;
+    return source_names[index];
+}
+
+void release_text_storage() {
+    for (auto& name : source_names)
+        name = static_cast<char16_t*>(mem_resize(name, 0, "wchar"));
+    source_count = 1;
+    lchar_free(scratch_start, nullptr);
+    scratch_start = nullptr;
+    scratch_nodes = 0;
+    wide_buffer = static_cast<char16_t*>(mem_resize(wide_buffer, 0, "wchar"));
+    wide_room = 0;
+    narrow_buffer = static_cast<char*>(mem_resize(narrow_buffer, 0, " char"));
+    narrow_room = 0;
+    release_text_buffers();
+}
+
+} // namespace zfet
