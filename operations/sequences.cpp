@@ -84,7 +84,7 @@ Word* sequence_start(Word* top, Sequence& s) {
 Word* sequence_member(const Sequence& s, Word* at, std::int64_t j) {
     if (j == 0) return value_copy_or_null(at, s.start);
     Word* partial = load_address<Word>(s.partials + 2 * (j % s.k));
-    Word* factor = write_pointer(at, partial);
+    Word* factor = write_reference(at, partial);
     if (is_error_header(*at)) return factor;
     Word* end = push_integer(factor, j / s.k);
     if (!is_error_header(*factor)) end = apply_to(end, s.total, op_mul2);

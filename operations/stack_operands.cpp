@@ -38,15 +38,10 @@ Word* operand_error(Word* top, const StackOperands& o) {
     return nullptr;
 }
 
-namespace {
-
-// A reference to nothing is written as the absolute pointer to address 0,
-// which resolves to no value.
 Word* write_reference(Word* at, const Word* target) {
-    return target == nullptr ? write_absolute_pointer(at, nullptr) : write_pointer(at, target);
+    if (target == nullptr || !in_stack(target)) return write_absolute_pointer(at, target);
+    return write_pointer(at, target);
 }
-
-} // namespace
 
 Word* apply_to(Word* at, const Word* a, Operation op) {
     Word* after = write_reference(at, a);

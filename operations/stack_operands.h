@@ -39,6 +39,11 @@ bool is_stack_full_error(const Word* v);
 // top when an error decided the result, else null.
 Word* operand_error(Word* top, const StackOperands& o);
 
+// Writes at `at` a reference to target: a relative pointer within the stack,
+// an absolute one to anything else, and the absolute pointer to address 0
+// (which designates nothing) for null. Returns the position after it.
+Word* write_reference(Word* at, const Word* target);
+
 // Writes references to a (and b) at `at` and applies op to them: the result
 // lies at `at`. Returns the new top (after a stack-full error when even the
 // references do not fit).

@@ -46,7 +46,7 @@ Word* fn_tostr(Word* top) {
     Word* value = tuple_member(x.value, 1);
     if (is_error_or_none(value)) return value_copy_or_null(x.at, value);
     // Converted above the argument, then moved down over it.
-    Word* after = write_pointer(top, value);
+    Word* after = write_reference(top, value);
     if (is_error_header(*top)) return value_copy(x.at, top);
     return value_move_down(x.at, value_to_string(after, flags));
 }

@@ -1,6 +1,7 @@
 #include "values/read_numbers.h"
 
 #include "operations/operations.h"
+#include "operations/stack_operands.h"
 #include "support/text.h"
 #include "values/convert.h"
 #include "values/error.h"
@@ -41,7 +42,7 @@ void shape_error(Word* at, Word* top, Word rows, Word columns, const char* name)
 // result, at scratch, has the given type class.
 bool convert(Word* scratch, const Word* element, Operation op, Word type_class) {
     if (element == nullptr) return false;
-    Word* after = write_pointer(scratch, element);
+    Word* after = write_reference(scratch, element);
     if (is_error_header(*scratch)) return false;
     op(after);
     return value_type_class(scratch) == type_class;
@@ -68,7 +69,7 @@ bool read_numbers(Word* top, Word rows, Word columns, void* out, NumberForm form
     if (v == nullptr || is_error_header(*v)) return false;
 
     Word* shape = top;
-    Word* after = write_pointer(shape, v);
+    Word* after = write_reference(shape, v);
     if (!is_error_header(*shape)) fn_size(after);
     if (is_error_header(*shape)) {
         value_copy(at, shape);

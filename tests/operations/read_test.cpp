@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "struct_support.h"
+#include "values/error.h"
 #include "values/read_numbers.h"
 
 namespace {

@@ -4,6 +4,7 @@
 
 #include "operations/operations.h"
 #include "struct_support.h"
+#include "values/error.h"
 
 namespace {
 
