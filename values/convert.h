@@ -16,8 +16,10 @@ constexpr Word VTS_QUOTE = 0x400;      // characters and strings quoted, with es
 constexpr Word VTS_MULTI_LINE = 0x800; // a tuple with a non-empty tuple member breaks lines
 
 // Writes the text of the value at v at out, terminated by a 0 unit, and
-// returns the position of that 0. The bounded form writes nothing at or past
-// `limit` and returns null when the text does not fit (or nests too deeply).
+// returns the position of that 0; a tuple nested too deeply for the host
+// stack ends the text where it stopped. The bounded form writes nothing at or
+// past `limit` and returns null when the text does not fit or nests too
+// deeply.
 char16_t* ValToStr(const Word* v, char16_t* out, Word flags);
 char16_t* ValToStr_bounded(const Word* v, char16_t* out, const char16_t* limit, Word flags);
 
@@ -26,7 +28,8 @@ char16_t* ValToStr_bounded(const Word* v, char16_t* out, const char16_t* limit, 
 // stack becomes the stack-full error.
 Word* value_to_string(Word* top, Word flags);
 
-// Number formatting; each writes its text at out and returns its end.
+// Number formatting; each writes its text at out, closes it with a 0 unit
+// and returns the position of that 0.
 char16_t* integer_to_text(char16_t* out, std::uint32_t value);
 char16_t* number_to_text(char16_t* out, std::int64_t value, int base);
 char16_t* float_to_text(char16_t* out, int base, double value);

@@ -26,12 +26,13 @@ Word* error_make_at(Word* out, Word message_id, const char16_t* const* args, int
 Word* error_make_text(Word* out, const char16_t* text);
 
 // The text of an error value: its inline text; else the message-table text
-// of a valid message ID; else null for an ID that is not valid; "Unknown
-// error." for ID 0; null for the null word.
+// of a valid message ID; else null for an ID that is not valid. The null word
+// (ID 0 without text) has no text: null.
 const char16_t* error_text(const Word* v);
 
 // Writes the formatted text at out, terminated by a 0 unit, and returns the
-// position of that 0. The _size forms return the bytes the text would take.
+// position of that 0. The _size forms return the bytes the text would take,
+// its terminating 0 included.
 char16_t* format_message(char16_t* out, const char16_t* const* args, int count);
 std::size_t format_message_size(const char16_t* const* args, int count);
 char16_t* format_message_at(char16_t* out, const char16_t* const* args, int count,

@@ -38,6 +38,12 @@ Word* stack_array() { return detail::stack_begin; }
 std::size_t stack_words() { return words; }
 
 Word* stack_full_error(Word* out) {
+    // The reserve holds this error once. A write that already stands in the
+    // reserve (a second failure after a first) starts at its beginning again,
+    // so that repeated failures never pass the end of the array.
+    if (detail::stack_begin != nullptr && out > detail::stack_limit &&
+        out <= detail::stack_limit + STACK_RESERVE)
+        out = detail::stack_limit;
     static const char16_t text[] = u"Evaluation stack is full.";
     constexpr Word units = sizeof(text) / sizeof(char16_t); // with the terminating 0
     constexpr Word length = (units + 1) / 2;                // words of text

@@ -208,6 +208,8 @@ Word* write_absolute_pointer(Word* p, const Word* target) {
 }
 
 Word* tuple_pack(Word* top, Word n) {
+    // At the start of the stack there is no value below the top to look at.
+    if (n == 0 && top == stack_array()) return push_empty_tuple(top);
     Word* topv = value_resolve(value_back(top));
     if (n == 1 || topv == nullptr || is_error_header(*topv)) return top;
     if (n == 0) return push_empty_tuple(top);
@@ -253,16 +255,32 @@ std::int64_t count_values(Word* v) {
 
 std::int64_t tuple_count_values(Word* v) { return count_values(value_resolve(v)); }
 
+namespace {
+
+// The error that a member's result slot holds, or null. An operation that
+// meets an error operand leaves its operand in place, so the slot may still
+// hold the pointer to that member (or a forward offset before the result):
+// the error is found by resolving the slot, not by its first word.
+Word* member_error(Word* slot) {
+    Word* r = value_resolve(slot);
+    return r != nullptr && is_error_header(*r) ? r : nullptr;
+}
+
+} // namespace
+
 Word* tuple_map(Word* dst, Word* tuple, Operation op) {
     Word n = tuple_count(tuple);
     Word* slot = dst + 2;
     Word* member = tuple + 2;
-    if (!stack_fits(dst, 2)) return stack_full_error(dst);
+    if (!stack_fits(dst, 2)) {
+        stack_full_error(dst); // the caller copies the result from dst
+        return dst;
+    }
     for (Word i = 0; i < n; ++i) {
         Word* after = write_pointer(slot, member);
         if (is_error_header(*slot)) return slot;
         op(after);
-        if (is_error_header(*slot)) return slot;
+        if (Word* e = member_error(slot)) return e;
         slot = value_next(slot);
         member = value_next(member);
     }
@@ -277,7 +295,10 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
     Word n;
     if (left_tuple) {
         if (right_tuple && tuple_count(left) != tuple_count(right)) {
-            if (!stack_fits(dst, 2)) return stack_full_error(dst);
+            if (!stack_fits(dst, 2)) {
+                stack_full_error(dst); // the caller copies the result from dst
+                return dst;
+            }
             dst[0] = Word(51) << 16; // Operands_DoNot_Match, no inline text
             dst[1] = trailer_word(1);
             return dst;
@@ -287,7 +308,10 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
         if (!right_tuple) return dst;
         n = tuple_count(right);
     }
-    if (!stack_fits(dst, 2)) return stack_full_error(dst);
+    if (!stack_fits(dst, 2)) {
+        stack_full_error(dst); // the caller copies the result from dst
+        return dst;
+    }
     Word* slot = dst + 2;
     Word* lm = left + 2;
     Word* rm = right + 2;
@@ -301,7 +325,7 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
             return slot;
         }
         op(after);
-        if (is_error_header(*slot)) return slot;
+        if (Word* e = member_error(slot)) return e;
         slot = value_next(slot);
         if (left_tuple) lm = value_next(lm);
         if (right_tuple) rm = value_next(rm);

@@ -1,0 +1,238 @@
+// Error values, the two message formatters and the argument-count check.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/lchar.h"
+#include "support/text.h"
+#include "tables/tables.h"
+#include "value_testing.h"
+#include "values/error.h"
+#include "values/stack.h"
+#include "values/value.h"
+
+namespace zfet {
+namespace {
+
+using testing::narrow;
+using testing::StackTest;
+
+std::u16string format(std::vector<const char16_t*> args) {
+    char16_t buf[512];
+    char16_t* end = format_message(buf, args.data(), int(args.size()));
+    EXPECT_EQ(*end, 0);
+    EXPECT_EQ(format_message_size(args.data(), int(args.size())),
+              std::size_t(end - buf + 1) * sizeof(char16_t));
+    return std::u16string(buf, end);
+}
+
+TEST(FormatMessage, Directives) {
+    struct Case {
+        std::vector<const char16_t*> args;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {{u"50%% of %s", u"x"}, u"50% of x"},
+        {{u"%q"}, u"%q"},
+        {{u"ends in %"}, u"ends in %"},
+        {{u"%"}, u"%"},
+        {{u"%a%z%-"}, u"%a%z%-"},
+        {{u"%2 then %s", u"a", u"b", u"c"}, u"b then c"},
+        {{u"%0%s", u"a", u"b"}, u"b"},
+        {{u"%3%s|%1", u"a", u"b", u"c", u"d"}, u"cd|a"},
+        {{u"[%s][%s][%5]", u"a"}, u"[a][][]"},
+        {{u"%s and %s", u"a", nullptr}, u"a and "},
+        {{u"%A", u"1", u"2", u"3", u"4", u"5", u"6", u"7", u"8", u"9", u"ten"}, u"ten"},
+        {{u"%Z%s"}, u""},
+        {{u"plain"}, u"plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(narrow(format(c.args)), narrow(c.expected)) << narrow(c.args[0]);
+
+    char16_t buf[8] = {u'z'};
+    EXPECT_EQ(format_message(buf, nullptr, 0), buf);
+    EXPECT_EQ(buf[0], 0);
+    EXPECT_EQ(format_message(nullptr, nullptr, 0), nullptr);
+    EXPECT_EQ(format_message_size(nullptr, 0), sizeof(char16_t));
+}
+
+// A token "abc" at line 3, column 7 of a named source, followed by more text.
+class PositionedTest : public StackTest {
+  protected:
+    void SetUp() override {
+        StackTest::SetUp();
+        const char16_t text[] = u"xx\n  abc+1";
+        for (int i = 0; i < 11; ++i) {
+            c[i].ch = text[i];
+            c[i].prev = i > 0 ? &c[i - 1] : nullptr;
+            c[i].next = i < 10 ? &c[i + 1] : nullptr;
+        }
+        lchar_set_positions(&c[0], nullptr, 2, 1, u"file.zfet");
+        first = &c[5];
+        end = &c[8];
+    }
+    std::u16string format_at(std::vector<const char16_t*> args, const lchar* e) {
+        char16_t buf[512];
+        char16_t* out = format_message_at(buf, args.data(), int(args.size()), first, e);
+        EXPECT_EQ(format_message_at_size(args.data(), int(args.size()), first, e),
+                  std::size_t(out - buf + 1) * sizeof(char16_t));
+        return std::u16string(buf, out);
+    }
+    lchar c[11] = {};
+    lchar* first = nullptr;
+    lchar* end = nullptr;
+};
+
+TEST_F(PositionedTest, TokenLineColumnSource) {
+    ASSERT_EQ(first->line, 3);
+    ASSERT_EQ(first->column, 3);
+    struct Case {
+        std::vector<const char16_t*> args;
+        std::u16string expected;
+    };
+    const Case cases[] = {
+        {{u"Error on '%1' at (%2,%3) in %4:\r\nCannot find component from %s.", u"|"},
+         u"Error on 'abc' at (3,3) in file.zfet:\r\nCannot find component from |."},
+        {{u"Error on '%s' at (%s,%s) in %s:\r\n%s", u"inner"},
+         u"Error on 'abc' at (3,3) in file.zfet:\r\ninner"},
+        {{u"%5|%6", u"x"}, u"x|"},
+        {{u"%6|%5", u"x", u"y"}, u"y|x"},
+        {{u"%0%s", u"x"}, u"3"},
+        {{u"%9%s", u"1", u"2", u"3", u"4", u"5", u"6"}, u"56"},
+        {{u"100%% %q %"}, u"100% %q %"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(narrow(format_at(c.args, end)), narrow(c.expected));
+
+    // Without an end the token runs to the terminating character.
+    EXPECT_EQ(narrow(format_at({u"'%1'"}, nullptr)), "'abc+1'");
+}
+
+TEST_F(PositionedTest, NothingWithoutTokenOrArguments) {
+    const char16_t* args[] = {u"text %1"};
+    char16_t buf[32] = {u'z'};
+    EXPECT_EQ(format_message_at(buf, args, 1, nullptr, end), buf);
+    EXPECT_EQ(format_message_at(buf, args, 0, first, end), buf);
+    EXPECT_EQ(format_message_at(buf, nullptr, 1, first, end), buf);
+    EXPECT_EQ(buf[0], 0);
+
+    // A source index outside the table has no name.
+    first->source = 9999;
+    EXPECT_EQ(narrow(format_at({u"[%4]"}, end)), "[]");
+}
+
+TEST_F(PositionedTest, MakeAtWrapsAnErrorInPlace) {
+    // The arriving error's own text is an argument of the error written over
+    // it.
+    Word* top = error_make_text(base, u"Cannot divide by the given operand.");
+    const char16_t* args[] = {u"Error on '%s' at (%s,%s) in %s:\r\n%s", error_text(base)};
+    top = error_make_at(base, 0, args, 2, first, end);
+    EXPECT_EQ(
+        narrow(error_text(base)),
+        narrow(u"Error on 'abc' at (3,3) in file.zfet:\r\nCannot divide by the given operand."));
+    EXPECT_EQ(value_back(top), base);
+    EXPECT_EQ(top, base + value_size(base) + 1);
+}
+
+class ErrorTest : public StackTest {
+  protected:
+    void SetUp() override {
+        StackTest::SetUp();
+        const char16_t* msg = u"Operand value type is not supported.";
+        std::copy(msg, msg + std::char_traits<char16_t>::length(msg) + 1, detail::messages[91]);
+    }
+    void TearDown() override { detail::messages[91][0] = 0; }
+};
+
+TEST_F(ErrorTest, IdOnly) {
+    Word* top = error_make(base, 91, nullptr, 0);
+    EXPECT_EQ(top, base + 2);
+    EXPECT_EQ(base[0], 0x005B0000u);
+    EXPECT_EQ(base[1], 0x20000001u);
+    EXPECT_EQ(narrow(error_text(base)), "Operand value type is not supported.");
+
+    Word not_in_table = error_header(95);
+    Word null_word = 0;
+    EXPECT_EQ(error_text(&not_in_table), nullptr);
+    EXPECT_EQ(error_text(&null_word), nullptr);
+    EXPECT_EQ(error_text(nullptr), nullptr);
+    EXPECT_EQ(error_make(nullptr, 91, nullptr, 0), nullptr);
+}
+
+TEST_F(ErrorTest, TextLengthAndLayout) {
+    struct Case {
+        std::u16string text;
+        Word length;
+    };
+    const Case cases[] = {{u"", 1}, {u"a", 1}, {u"ab", 2}, {u"abc", 2}, {u"abcd", 3}};
+    for (const auto& c : cases) {
+        std::fill(base, base + 8, 0xFFFFFFFF);
+        const char16_t* args[] = {u"%s", c.text.c_str()};
+        Word* top = error_make(base, 91, args, 2);
+        EXPECT_EQ(base[0], 0x005B0000u | c.length) << narrow(c.text);
+        EXPECT_EQ(base[c.length + 1], trailer_word(c.length + 1)) << narrow(c.text);
+        EXPECT_EQ(top, base + c.length + 2);
+        EXPECT_EQ(error_text(base), c.text) << "inline text wins over the ID";
+        // The unit after the terminating 0 in the last word is cleared.
+        EXPECT_EQ(reinterpret_cast<char16_t*>(base + 1)[2 * c.length - 1], 0);
+    }
+    Word* top = error_make_text(base, u"50%s");
+    EXPECT_EQ(narrow(error_text(base)), "50%s") << "plain text reads no directives";
+    EXPECT_EQ(top, base + 5);
+}
+
+TEST_F(ErrorTest, HugeTextIsStackFull) {
+    std::u16string huge(30000, u'x'); // 15001 words: more than the stack holds
+    const char16_t* args[] = {u"%s!", huge.c_str()};
+    Word* top = error_make(base + 10, 0, args, 2);
+    EXPECT_EQ(narrow(error_text(base + 10)), "Evaluation stack is full.");
+    EXPECT_EQ(value_back(top), base + 10);
+
+    top = error_make_text(stack_limit() - 3, u"abcdef");
+    EXPECT_EQ(narrow(error_text(stack_limit() - 3)), "Evaluation stack is full.");
+    EXPECT_LE(top, stack_array() + stack_words());
+}
+
+TEST_F(ErrorTest, TextLongerThanTheLengthFieldIsCut) {
+    ASSERT_TRUE(stack_allocate(200000));
+    Word* out = stack_array();
+    std::u16string huge(200000, u'y');
+    Word* top = error_make_text(out, huge.c_str());
+    EXPECT_EQ(out[0] & 0xFFFFu, 0xFFFFu);
+    EXPECT_EQ(std::u16string(error_text(out)).size(), 2 * std::size_t(0xFFFF) - 1);
+    EXPECT_EQ(top, out + 0xFFFF + 2);
+    EXPECT_EQ(value_back(top), out);
+    stack_allocate(STACK_MIN_WORDS);
+}
+
+TEST_F(ErrorTest, ArgumentCount) {
+    struct Case {
+        Word header;
+        Word n;
+        const char* expected; // null: the count matches
+    };
+    const Case cases[] = {
+        {0xB0000003, 2, "Expected 2 arguments not 3."},
+        {0xB0000002, 1, "Expected 1 argument not 2."},
+        {HDR_INTEGER, 2, "Expected 2 arguments not 1."},
+        {HDR_TUPLE, 1, "Expected 1 argument not 0."},
+        {HDR_INTEGER, 1, nullptr},
+        {0xA0000005, 1, nullptr},
+        {0xB0000003, 3, nullptr},
+    };
+    for (const auto& c : cases) {
+        Word* top = check_argument_count(base, c.header, c.n);
+        if (c.expected == nullptr) {
+            EXPECT_EQ(top, nullptr) << std::hex << c.header;
+            continue;
+        }
+        ASSERT_NE(top, nullptr);
+        EXPECT_EQ(error_message_id(base[0]), 0u);
+        EXPECT_EQ(narrow(error_text(base)), c.expected);
+        EXPECT_EQ(value_back(top), base);
+    }
+}
+
+} // namespace
+} // namespace zfet

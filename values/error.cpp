@@ -1,0 +1,238 @@
+// Error values: making them from a message ID and formatted text, reading
+// their text back, the two message formatters and the argument-count check.
+#include "values/error.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "support/text.h"
+#include "tables/tables.h"
+#include "values/convert.h"
+#include "values/stack.h"
+#include "values/value.h"
+
+namespace zfet {
+
+namespace {
+
+// The most characters an error text can carry: L has 16 bits and counts the
+// words of the characters and their terminating 0. Longer texts are cut.
+constexpr std::size_t MAX_ERROR_UNITS = 2 * std::size_t(0xFFFF) - 1;
+
+// Collects formatted text: counts every unit, and writes those that fall
+// before limit when there is an output.
+struct Sink {
+    char16_t* p = nullptr;
+    const char16_t* limit = nullptr;
+    std::size_t n = 0;
+
+    void put(char16_t c) {
+        if (p != nullptr && (limit == nullptr || p < limit)) *p++ = c;
+        ++n;
+    }
+    void put(const char16_t* s) {
+        if (s == nullptr) return;
+        while (*s)
+            put(*s++);
+    }
+};
+
+// The argument number of a directive unit: 1 to 9 and A to Z (10 to 35).
+int directive_number(char16_t c) {
+    if (c >= u'1' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'Z') return c - u'A' + 10;
+    return -1;
+}
+
+const char16_t* argument(const char16_t* const* args, int count, int index) {
+    return index >= 0 && index < count ? args[index] : nullptr;
+}
+
+// Walks the format args[0]; `write(index)` writes argument `index` for %s
+// and the numbered directives. %0 only advances the index.
+template <typename Write>
+void format_with(Sink& s, const char16_t* const* args, int count, Write write) {
+    const char16_t* f = argument(args, count, 0);
+    if (f == nullptr) return;
+    int index = 0;
+    while (*f) {
+        char16_t c = *f++;
+        if (c != u'%') {
+            s.put(c);
+            continue;
+        }
+        char16_t d = *f;
+        if (d == 0) {
+            s.put(u'%');
+            break;
+        }
+        ++f;
+        if (d == u'%') {
+            s.put(u'%');
+        } else if (d == u'0') {
+            ++index;
+        } else if (d == u's') {
+            write(++index);
+        } else if (int k = directive_number(d); k > 0) {
+            index = k;
+            write(index);
+        } else {
+            s.put(u'%');
+            s.put(d);
+        }
+    }
+}
+
+void format_plain(Sink& s, const char16_t* const* args, int count) {
+    if (args == nullptr || count <= 0) return;
+    format_with(s, args, count, [&](int index) { s.put(argument(args, count, index)); });
+}
+
+void put_decimal(Sink& s, std::int64_t value) {
+    char16_t buf[32];
+    number_to_text(buf, value, 10);
+    s.put(buf);
+}
+
+void format_positioned(Sink& s, const char16_t* const* args, int count, const lchar* first,
+                       const lchar* end) {
+    if (first == nullptr || args == nullptr || count <= 0) return;
+    format_with(s, args, count, [&](int index) {
+        switch (index) {
+            case 1:
+                for (const lchar* c = first; c != nullptr && c != end && c->ch != 0; c = c->next)
+                    s.put(c->ch);
+                break;
+            case 2: put_decimal(s, first->line); break;
+            case 3: put_decimal(s, first->column); break;
+            case 4: s.put(source_name(first)); break;
+            default:
+                if (count >= index - 3) s.put(argument(args, count, index - 4));
+                break;
+        }
+    });
+}
+
+// Writes an error value whose text `format` produces into a Sink. The text is
+// measured first, so that it is checked against the stack before anything is
+// written. A text argument that lies in the words about to be written (an
+// error being wrapped in place) would be overwritten while it is read: the
+// text is then formatted above all such arguments and moved down.
+template <typename Format>
+Word* make_error(Word* out, Word message_id, const char16_t* const* texts, int count,
+                 Format format) {
+    if (out == nullptr) return nullptr;
+    Sink measure;
+    format(measure);
+    std::size_t n = std::min(measure.n, MAX_ERROR_UNITS);
+    Word length = Word((n + 2) / 2);
+    if (!stack_fits(out, std::size_t(length) + 2)) return stack_full_error(out);
+
+    auto* region = reinterpret_cast<const char*>(out);
+    auto* region_end = reinterpret_cast<const char*>(out + length + 2);
+    const char* above = nullptr; // the end of the highest argument at or above out
+    bool overlap = false;
+    for (int i = 0; texts != nullptr && i < count; ++i) {
+        auto* a = reinterpret_cast<const char*>(texts[i]);
+        if (a == nullptr) continue;
+        auto* a_end = a + (std::char_traits<char16_t>::length(texts[i]) + 1) * sizeof(char16_t);
+        if (a_end <= region) continue;
+        above = std::max(above, a_end);
+        if (a < region_end) overlap = true;
+    }
+
+    char16_t* text = reinterpret_cast<char16_t*>(out + 1);
+    char16_t* scratch = text;
+    if (overlap) {
+        auto words = (reinterpret_cast<std::uintptr_t>(above) + sizeof(Word) - 1) / sizeof(Word);
+        auto* at = reinterpret_cast<Word*>(words * sizeof(Word));
+        if (!stack_fits(at, length)) return stack_full_error(out);
+        scratch = reinterpret_cast<char16_t*>(at);
+    }
+    Sink write{scratch, scratch + n};
+    format(write);
+    scratch[n] = 0;
+    if (scratch != text) std::memmove(text, scratch, (n + 1) * sizeof(char16_t));
+    if ((n + 1) % 2) text[n + 1] = 0; // the padding unit of the last word
+    out[0] = error_header(message_id) | length;
+    out[length + 1] = trailer_word(length + 1);
+    return out + length + 2;
+}
+
+Word* make_id_only(Word* out, Word message_id) {
+    if (out == nullptr) return nullptr;
+    if (!stack_fits(out, 2)) return stack_full_error(out);
+    out[0] = error_header(message_id);
+    out[1] = trailer_word(1);
+    return out + 2;
+}
+
+} // namespace
+
+Word* error_make(Word* out, Word message_id, const char16_t* const* args, int count) {
+    if (count <= 0) return make_id_only(out, message_id);
+    return make_error(out, message_id, args, count, [&](Sink& s) { format_plain(s, args, count); });
+}
+
+Word* error_make_at(Word* out, Word message_id, const char16_t* const* args, int count,
+                    const lchar* first, const lchar* end) {
+    if (count <= 0) return make_id_only(out, message_id);
+    return make_error(out, message_id, args, count,
+                      [&](Sink& s) { format_positioned(s, args, count, first, end); });
+}
+
+Word* error_make_text(Word* out, const char16_t* text) {
+    return make_error(out, 0, &text, 1, [&](Sink& s) { s.put(text); });
+}
+
+const char16_t* error_text(const Word* v) {
+    if (v == nullptr || *v == 0 || !is_error_header(*v)) return nullptr;
+    if (*v & 0xFFFFu) return reinterpret_cast<const char16_t*>(v + 1);
+    // Without inline text the header is not 0, so the ID is not 0 either: the
+    // word 0 (ID 0, no text) is the null word, which has no text.
+    Word id = error_message_id(*v);
+    return message_id_valid(id) ? message_text(id) : nullptr;
+}
+
+char16_t* format_message(char16_t* out, const char16_t* const* args, int count) {
+    if (out == nullptr) return nullptr;
+    Sink s{out};
+    format_plain(s, args, count);
+    *s.p = 0;
+    return s.p;
+}
+
+std::size_t format_message_size(const char16_t* const* args, int count) {
+    Sink s;
+    format_plain(s, args, count);
+    return (s.n + 1) * sizeof(char16_t);
+}
+
+char16_t* format_message_at(char16_t* out, const char16_t* const* args, int count,
+                            const lchar* first, const lchar* end) {
+    if (out == nullptr) return nullptr;
+    Sink s{out};
+    format_positioned(s, args, count, first, end);
+    *s.p = 0;
+    return s.p;
+}
+
+std::size_t format_message_at_size(const char16_t* const* args, int count, const lchar* first,
+                                   const lchar* end) {
+    Sink s;
+    format_positioned(s, args, count, first, end);
+    return (s.n + 1) * sizeof(char16_t);
+}
+
+Word* check_argument_count(Word* out, Word header, Word n) {
+    Word given = is_tuple_header(header) ? header & TUPLE_COUNT_MASK : 1;
+    if (given == n) return nullptr;
+    const char16_t* args[4] = {u"Expected %s argument%s not %s.",
+                               number_text(0, static_cast<std::int32_t>(n)), n == 1 ? u"" : u"s",
+                               number_text(1, static_cast<std::int32_t>(given))};
+    return error_make(out, 0, args, 4);
+}
+
+} // namespace zfet
