@@ -73,9 +73,9 @@ Word* index_string(Word* out, Word* top, Word* s, const Index& ix) {
     // Header, the units with their terminating 0, and the trailer.
     if (!stack_fits(top, 3 + (count + 2) / 2)) return stack_full_error(out);
     char16_t* text = string_chars(top);
-    std::int64_t p = i;
-    for (std::uint64_t n = 0; n < count; ++n, p += ix.step)
-        text[n] = units[p];
+    // Within the count, i + n s stays between i and j: nothing overflows.
+    for (std::uint64_t n = 0; n < count; ++n)
+        text[n] = units[i + std::int64_t(n) * ix.step];
     text[count] = 0;
     if (count % 2 == 0) text[count + 1] = 0; // the padding half of the last word
     string_finish(top, text + count);
@@ -102,8 +102,8 @@ Word* index_members(Word* out, Word* top, Word* x, const Index& ix) {
     Word members = 0;
     Word* slot = tuple ? x + 2 : x;
     std::int64_t at = 0; // the member index of slot
-    std::int64_t p = i;
-    for (std::uint64_t c = 0; c < count; ++c, p += ix.step) {
+    for (std::uint64_t c = 0; c < count; ++c) {
+        std::int64_t p = i + std::int64_t(c) * ix.step;
         if (p == n) break; // the end position is skipped and is always the last
         for (; at < p; ++at)
             slot = value_next(slot);

@@ -66,4 +66,22 @@ TEST_F(MatrixProduct, ShapeErrors) {
            "error 72: Matrix multiplication (2 by 3)(2 by 3) is invalid.");
 }
 
+TEST_F(MatrixProduct, ProductsThatDoNotFitBecomeTheStackFullError) {
+    // A column of 1500 times a row of 1500 would be 2.25 million elements.
+    Word* base = stack_array() + 16;
+    Word n = 1500;
+    Word* top = base;
+    for (Word i = 0; i < n; ++i)
+        top = push_integer(top, i);
+    top = tuple_pack(top, n);
+    Word* row = top;
+    for (Word i = 0; i < n; ++i)
+        top = push_integer(top, i);
+    top = op_transpose(tuple_pack(top, n));
+    EXPECT_EQ(ztest::describe(value_back(fn_size(value_copy(top, row)))), "(1, 1500)");
+    Word* result = op_mul1(top);
+    EXPECT_EQ(ztest::describe(base), "error: Evaluation stack is full.");
+    EXPECT_EQ(value_back(result), base);
+}
+
 } // namespace

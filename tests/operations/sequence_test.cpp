@@ -134,8 +134,9 @@ TEST_F(Sequences, RangeAsksAfterEveryMemberAboveTheLimit) {
     EXPECT_EQ(host.questions, 1);
 }
 
-TEST_F(Sequences, EndlessRangeEndsWithTheStackFullError) {
+TEST_F(Sequences, SequencesThatDoNotFitEndWithTheStackFullError) {
     EXPECT_EQ(long_result(fn_range, "(1, 0, 5)"), "error: Evaluation stack is full.");
+    EXPECT_EQ(long_result(fn_vector, "(1, 1, 2000000)"), "error: Evaluation stack is full.");
 }
 
 TEST_F(Sequences, TostrOptions) {
