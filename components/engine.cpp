@@ -1,6 +1,7 @@
 #include "components/engine.h"
 
 #include "support/memory.h"
+#include "tables/tables.h"
 #include "values/stack.h"
 
 namespace zfet {
@@ -8,6 +9,8 @@ namespace zfet {
 void engine_setup(std::size_t n) {
     if (n > 0) {
         stack_allocate(n);
+        // A load error lands at the start of the stack; the start goes on.
+        load_tables(stack_array());
         return;
     }
     stack_release();

@@ -1,4 +1,12 @@
+// The name and message tables and their loaders.
 #include "tables/tables.h"
+
+#include <algorithm>
+
+#include "tables/texts.h"
+#include "tables/tokens.h"
+#include "values/convert.h"
+#include "values/error.h"
 
 namespace zfet {
 
@@ -7,8 +15,60 @@ char16_t names[NAME_IDS][NAME_LENGTH + 1];
 char16_t messages[MESSAGE_IDS][MESSAGE_LENGTH + 1];
 } // namespace detail
 
-const char16_t* id_name(Word id) { return detail::names[id]; }
-const char16_t* message_text(Word id) { return detail::messages[id]; }
+namespace {
+
+// Which slots a loader has filled: a loaded text may be empty (or begin with a
+// 0 unit), so the slot alone does not tell.
+bool name_loaded[NAME_IDS];
+bool message_loaded[MESSAGE_IDS];
+
+bool is_blank(char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
+}
+bool is_digit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
+// Finds the next entry number from pos on: a digit run with whitespace (or
+// the start of the text) before it and whitespace after it. Sets pos after
+// the run and returns true, or sets pos to the end and returns false. A run
+// too large for any ID reads as an ID that no table holds.
+bool next_entry(std::u16string_view text, std::size_t& pos, Word& id) {
+    const std::size_t n = text.size();
+    while (pos < n) {
+        if (!is_digit(text[pos])) {
+            ++pos;
+            continue;
+        }
+        const std::size_t start = pos;
+        Word value = 0;
+        while (pos < n && is_digit(text[pos])) {
+            value = std::min<Word>(value * 10 + (text[pos] - u'0'), 0x10000000);
+            ++pos;
+        }
+        if ((start == 0 || is_blank(text[start - 1])) && pos < n && is_blank(text[pos])) {
+            id = value;
+            return true;
+        }
+    }
+    return false;
+}
+
+Word* length_error(Word* out, const char16_t* format, Word id) {
+    char16_t number[16];
+    *integer_to_text(number, id) = 0;
+    const char16_t* args[] = {format, number};
+    return error_make(out, 0, args, 2);
+}
+
+} // namespace
+
+const char16_t* id_name(Word id) {
+    return detail::names[id];
+}
+const char16_t* message_text(Word id) {
+    return detail::messages[id];
+}
 
 bool name_id_valid(Word id) {
     return (id >= 1 && id <= 6) || (id >= 10 && id <= 17) || (id >= 20 && id <= 23) ||
@@ -22,6 +82,76 @@ bool message_id_valid(Word id) {
     return id == 10 || id == 11 || (id >= 21 && id <= 23) || (id >= 30 && id <= 32) ||
            (id >= 51 && id <= 57) || (id >= 70 && id <= 75) || (id >= 80 && id <= 82) ||
            (id >= 90 && id <= 93);
+}
+
+void clear_tables() {
+    std::fill(&detail::names[0][0], &detail::names[0][0] + sizeof detail::names / 2, u'\0');
+    std::fill(&detail::messages[0][0], &detail::messages[0][0] + sizeof detail::messages / 2,
+              u'\0');
+    std::fill(std::begin(name_loaded), std::end(name_loaded), false);
+    std::fill(std::begin(message_loaded), std::end(message_loaded), false);
+}
+
+// Each entry: "ID name" on one line, the text from the next line up to [[]].
+Word* load_messages(Word* out, std::u16string_view text) {
+    static constexpr std::u16string_view TERMINATOR = u"[[]]";
+    const std::size_t n = text.size();
+    std::size_t pos = 0;
+    Word id = 0;
+    while (next_entry(text, pos, id)) {
+        const bool wanted = message_id_valid(id) && !message_loaded[id];
+        // The rest of the number's line is commentary (or, unwanted, skipped).
+        while (pos < n && text[pos] != u'\n')
+            ++pos;
+        if (!wanted) continue;
+        if (pos == n) break;
+        const std::size_t start = pos + 1;
+        std::size_t end = text.find(TERMINATOR, start);
+        if (end == std::u16string_view::npos) end = n;
+        if (end - start > MESSAGE_LENGTH)
+            return length_error(out, u"Error on loading TWST ID %s, text length must be <= 1000.",
+                                id);
+        char16_t* slot = detail::messages[id];
+        std::copy(text.begin() + start, text.begin() + end, slot);
+        slot[end - start] = 0;
+        message_loaded[id] = true;
+        // Resuming inside the terminator is safe: it holds no digits.
+        pos = end < n ? end + 1 : n;
+    }
+    return out;
+}
+
+// Each entry: the ID, blanks, then the name up to the next blank.
+Word* load_names(Word* out, std::u16string_view text) {
+    const std::size_t n = text.size();
+    std::size_t pos = 0;
+    Word id = 0;
+    while (next_entry(text, pos, id)) {
+        if (!name_id_valid(id) || name_loaded[id]) continue;
+        while (pos < n && is_blank(text[pos]))
+            ++pos;
+        if (pos == n) break;
+        const std::size_t start = pos++;
+        while (pos < n && !is_blank(text[pos]))
+            ++pos;
+        if (pos - start > NAME_LENGTH)
+            return length_error(out, u"Error on loading TWSF ID %s, text length must be <= 100.",
+                                id);
+        char16_t* slot = detail::names[id];
+        std::copy(text.begin() + start, text.begin() + pos, slot);
+        slot[pos - start] = 0;
+        name_loaded[id] = true;
+    }
+    return out;
+}
+
+Word* load_tables(Word* out) {
+    clear_tables();
+    Word* end = load_messages(out, twst_text());
+    // Only the first failure is reported; the names load regardless.
+    Word* names_end = load_names(end == out ? out : nullptr, twsf_text());
+    init_token_records();
+    return end == out ? names_end : end;
 }
 
 } // namespace zfet

@@ -3,13 +3,15 @@
 // engine start by load_tables from the built-in texts.
 #pragma once
 
+#include <string_view>
+
 #include "support/words.h"
 
 namespace zfet {
 
-constexpr Word NAME_IDS = 188;     // IDs 0 to 187
-constexpr Word NAME_LENGTH = 100;  // characters per name
-constexpr Word MESSAGE_IDS = 100;  // message IDs 0 to 99
+constexpr Word NAME_IDS = 188;    // IDs 0 to 187
+constexpr Word NAME_LENGTH = 100; // characters per name
+constexpr Word MESSAGE_IDS = 100; // message IDs 0 to 99
 constexpr Word MESSAGE_LENGTH = 1000;
 
 // The name of an ID (possibly empty). No range check: callers pass table IDs.
@@ -21,11 +23,20 @@ const char16_t* message_text(Word id);
 bool name_id_valid(Word id);
 bool message_id_valid(Word id);
 
-// Loads the message table and then the name table from their built-in texts
-// and initialises every token record. A load error is written as an error
-// value at out (when out is not null); returns the position after it, or out
-// when everything loaded.
+// Empties both tables, loads the message table and then the name table from
+// their built-in texts, and initialises every token record. A load error is
+// written as an error value at out (when out is not null; only the first
+// error when both fail, and the names load regardless); returns the position
+// after it, or out when everything loaded.
 Word* load_tables(Word* out);
+
+// The two loaders of load_tables, for a given TWST or TWSF text. Each fills
+// only slots not yet loaded, so the first definition of an ID wins, and
+// returns as load_tables does; an over-long text stops its load.
+Word* load_messages(Word* out, std::u16string_view text);
+Word* load_names(Word* out, std::u16string_view text);
+// Empties both tables.
+void clear_tables();
 
 namespace detail {
 // The table storage that load_tables fills.
