@@ -1,3 +1,4 @@
+// The shared operand steps of the structural, matrix and sequence operations.
 #include "operations/stack_operands.h"
 
 #include <cstring>

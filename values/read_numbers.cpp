@@ -1,3 +1,4 @@
+// The reader of results into host integers and doubles, with its shape messages.
 #include "values/read_numbers.h"
 
 #include "operations/operations.h"
