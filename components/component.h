@@ -110,12 +110,23 @@ inline component* container_of(component* c) { return is_container_record(c) ? c
 // The root container (created on first use: empty name, state CREATED).
 component* root_container();
 
+// The two orders of inners, by effective name, code unit by code unit, the
+// shorter first when one is a prefix of the other: an lstring key (const
+// lstring*) against a record, and a record against a record.
+int compare_name_to_component(const void* key, const void* element, int argument);
+int compare_components(const void* key, const void* element, int argument);
+
+// The inner record of that effective name, whatever its state; null when none.
+component* inner_by_name(const component* container, lstring name);
+
 // Creates a zeroed record as a new element of the parent's inners, with the
 // name as its pending name, state CREATED and empty sets; null when the parent
-// already holds a component of that effective name or memory ran out. Without
-// a parent it returns the root.
+// already holds a component of that effective name or memory ran out (the
+// name then stays the caller's). Without a parent it returns the root.
 component* component_create(component* parent, lstring name);
 
+// Code blocks (oper1, oper2) and a separate result-cache block are named
+// memory blocks (mem_resize) owned by the record; deletion releases them.
 // Deletes a component: its inners recursively, every relation undone (types,
 // inherits, dependencies both ways, the container list, the holder slot), its
 // texts and code released, and its record removed from the parent's inners.
@@ -138,6 +149,10 @@ std::uint32_t change_counter(bool increment);
 // are component pointers.
 linked_list& container_list();
 bool in_container_list(const component* c);
+// Puts c at the front of the container list (once); false when memory ran out.
+bool container_list_add(component* c);
+// Takes c out of the container list when it is there.
+void container_list_remove(component* c);
 
 // The diagnostic dump to standard output.
 void component_dump(const char* prefix, int depth, const component* c);
@@ -149,6 +164,8 @@ bool component_check(const component* c, bool recursive, bool committed_only);
 // Access and state names of the dump ("Private" ... and "ISPARSE" ...).
 const char* access_name(std::int32_t access);
 const char* state_name(std::uint32_t state);
+// The access name as wide text, for messages.
+const char16_t* access_name_wide(std::int32_t access);
 
 // Releases the root and everything below it (engine shutdown).
 void release_components();

@@ -1,5 +1,6 @@
 #include "components/engine.h"
 
+#include "components/component.h"
 #include "support/memory.h"
 #include "tables/tables.h"
 #include "values/stack.h"
@@ -13,6 +14,7 @@ void engine_setup(std::size_t n) {
         load_tables(stack_array());
         return;
     }
+    release_components();
     stack_release();
     release_text_storage();
 }

@@ -11,7 +11,8 @@ namespace zfet {
 
 // Flags of find_by_path.
 enum : unsigned {
-    FIND_QUIET = 1,     // access violations are ignored and no error is written
+    FIND_QUIET = 1,     // access violations are ignored (no access error is written;
+                        // a name that is not there is still an error)
     FIND_SKIP_OWN = 2,  // a first relative name skips its container's own inners
                         // and starts with the container's type (finding the
                         // component that a component overrides)
@@ -20,13 +21,16 @@ enum : unsigned {
 
 // Resolves a path ("|" the root, |a|b absolute, a relative first name a
 // sibling of start, "." stays, ".." goes up, main the container itself)
-// relative to start. Returns the component, or null with an error value at
-// out unless the failure happened quietly.
+// relative to start (null start: the root). Returns the component, or null
+// with an error value at out (nothing is written when out is null).
 component* find_by_path(Word* out, component* start, lstring path, unsigned flags);
 
 // The name inside the container itself and then along its type chain, with
 // access checks (the path . | name relative to the container).
 component* find_component(Word* out, component* container, lstring name);
+// The same with flags of find_by_path: FIND_SKIP_OWN skips the container's own
+// inners and starts with its type.
+component* find_component(Word* out, component* container, lstring name, unsigned flags);
 
 // True when the new access is not below the inherited one; otherwise writes
 // "Cannot downgrade access from %s to %s." positioned at the name.

@@ -324,8 +324,9 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
             value_copy(slot, second);
             return slot;
         }
-        op(after);
-        if (Word* e = member_error(slot)) return e;
+        // A right error operand stays on top above the left pointer, so the
+        // result is the value on top, not the slot's first value.
+        if (Word* e = member_error(value_back(op(after)))) return e;
         slot = value_next(slot);
         if (left_tuple) lm = value_next(lm);
         if (right_tuple) rm = value_next(rm);

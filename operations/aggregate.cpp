@@ -1,0 +1,78 @@
+// Aggregates and conversions over whole values: sum adds every non-tuple
+// value at any depth with +, and toflt turns numbers into floats.
+#include "operations/operand.h"
+#include "operations/operations.h"
+#include "support/host_stack.h"
+#include "values/error.h"
+#include "values/stack.h"
+
+namespace zfet {
+
+namespace {
+
+// The running sum lives just above the argument: base is where it begins,
+// top just after it (null while nothing has been added).
+struct Accumulator {
+    Word* base;
+    Word* top;
+};
+
+void accumulate(Accumulator& acc, Word* v) {
+    // The right operand's error wins in +, and an error on the left stays:
+    // an error member replaces the sum, and an error sum ignores numbers.
+    if (acc.top == nullptr || is_error_value(v)) {
+        acc.top = value_copy_or_null(acc.base, v);
+        return;
+    }
+    if (is_error_header(*acc.base)) return;
+    Word* after = op_add(write_pointer(acc.top, v));
+    // A pointer that did not fit left its error on top: bring it down.
+    if (value_back(after) != acc.base) after = value_move_down(acc.base, after);
+    acc.top = after;
+}
+
+// Depth first; false when the nesting is too deep for the host stack.
+bool visit(Accumulator& acc, Word* v) {
+    if (!is_tuple_value(v)) {
+        accumulate(acc, v);
+        return true;
+    }
+    Word n = tuple_count(v);
+    if (n == 0) {
+        if (acc.top == nullptr) acc.top = value_copy(acc.base, v);
+        return true;
+    }
+    if (host_stack_exhausted()) return false;
+    Word* slot = v + 2;
+    for (Word k = 0; k < n; ++k) {
+        if (!visit(acc, value_resolve(slot))) return false;
+        slot = value_next(slot);
+    }
+    return true;
+}
+
+Word* toflt_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    switch (n.kind) {
+        case NumKind::integer: return push_float(out, real_of(n));
+        case NumKind::real:
+        case NumKind::complex: return push_float(out, n.re);
+        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    }
+}
+
+} // namespace
+
+Word* fn_sum(Word* top) {
+    Unary u = fetch_unary(top);
+    if (is_error_value(u.value)) return top;
+    Accumulator acc{top, nullptr};
+    if (!visit(acc, u.value)) return error_make_text(u.start, u"Tuples are nested too deeply.");
+    return value_copy_or_null(u.start, acc.base);
+}
+
+Word* fn_toflt(Word* top) {
+    return unary_operation(top, fn_toflt, toflt_rule);
+}
+
+} // namespace zfet

@@ -1,0 +1,377 @@
+// The elementary functions of one number (rounding, factorial, roots,
+// exponential and logarithm, trigonometric and hyperbolic functions, the
+// parts of a complex number) and the two-argument integer functions gcd and
+// ilog. Each function picks the real or the complex computation by the
+// argument's kind and has its own rule outside the real domain: a switch to
+// a complex result, NaN, or error 93.
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <numbers>
+
+#include "operations/operand.h"
+#include "operations/operations.h"
+#include "values/error.h"
+
+namespace zfet {
+
+namespace {
+
+// A positive float within about 0.000001 below an integer floors to that
+// integer; the sum is formed in extended precision, then rounded.
+std::int64_t floor_value(double x) {
+    if (x > 0) {
+        auto lifted = static_cast<double>(static_cast<long double>(x) + 0.000001L);
+        return truncate_to_integer(std::floor(lifted));
+    }
+    return truncate_to_integer(std::floor(x));
+}
+
+Word* floor_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    if (n.kind == NumKind::integer) return push_integer(out, n.i);
+    if (n.kind == NumKind::real) return push_integer(out, floor_value(n.re));
+    return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+}
+
+Word* ceil_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    if (n.kind == NumKind::integer) return push_integer(out, n.i);
+    if (n.kind == NumKind::real) return push_integer(out, truncate_to_integer(std::ceil(n.re)));
+    return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+}
+
+// floor of sqrt: a negative or NaN argument has a complex root, which floor
+// does not take.
+Word* isqrt_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    if (n.kind != NumKind::integer && n.kind != NumKind::real)
+        return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    double x = real_of(n);
+    if (!(x >= 0)) return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    return push_integer(out, floor_value(std::sqrt(x)));
+}
+
+Word* factorial_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    if (n.kind == NumKind::integer) {
+        if (n.i < 0) return result_error(out, MSG_OUT_OF_DOMAIN);
+        // 66! holds 2^64, so every larger product is 0 modulo 2^64.
+        if (n.i >= 66) return push_integer(out, 0);
+        std::uint64_t p = 1;
+        for (std::int64_t k = 2; k <= n.i; ++k)
+            p *= std::uint64_t(k);
+        return push_integer(out, static_cast<std::int64_t>(p));
+    }
+    if (n.kind == NumKind::real) {
+        if (n.re <= -1) return result_error(out, MSG_OUT_OF_DOMAIN);
+        return push_float(out, std::tgamma(n.re + 1));
+    }
+    return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+}
+
+// --- roots, exponential, logarithm, trigonometry ---------------------------------
+
+enum class Fn {
+    sqrt,
+    cbrt,
+    exp,
+    log,
+    cos,
+    sin,
+    tan,
+    acos,
+    asin,
+    atan,
+    cosh,
+    sinh,
+    tanh,
+    acosh,
+    asinh,
+    atanh,
+};
+
+constexpr double ONE_THIRD = 1.0 / 3.0;
+
+bool in_unit_interval(double x) {
+    return x >= -1 && x <= 1;
+}
+
+Word* real_case(Fn f, Word* out, double x) {
+    switch (f) {
+        case Fn::sqrt:
+            if (x >= 0) return push_float(out, std::sqrt(x));
+            {
+                // 0 * s keeps the NaN of sqrt(-inf) in the real part.
+                double s = std::sqrt(-x);
+                return push_complex(out, 0.0 * s, s);
+            }
+        case Fn::cbrt: return push_float(out, std::pow(x, ONE_THIRD));
+        case Fn::exp: return push_float(out, std::exp(x));
+        case Fn::log:
+            if (!(x > 0)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            return push_float(out, std::log(x));
+        case Fn::cos: return push_float(out, std::cos(x));
+        case Fn::sin: return push_float(out, std::sin(x));
+        case Fn::tan: return push_float(out, std::tan(x));
+        case Fn::acos:
+            if (!in_unit_interval(x)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            return push_float(out, std::acos(x));
+        case Fn::asin:
+            if (!in_unit_interval(x)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            return push_float(out, std::asin(x));
+        case Fn::atan: return push_float(out, std::atan(x));
+        case Fn::cosh: return push_float(out, std::cosh(x));
+        case Fn::sinh: return push_float(out, std::sinh(x));
+        case Fn::tanh: return push_float(out, std::tanh(x));
+        case Fn::acosh: return push_float(out, std::acosh(x));
+        case Fn::asinh: return push_float(out, std::asinh(x));
+        case Fn::atanh: return push_float(out, std::atanh(x));
+    }
+    return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+}
+
+Word* complex_case(Fn f, Word* out, const Complex& z) {
+    switch (f) {
+        case Fn::sqrt: return push_complex(out, std::sqrt(z));
+        case Fn::cbrt: return push_complex(out, complex_power(z, {ONE_THIRD, 0.0}));
+        case Fn::exp: return push_complex(out, std::exp(z));
+        case Fn::log:
+            if (!(std::abs(z) > 0)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            return push_complex(out, std::log(z));
+        case Fn::cos: return push_complex(out, std::cos(z));
+        case Fn::sin: return push_complex(out, std::sin(z));
+        case Fn::tan: return push_complex(out, std::tan(z));
+        // Only the closed unit disc, although the functions exist beyond it.
+        case Fn::acos:
+            if (!(std::abs(z) <= 1)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            return push_complex(out, std::acos(z));
+        case Fn::asin:
+            if (!(std::abs(z) <= 1)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            return push_complex(out, std::asin(z));
+        case Fn::atan: return push_complex(out, std::atan(z));
+        case Fn::cosh: return push_complex(out, std::cosh(z));
+        case Fn::sinh: return push_complex(out, std::sinh(z));
+        case Fn::tanh: return push_complex(out, std::tanh(z));
+        case Fn::acosh: return push_complex(out, std::acosh(z));
+        case Fn::asinh: return push_complex(out, std::asinh(z));
+        case Fn::atanh: return push_complex(out, std::atanh(z));
+    }
+    return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+}
+
+template <Fn f> Word* elementary_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    switch (n.kind) {
+        case NumKind::integer:
+        case NumKind::real: return real_case(f, out, real_of(n));
+        case NumKind::complex: return complex_case(f, out, {n.re, n.im});
+        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    }
+}
+
+// --- parts of a complex number ------------------------------------------------
+
+Word* cabs_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    switch (n.kind) {
+        case NumKind::integer: // INT64_MIN has no positive counterpart and stays itself
+            return push_integer(out, n.i < 0 ? std::int64_t(0 - std::uint64_t(n.i)) : n.i);
+        case NumKind::real: return push_float(out, std::fabs(n.re));
+        case NumKind::complex: return push_float(out, std::hypot(n.re, n.im));
+        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    }
+}
+
+Word* carg_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    switch (n.kind) {
+        case NumKind::integer:
+            if (n.i < 0) return push_float(out, std::numbers::pi);
+            return push_integer(out, 0);
+        case NumKind::real: return push_float(out, n.re < 0 ? std::numbers::pi : 0.0);
+        case NumKind::complex: return push_float(out, std::atan2(n.im, n.re));
+        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    }
+}
+
+Word* real_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    switch (n.kind) {
+        case NumKind::integer: return push_integer(out, n.i);
+        case NumKind::real:
+        case NumKind::complex: return push_float(out, n.re);
+        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    }
+}
+
+Word* imag_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    switch (n.kind) {
+        case NumKind::integer: return push_integer(out, 0);
+        case NumKind::real: return push_float(out, 0.0);
+        case NumKind::complex: return push_float(out, n.im);
+        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    }
+}
+
+Word* conj_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    switch (n.kind) {
+        case NumKind::integer:
+        case NumKind::real: return push_float(out, real_of(n));
+        case NumKind::complex: return push_complex(out, n.re, -n.im);
+        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    }
+}
+
+// The projection onto the Riemann sphere: an infinite part sends z to
+// (+inf, +-0); NaN parts alone leave it as it is.
+Word* proj_rule(Word* out, Word*, const Word* v) {
+    Number n = read_number(v);
+    switch (n.kind) {
+        case NumKind::integer:
+        case NumKind::real: return push_float(out, real_of(n));
+        case NumKind::complex:
+            if (std::isinf(n.re) || std::isinf(n.im))
+                return push_complex(out, INFINITY, std::copysign(0.0, n.im));
+            return push_complex(out, n.re, n.im);
+        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    }
+}
+
+// --- gcd and ilog ---------------------------------------------------------------
+
+// The two members of a two-argument call, or the error that replaces it.
+struct TwoIntegers {
+    Word* done; // the new top when an error was written
+    std::int64_t first;
+    std::int64_t second;
+};
+
+TwoIntegers two_integers(Word* top) {
+    Unary u = fetch_unary(top);
+    if (is_error_value(u.value)) return {top, 0, 0};
+    if (Word* e = check_argument_count(u.start, *u.value, 2)) return {e, 0, 0};
+    Word* slot = u.value + 2;
+    Word* a = value_resolve(slot);
+    Word* b = value_resolve(value_next(slot));
+    if (value_type_class(a) != TC_INTEGER || value_type_class(b) != TC_INTEGER)
+        return {result_error(u.start, MSG_ONLY_ON_INTEGER), 0, 0};
+    return {nullptr, value_get_integer(a), value_get_integer(b)};
+}
+
+std::int64_t remainder_of(std::int64_t a, std::int64_t b) {
+    return b == -1 ? 0 : a % b;
+}
+
+} // namespace
+
+Word* fn_floor(Word* top) {
+    return unary_operation(top, fn_floor, floor_rule);
+}
+Word* fn_ceil(Word* top) {
+    return unary_operation(top, fn_ceil, ceil_rule);
+}
+Word* fn_isqrt(Word* top) {
+    return unary_operation(top, fn_isqrt, isqrt_rule);
+}
+Word* fn_factorial(Word* top) {
+    return unary_operation(top, fn_factorial, factorial_rule);
+}
+
+Word* fn_sqrt(Word* top) {
+    return unary_operation(top, fn_sqrt, elementary_rule<Fn::sqrt>);
+}
+Word* fn_cbrt(Word* top) {
+    return unary_operation(top, fn_cbrt, elementary_rule<Fn::cbrt>);
+}
+Word* fn_exp(Word* top) {
+    return unary_operation(top, fn_exp, elementary_rule<Fn::exp>);
+}
+Word* fn_log(Word* top) {
+    return unary_operation(top, fn_log, elementary_rule<Fn::log>);
+}
+Word* fn_cos(Word* top) {
+    return unary_operation(top, fn_cos, elementary_rule<Fn::cos>);
+}
+Word* fn_sin(Word* top) {
+    return unary_operation(top, fn_sin, elementary_rule<Fn::sin>);
+}
+Word* fn_tan(Word* top) {
+    return unary_operation(top, fn_tan, elementary_rule<Fn::tan>);
+}
+Word* fn_acos(Word* top) {
+    return unary_operation(top, fn_acos, elementary_rule<Fn::acos>);
+}
+Word* fn_asin(Word* top) {
+    return unary_operation(top, fn_asin, elementary_rule<Fn::asin>);
+}
+Word* fn_atan(Word* top) {
+    return unary_operation(top, fn_atan, elementary_rule<Fn::atan>);
+}
+Word* fn_cosh(Word* top) {
+    return unary_operation(top, fn_cosh, elementary_rule<Fn::cosh>);
+}
+Word* fn_sinh(Word* top) {
+    return unary_operation(top, fn_sinh, elementary_rule<Fn::sinh>);
+}
+Word* fn_tanh(Word* top) {
+    return unary_operation(top, fn_tanh, elementary_rule<Fn::tanh>);
+}
+Word* fn_acosh(Word* top) {
+    return unary_operation(top, fn_acosh, elementary_rule<Fn::acosh>);
+}
+Word* fn_asinh(Word* top) {
+    return unary_operation(top, fn_asinh, elementary_rule<Fn::asinh>);
+}
+Word* fn_atanh(Word* top) {
+    return unary_operation(top, fn_atanh, elementary_rule<Fn::atanh>);
+}
+
+Word* fn_cabs(Word* top) {
+    return unary_operation(top, fn_cabs, cabs_rule);
+}
+Word* fn_carg(Word* top) {
+    return unary_operation(top, fn_carg, carg_rule);
+}
+Word* fn_real(Word* top) {
+    return unary_operation(top, fn_real, real_rule);
+}
+Word* fn_imag(Word* top) {
+    return unary_operation(top, fn_imag, imag_rule);
+}
+Word* fn_conj(Word* top) {
+    return unary_operation(top, fn_conj, conj_rule);
+}
+Word* fn_proj(Word* top) {
+    return unary_operation(top, fn_proj, proj_rule);
+}
+
+Word* fn_gcd(Word* top) {
+    TwoIntegers args = two_integers(top);
+    if (args.done != nullptr) return args.done;
+    Word* out = value_back(top);
+    if (args.second == 0) return result_error(out, MSG_DIVISION_BY_ZERO);
+    // Euclid with truncating remainders, so the sign follows the operands.
+    std::int64_t u = args.second;
+    std::int64_t v = args.first;
+    while (v != 0) {
+        std::int64_t r = remainder_of(u, v);
+        u = v;
+        v = r;
+    }
+    return push_integer(out, u);
+}
+
+Word* fn_ilog(Word* top) {
+    TwoIntegers args = two_integers(top);
+    if (args.done != nullptr) return args.done;
+    Word* out = value_back(top);
+    auto base = static_cast<double>(args.first);
+    auto x = static_cast<double>(args.second);
+    if (!(x > 0) || !(base > 0)) return result_error(out, MSG_OUT_OF_DOMAIN);
+    return push_integer(out, floor_value(std::log(x) / std::log(base)));
+}
+
+} // namespace zfet

@@ -1,0 +1,110 @@
+// The pieces every operation shares: finding the operands by the back-walk,
+// the error rule, error results that carry only a message ID, the numeric
+// reading of operands, and the per-value rule that maps an operation over
+// tuple members.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+
+#include "values/value.h"
+
+namespace zfet {
+
+// Message IDs the operations raise.
+constexpr Word MSG_OPERANDS_DO_NOT_MATCH = 51;
+constexpr Word MSG_LEFT_IS_NOT_SINGLE = 74;
+constexpr Word MSG_RIGHT_IS_NOT_SINGLE = 75;
+constexpr Word MSG_DIVISION_BY_ZERO = 90;
+constexpr Word MSG_OPERAND_NOT_SUPPORTED = 91;
+constexpr Word MSG_ONLY_ON_INTEGER = 92;
+constexpr Word MSG_OUT_OF_DOMAIN = 93;
+
+// An absent value (an absolute pointer to nothing) counts as the null word.
+inline bool is_error_value(const Word* v) {
+    return v == nullptr || is_error_header(*v);
+}
+inline bool is_tuple_value(const Word* v) {
+    return v != nullptr && is_tuple_header(*v);
+}
+
+// The only operand of a unary operation: where it begins on the stack, and
+// what it designates.
+struct Unary {
+    Word* start;
+    Word* value;
+};
+
+// The two operands: the left one begins where the result goes.
+struct Binary {
+    Word* start;
+    Word* left;
+    Word* right;
+};
+
+inline Unary fetch_unary(Word* top) {
+    Word* start = value_back(top);
+    return {start, value_resolve(start)};
+}
+
+inline Binary fetch_binary(Word* top) {
+    Word* right_start = value_back(top);
+    Word* left_start = value_back(right_start);
+    return {left_start, value_resolve(left_start), value_resolve(right_start)};
+}
+
+// The error rule: a right error stays on top unchanged; otherwise a left
+// error replaces both operands. Returns the new top when an error decided the
+// result, else null.
+Word* binary_error_rule(Word* top, const Binary& b);
+
+// Writes an error value with the message ID and no text, with its trailer.
+Word* result_error(Word* out, Word message_id);
+
+// The per-value rule: the operation applied to every member, the result
+// tuple built above top and copied down to the operand's start. The first
+// member error is the whole result.
+Word* map_unary(Word* top, const Unary& u, Operation self);
+Word* map_binary(Word* top, const Binary& b, Operation self);
+
+// The common shape of the per-value operations: errors, then tuples, then
+// the rule for single values, which writes its result at out and returns the
+// new top. `top` is where scratch work may begin.
+using UnaryRule = Word* (*)(Word* out, Word* top, const Word* v);
+using BinaryRule = Word* (*)(Word* out, Word* top, const Word* left, const Word* right);
+Word* unary_operation(Word* top, Operation self, UnaryRule rule);
+Word* binary_operation(Word* top, Operation self, BinaryRule rule);
+
+// The numeric reading of a single value.
+enum class NumKind { other, integer, real, complex };
+struct Number {
+    NumKind kind;
+    std::int64_t i; // integer class
+    double re;      // float, or the real part of a complex
+    double im;      // the imaginary part of a complex
+};
+
+Number read_number(const Word* v);
+
+// The real value of an integer-class or float number.
+inline double real_of(const Number& n) {
+    return n.kind == NumKind::integer ? static_cast<double>(n.i) : n.re;
+}
+
+// A float converted to an integer by truncation; anything outside the
+// signed 64-bit range, infinities and NaN included, gives INT64_MIN.
+std::int64_t truncate_to_integer(double x);
+
+using Complex = std::complex<double>;
+
+inline Complex complex_of(const Number& n) {
+    return n.kind == NumKind::complex ? Complex(n.re, n.im) : Complex(real_of(n), 0.0);
+}
+inline Word* push_complex(Word* top, const Complex& z) {
+    return push_complex(top, z.real(), z.imag());
+}
+
+// The principal value exp(w * log z).
+Complex complex_power(const Complex& z, const Complex& w);
+
+} // namespace zfet
