@@ -43,16 +43,16 @@ void visit(Search& s, Word* v) {
 }
 
 Word* extreme(Word* top, Operation better) {
-    StackOperand x = stack_operand(top);
-    if (is_error_or_none(x.value)) return top;
+    Unary x = fetch_unary(top);
+    if (is_error_value(x.value)) return top;
     Search s{better, top, nullptr, false};
     visit(s, x.value);
-    if (s.too_deep) return error_make_text(x.at, u"Value is nested too deeply.");
+    if (s.too_deep) return error_make_text(x.start, u"Tuples are nested too deeply.");
     if (s.best == nullptr) {
-        x.at[0] = 0; // the null word: no single value to choose
-        return x.at + 1;
+        x.start[0] = 0; // the null word: no single value to choose
+        return x.start + 1;
     }
-    return value_copy(x.at, s.best);
+    return value_copy(x.start, s.best);
 }
 
 } // namespace

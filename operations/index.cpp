@@ -119,12 +119,12 @@ Word* index_members(Word* out, Word* top, Word* x, const Index& ix) {
 } // namespace
 
 Word* op_index(Word* top) {
-    StackOperands o = stack_operands(top);
-    if (Word* done = operand_error(top, o)) return done;
+    Binary o = fetch_binary(top);
+    if (Word* done = binary_error_rule(top, o)) return done;
     Index ix = parse_index(o.right);
-    if (!ix.valid) return error_make_text(o.left_at, INDEX_ARGUMENT);
-    if (is_string(o.left)) return index_string(o.left_at, top, o.left, ix);
-    return index_members(o.left_at, top, o.left, ix);
+    if (!ix.valid) return error_make_text(o.start, INDEX_ARGUMENT);
+    if (is_string(o.left)) return index_string(o.start, top, o.left, ix);
+    return index_members(o.start, top, o.left, ix);
 }
 
 } // namespace zfet

@@ -121,17 +121,17 @@ Word* matrix_product(Word* out, Word* top, Word* left, const Shape& ls, Word* ri
 } // namespace
 
 Word* op_mul1(Word* top) {
-    StackOperands o = stack_operands(top);
-    if (Word* done = operand_error(top, o)) return done;
+    Binary o = fetch_binary(top);
+    if (Word* done = binary_error_rule(top, o)) return done;
     if (!is_tuple_header(*o.left) || !is_tuple_header(*o.right)) return op_mul2(top);
     Shape ls = value_shape(o.left);
     Shape rs = value_shape(o.right);
-    if (ls.columns == 0) return not_matrix(o.left_at, 70);
-    if (rs.columns == 0) return not_matrix(o.left_at, 71);
+    if (ls.columns == 0) return not_matrix(o.start, 70);
+    if (rs.columns == 0) return not_matrix(o.start, 71);
     if (ls.rows == 3 && ls.columns == 1 && rs.rows == 3 && rs.columns == 1)
-        return cross_product(o.left_at, top, o.left, o.right);
-    if (ls.columns == rs.rows) return matrix_product(o.left_at, top, o.left, ls, o.right, rs);
-    return invalid_product(o.left_at, ls, rs);
+        return cross_product(o.start, top, o.left, o.right);
+    if (ls.columns == rs.rows) return matrix_product(o.start, top, o.left, ls, o.right, rs);
+    return invalid_product(o.start, ls, rs);
 }
 
 } // namespace zfet

@@ -11,17 +11,17 @@
 namespace zfet {
 
 // Arithmetic.
-Word* op_neg(Word* top);  // 41 -x
-Word* op_add(Word* top);  // 42 +
-Word* op_sub(Word* top);  // 43 -
-Word* op_mul1(Word* top); // 49, 50 * (matrix product, else .*)
-Word* op_mul2(Word* top); // 51 .*
-Word* op_div1(Word* top); // 52 /
-Word* op_divI(Word* top); // 53 //
-Word* op_div2(Word* top); // 54 ./
-Word* op_pow1(Word* top); // 55 ^
-Word* op_pow2(Word* top); // 56 .^
-Word* op_mod(Word* top);  // 23 mod
+Word* op_neg(Word* top);     // 41 -x
+Word* op_add(Word* top);     // 42 +
+Word* op_sub(Word* top);     // 43 -
+Word* op_mul1(Word* top);    // 49, 50 * (matrix product, else .*)
+Word* op_mul2(Word* top);    // 51 .*
+Word* op_div1(Word* top);    // 52 /
+Word* op_divI(Word* top);    // 53 //
+Word* op_div2(Word* top);    // 54 ./
+Word* op_pow1(Word* top);    // 55 ^
+Word* op_pow2(Word* top);    // 56 .^
+Word* op_mod(Word* top);     // 23 mod
 
 // Comparison, logic and bits.
 Word* op_equal(Word* top);         // 30 =, 31 ==

@@ -43,10 +43,10 @@ struct Sequence {
 // total step. Returns the new top when that already decides the result, else
 // null with the sequence filled in.
 Word* sequence_start(Word* top, Sequence& s) {
-    StackOperand x = stack_operand(top);
-    if (is_error_or_none(x.value)) return top;
-    if (Word* done = check_argument_count(x.at, *x.value, 3)) return done;
-    s.out = x.at;
+    Unary x = fetch_unary(top);
+    if (is_error_value(x.value)) return top;
+    if (Word* done = check_argument_count(x.start, *x.value, 3)) return done;
+    s.out = x.start;
     s.start = tuple_member(x.value, 0);
     Word* steps = tuple_member(x.value, 1);
     s.third = tuple_member(x.value, 2);
@@ -97,15 +97,15 @@ Word* sequence_member(const Sequence& s, Word* at, std::int64_t j) {
 Word* fn_vector(Word* top) {
     Sequence s;
     if (Word* done = sequence_start(top, s)) return done;
-    if (value_type_class(s.third) != TC_INTEGER) return error_make(s.out, 57, nullptr, 0);
+    if (value_type_class(s.third) != TC_INTEGER) return result_error(s.out, 57);
     std::int64_t n = std::int32_t(Word(value_get_integer(s.third)));
-    if (n <= 0) return error_make(s.out, 57, nullptr, 0);
+    if (n <= 0) return result_error(s.out, 57);
     if (n > LENGTH_QUESTION_ABOVE && !length_approved()) return length_refused(s.out);
     Word* end = s.free;
     for (std::int64_t j = 0; j < n; ++j) {
         end = sequence_member(s, end, j);
         Word* member = value_back(end);
-        if (is_error_or_none(member)) return value_copy_or_null(s.out, member);
+        if (is_error_value(member)) return value_copy_or_null(s.out, member);
     }
     end = pack_values(end, Word(n));
     return value_move_down(s.out, end);

@@ -7,21 +7,6 @@
 
 namespace zfet {
 
-StackOperand stack_operand(Word* top) {
-    Word* at = value_back(top);
-    return {at, value_resolve(at)};
-}
-
-StackOperands stack_operands(Word* top) {
-    Word* right_at = value_back(top);
-    Word* left_at = value_back(right_at);
-    return {left_at, value_resolve(left_at), right_at, value_resolve(right_at)};
-}
-
-bool is_error_or_none(const Word* v) {
-    return v == nullptr || is_error_header(*v);
-}
-
 bool is_stack_full_error(const Word* v) {
     if (v == nullptr) return false;
     Word reference[64];
@@ -31,12 +16,6 @@ bool is_stack_full_error(const Word* v) {
     for (Word i = 0; i < size; ++i)
         if (v[i] != reference[i]) return false;
     return true;
-}
-
-Word* operand_error(Word* top, const StackOperands& o) {
-    if (is_error_or_none(o.right)) return top;
-    if (is_error_or_none(o.left)) return value_copy_or_null(o.left_at, o.left);
-    return nullptr;
 }
 
 Word* write_reference(Word* at, const Word* target) {

@@ -1,43 +1,18 @@
-// Shared steps of the structural, matrix and sequence operations: finding
-// and resolving operands on the stack, the error rule, calling another
-// operation on references pushed above the top, reading the shape of a
-// tuple, and copying or packing members while a result is built.
+// Shared steps of the structural, matrix and sequence operations, beside the
+// operand handling of operand.h: calling another operation on references
+// pushed above the top, reading the shape of a tuple, and copying or packing
+// members while a result is built.
 #pragma once
 
 #include <cstdint>
 
+#include "operations/operand.h"
 #include "values/value.h"
 
 namespace zfet {
 
-// One operand: where it begins on the stack (the result goes there) and the
-// value it designates (null when it designates nothing).
-struct StackOperand {
-    Word* at;
-    Word* value;
-};
-
-// The two operands of a binary operation; the right one is the top value.
-struct StackOperands {
-    Word* left_at;
-    Word* left;
-    Word* right_at;
-    Word* right;
-};
-
-StackOperand stack_operand(Word* top);
-StackOperands stack_operands(Word* top);
-
-// True for an error value and for a reference to nothing.
-bool is_error_or_none(const Word* v);
-
 // True for the error that a write past the end of the stack was turned into.
 bool is_stack_full_error(const Word* v);
-
-// The error rule of every two-operand operation: a right error leaves the
-// stack unchanged, else a left error replaces both operands. Returns the new
-// top when an error decided the result, else null.
-Word* operand_error(Word* top, const StackOperands& o);
 
 // Writes at `at` a reference to target: a relative pointer within the stack,
 // an absolute one to anything else, and the absolute pointer to address 0

@@ -31,16 +31,16 @@ Word members_or_one(const Word* v) {
 } // namespace
 
 Word* op_concat(Word* top) {
-    StackOperands o = stack_operands(top);
-    if (Word* done = operand_error(top, o)) return done;
+    Binary o = fetch_binary(top);
+    if (Word* done = binary_error_rule(top, o)) return done;
     // Built above the top, since both operands are read while it grows.
-    if (!stack_fits(top, 2)) return stack_full_error(o.left_at);
+    if (!stack_fits(top, 2)) return stack_full_error(o.start);
     Word* end = append_members(top + 2, o.left);
     if (end != nullptr) end = append_members(end, o.right);
-    if (end == nullptr) return stack_full_error(o.left_at);
+    if (end == nullptr) return stack_full_error(o.start);
     top[0] = tuple_header(members_or_one(o.left) + members_or_one(o.right));
     top[1] = Word(end - (top + 2));
-    return value_copy(o.left_at, top);
+    return value_copy(o.start, top);
 }
 
 Word* op_pos(Word* top) {
@@ -48,39 +48,39 @@ Word* op_pos(Word* top) {
 }
 
 Word* fn_size(Word* top) {
-    StackOperand x = stack_operand(top);
-    if (is_error_or_none(x.value)) return top;
+    Unary x = fetch_unary(top);
+    if (is_error_value(x.value)) return top;
     Shape shape = value_shape(x.value);
-    if (!stack_fits(x.at, 9)) return stack_full_error(x.at);
-    x.at[0] = tuple_header(2);
-    x.at[1] = 6;
-    write_integer(x.at + 2, shape.rows);
-    write_integer(x.at + 5, shape.columns);
-    x.at[8] = trailer_word(8);
-    return x.at + 9;
+    if (!stack_fits(x.start, 9)) return stack_full_error(x.start);
+    x.start[0] = tuple_header(2);
+    x.start[1] = 6;
+    write_integer(x.start + 2, shape.rows);
+    write_integer(x.start + 5, shape.columns);
+    x.start[8] = trailer_word(8);
+    return x.start + 9;
 }
 
 Word* fn_span(Word* top) {
-    StackOperand x = stack_operand(top);
-    if (is_error_or_none(x.value)) return top;
+    Unary x = fetch_unary(top);
+    if (is_error_value(x.value)) return top;
     std::int64_t count = tuple_count_values(x.value);
-    if (count < 0) return error_make_text(x.at, u"Value is nested too deeply.");
-    return push_integer(x.at, count);
+    if (count < 0) return error_make_text(x.start, u"Tuples are nested too deeply.");
+    return push_integer(x.start, count);
 }
 
 Word* op_transpose(Word* top) {
-    StackOperand x = stack_operand(top);
-    if (is_error_or_none(x.value)) return top;
-    if (!is_tuple_header(*x.value)) return value_copy(x.at, x.value);
+    Unary x = fetch_unary(top);
+    if (is_error_value(x.value)) return top;
+    if (!is_tuple_header(*x.value)) return value_copy(x.start, x.value);
     Shape shape = value_shape(x.value);
-    if (shape.columns == 0) return error_make(x.at, 52, nullptr, 0);
+    if (shape.columns == 0) return result_error(x.start, 52);
     auto m = std::uint64_t(shape.rows);
     auto k = std::uint64_t(shape.columns);
 
     // The element table: the address of element (r, c) at words 2 (r k + c).
     // Every element takes at least one word of the operand, so m k is small.
     Word* table = top;
-    if (!stack_fits(table, 2 * m * k + 2)) return stack_full_error(x.at);
+    if (!stack_fits(table, 2 * m * k + 2)) return stack_full_error(x.start);
     Word* row_slot = x.value + 2;
     for (std::uint64_t r = 0; r < m; ++r) {
         Word* row = value_resolve(row_slot);
@@ -103,12 +103,12 @@ Word* op_transpose(Word* top) {
     for (std::uint64_t c = 0; c < k; ++c) {
         Word* row_start = end;
         if (m >= 2) {
-            if (!stack_fits(row_start, 2)) return stack_full_error(x.at);
+            if (!stack_fits(row_start, 2)) return stack_full_error(x.start);
             end += 2;
         }
         for (std::uint64_t r = 0; r < m && end != nullptr; ++r)
             end = copy_member(end, load_address<Word>(table + 2 * (r * k + c)));
-        if (end == nullptr) return stack_full_error(x.at);
+        if (end == nullptr) return stack_full_error(x.start);
         if (m >= 2) {
             row_start[0] = tuple_header(Word(m));
             row_start[1] = Word(end - (row_start + 2));
@@ -116,13 +116,13 @@ Word* op_transpose(Word* top) {
     }
     result[0] = tuple_header(Word(k));
     result[1] = Word(end - (result + 2));
-    return value_copy(x.at, result);
+    return value_copy(x.start, result);
 }
 
 Word* op_not_available(Word* top) {
-    StackOperand x = stack_operand(top);
-    if (is_error_or_none(x.value)) return top;
-    return error_make_text(x.at, u"Operation not yet available!");
+    Unary x = fetch_unary(top);
+    if (is_error_value(x.value)) return top;
+    return error_make_text(x.start, u"Operation not yet available!");
 }
 
 } // namespace zfet

@@ -2,7 +2,6 @@
 // and the length of a string.
 #include "operations/operations.h"
 #include "operations/stack_operands.h"
-#include "support/host_stack.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -34,33 +33,30 @@ bool read_options(Word* options, Word& flags) {
     return true;
 }
 
+Word* strlen_rule(Word* out, Word*, const Word* v) {
+    if (!is_string(v)) return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    return push_integer(out, string_length(v));
+}
+
 } // namespace
 
 Word* fn_tostr(Word* top) {
-    StackOperand x = stack_operand(top);
-    if (is_error_or_none(x.value)) return top;
-    if (Word* done = check_argument_count(x.at, *x.value, 2)) return done;
+    Unary x = fetch_unary(top);
+    if (is_error_value(x.value)) return top;
+    if (Word* done = check_argument_count(x.start, *x.value, 2)) return done;
     Word flags;
     if (!read_options(tuple_member(x.value, 0), flags))
-        return error_make_text(x.at, OPTIONS_INVALID);
+        return error_make_text(x.start, OPTIONS_INVALID);
     Word* value = tuple_member(x.value, 1);
-    if (is_error_or_none(value)) return value_copy_or_null(x.at, value);
+    if (is_error_value(value)) return value_copy_or_null(x.start, value);
     // Converted above the argument, then moved down over it.
     Word* after = write_reference(top, value);
-    if (is_error_header(*top)) return value_copy(x.at, top);
-    return value_move_down(x.at, value_to_string(after, flags));
+    if (is_error_header(*top)) return value_copy(x.start, top);
+    return value_move_down(x.start, value_to_string(after, flags));
 }
 
 Word* fn_strlen(Word* top) {
-    StackOperand x = stack_operand(top);
-    if (is_error_or_none(x.value)) return top;
-    if (is_tuple_header(*x.value)) {
-        // One level of host recursion per level of nesting.
-        if (host_stack_exhausted()) return error_make_text(x.at, u"Value is nested too deeply.");
-        return value_copy(x.at, tuple_map(top, x.value, fn_strlen));
-    }
-    if (!is_string(x.value)) return error_make(x.at, 91, nullptr, 0);
-    return push_integer(x.at, string_length(x.value));
+    return unary_operation(top, fn_strlen, strlen_rule);
 }
 
 } // namespace zfet
