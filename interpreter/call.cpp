@@ -1,0 +1,263 @@
+#include "interpreter/call.h"
+
+#include <cstring>
+
+#include "components/lookup.h"
+#include "support/memory.h"
+#include "tables/tables.h"
+#include "values/convert.h"
+#include "values/error.h"
+#include "values/host.h"
+#include "values/stack.h"
+#include "values/value.h"
+
+namespace zfet {
+
+namespace {
+
+constexpr char16_t NO_COMPONENT[] = u"Error: the instruction names no component.";
+constexpr char16_t NO_CODE[] = u"Error: the component has no compiled code.";
+constexpr char16_t TOO_MANY_RECURSIONS[] = u"Found too many recursive calls.";
+constexpr char16_t RECURSION_QUESTION[] =
+    u"Warning on '%s' at (%s,%s) in %s:\r\nFound too many recursive calls. Continue?";
+constexpr char16_t NOT_A_STRING[] = u"Left to operation must evaluate to a string.";
+constexpr char16_t EXPECTED_FUNCTION[] = u"Expected a function not a variable.";
+constexpr char16_t EXPECTED_VARIABLE[] = u"Expected a variable not a function.";
+constexpr char16_t NO_MEMORY[] = u"Not enough memory for the member path.";
+constexpr char16_t CREATE_NOT_AVAILABLE[] =
+    u"Creating the missing container %s for a member access is not available yet.";
+
+bool push_copy(run_state& s, const Word* v) {
+    Word size = value_size(v);
+    if (!stack_fits(s.top, std::size_t(size) + 1)) {
+        s.top = stack_full_error(s.top);
+        return false;
+    }
+    s.top = value_copy(s.top, v);
+    return true;
+}
+
+Word* after_value(Word* v) {
+    return v + value_size(v) + 1;
+}
+
+bool recursion_may_go_on(const run_state& s, const Word* instruction) {
+    const char16_t* args[] = {RECURSION_QUESTION};
+    lchar* first = token_first(instruction);
+    lchar* end = token_end(instruction);
+    const char16_t* text = TOO_MANY_RECURSIONS;
+    if (first != nullptr) {
+        std::size_t words = format_message_at_size(args, 1, first, end) / sizeof(Word) + 2;
+        if (stack_fits(s.top, words)) {
+            auto* buffer = reinterpret_cast<char16_t*>(s.top);
+            format_message_at(buffer, args, 1, first, end);
+            text = buffer;
+        }
+    }
+    return engine_host().message_box(u"Warning", text, true);
+}
+
+bool match(Word* argument, Word* structure, Word* pointers, Word capacity, Word& k) {
+    Word* st = value_resolve(structure);
+    Word* arg = value_resolve(argument);
+    if (st == nullptr || arg == nullptr) return false;
+    if (is_tuple_header(*st)) {
+        Word n = tuple_count(st);
+        if (!is_tuple_header(*arg) || tuple_count(arg) != n) return false;
+        Word* s_slot = st + 2;
+        Word* a_slot = arg + 2;
+        for (Word i = 0; i < n; ++i) {
+            if (!match(a_slot, s_slot, pointers, capacity, k)) return false;
+            s_slot = value_next(s_slot);
+            a_slot = value_next(a_slot);
+        }
+        return true;
+    }
+    // A single name takes anything but the empty tuple.
+    if (is_tuple_header(*arg) && tuple_count(arg) == 0) return false;
+    if (k >= capacity) return false;
+    store_address(pointers - (2 * k + 2), arg);
+    ++k;
+    return true;
+}
+
+// "|name" with one valid container name after the bar.
+bool names_top_level_container(const char16_t* chars, Word n) {
+    if (n < 2 || chars[0] != u'|') return false;
+    for (Word i = 1; i < n; ++i)
+        if (chars[i] == u'|') return false;
+    if (n == 2 && chars[1] == u'.') return false;
+    if (n == 3 && chars[1] == u'.' && chars[2] == u'.') return false;
+    return true;
+}
+
+} // namespace
+
+bool match_parameters(Word* argument, const Word* structure, Word* pointers, Word capacity) {
+    Word k = 0;
+    return match(argument, const_cast<Word*>(structure), pointers, capacity, k);
+}
+
+Word* structure_mismatch_error(Word* position, Word* argument, const Word* structure,
+                               Word message_id) {
+    Word* p = write_absolute_pointer(position, argument);
+    p = value_to_string(p, VTS_STRUCTURE);
+    Word* argument_text = value_back(p);
+    if (!is_string(argument_text)) return value_move_down(position, p);
+    p = write_absolute_pointer(p, structure);
+    p = value_to_string(p, VTS_STRUCTURE);
+    Word* structure_text = value_back(p);
+    if (!is_string(structure_text)) return value_move_down(position, p);
+    const char16_t* args[] = {message_text(message_id), string_chars(argument_text),
+                              string_chars(structure_text)};
+    p = error_make(p, 0, args, 3);
+    return value_move_down(position, p);
+}
+
+Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
+    s.pc = instruction + 1 + instruction_length(*instruction);
+    Word* code = effective_code(m);
+    if (code == nullptr || code == COMPILING) {
+        s.top = error_make_text(s.top, NO_CODE);
+        return Step::check;
+    }
+    if (is_error_header(*code)) {
+        push_copy(s, code);
+        return Step::check;
+    }
+
+    Word depth = (frame_depth(s.frame) + 1) & 0xFFFFu;
+    if (depth == RECURSION_QUESTION_DEPTH && !recursion_may_go_on(s, instruction)) {
+        s.top = error_make_text(s.top, TOO_MANY_RECURSIONS);
+        return Step::check;
+    }
+
+    const parameter_list& parameters = effective_parameters(m);
+    Word names = 0;
+    Word* frame = s.top;
+    std::int32_t result = 0;
+    if (parameters.count >= 2) {
+        names = parameters.count - 1;
+        if (s.top <= s.frame + FRAME_WORDS) {
+            // No argument was computed: the empty tuple stands for it.
+            s.top = push_empty_tuple(s.top);
+            if (is_error_header(*value_back(s.top))) return Step::check;
+        }
+        Word* argument = value_back(s.top);
+        if (!stack_fits(s.top, 2 * std::size_t(names) + FRAME_WORDS + 1)) {
+            s.top = stack_full_error(s.top);
+            return Step::check;
+        }
+        frame = s.top + 2 * names;
+        if (!match_parameters(argument, parameters.value, frame, names)) {
+            s.top = structure_mismatch_error(s.top, argument, parameters.value, 53);
+            return Step::check;
+        }
+        result = static_cast<std::int32_t>(frame - argument);
+    } else if (!stack_fits(s.top, FRAME_WORDS + 1)) {
+        s.top = stack_full_error(s.top);
+        return Step::check;
+    }
+
+    frame[FRAME_HEADER] = (depth << FRAME_DEPTH_SHIFT) |
+                          (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) | (names & FRAME_PARAMS_MASK);
+    frame[FRAME_RESULT] = static_cast<Word>(result);
+    frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
+    frame[FRAME_TRY] = static_cast<Word>(frame - s.try_mark);
+    store_address(frame + FRAME_RETURN, s.pc);
+    store_address(frame + FRAME_CONTEXT, x);
+    s.pc = is_tuple_header(*code) ? code + 2 : code;
+    s.frame = frame;
+    s.try_mark = frame;
+    s.top = frame + FRAME_WORDS;
+    return Step::next;
+}
+
+Step call_by_name(run_state& s) {
+    Word* instruction = s.pc;
+    component* c = load_address<component>(instruction + 5);
+    component* context = frame_context(s.frame);
+    if (c == nullptr) {
+        s.pc = instruction + 1 + instruction_length(*instruction);
+        s.top = error_make_text(s.top, NO_COMPONENT);
+        return Step::check;
+    }
+    if ((c->replace != 0 || c->state != ISPARSE) && context != nullptr) {
+        // A replacing component visible from the calling container wins; a
+        // failed lookup is no error here.
+        lstring name{token_first(instruction), token_end(instruction)};
+        component* found = find_component(nullptr, context, name);
+        if (found != nullptr && effective_access(found) == ACCESS_REPLACE) c = found;
+    }
+    if (c->cache != nullptr && c->cache_stamp == change_counter(false) &&
+        c->cache_context == context) {
+        s.pc = instruction + 1 + instruction_length(*instruction);
+        return push_copy(s, c->cache) ? Step::next : Step::check;
+    }
+    return call_setup(s, c, context, instruction);
+}
+
+Step call_member(run_state& s) {
+    Word* instruction = s.pc;
+    bool member_call = instruction_id(*instruction) == OP_MEMBER_CALL;
+    s.pc = instruction + 1 + instruction_length(*instruction);
+    Word* start = value_back(s.top);
+    Word* string = value_resolve(start);
+    if (string == nullptr || !is_string(string)) {
+        s.top = error_make_text(start, NOT_A_STRING);
+        return Step::check;
+    }
+    lchar* dot = token_first(instruction);
+    lchar* end = token_end(instruction);
+    component* owner = load_address<component>(instruction + 5);
+    component* k = owner != nullptr ? container_of(owner) : nullptr;
+    if (k == nullptr) k = root_container();
+
+    // The path is the string's characters, a bar, then the member name of
+    // the source text up to the token's end.
+    Word n = string_length(string);
+    const char16_t* chars = string_chars(string);
+    auto* path =
+        static_cast<lchar*>(mem_resize(nullptr, (long long)(sizeof(lchar) * (n + 1)), "lchar"));
+    if (path == nullptr) {
+        s.top = error_make_text(start, NO_MEMORY);
+        return Step::check;
+    }
+    std::memset(path, 0, sizeof(lchar) * (n + 1));
+    for (Word i = 0; i <= n; ++i) {
+        path[i].ch = i < n ? chars[i] : u'|';
+        path[i].prev = i > 0 ? &path[i - 1] : nullptr;
+        path[i].next = i < n ? &path[i + 1] : nullptr;
+    }
+    lchar_set_positions(path, &path[n], 1, 1, u"path");
+    path[n].next = dot != nullptr ? dot->next : nullptr;
+
+    if (names_top_level_container(chars, n) &&
+        find_by_path(nullptr, k, lstring{path, &path[n]}, FIND_QUIET) == nullptr) {
+        const char16_t* args[] = {CREATE_NOT_AVAILABLE, chars};
+        // The string is read while the error is written over it: write above.
+        Word* e = error_make(s.top, 0, args, 2);
+        mem_resize(path, 0, "lchar");
+        s.top = value_move_down(start, e);
+        return Step::check;
+    }
+    component* m = find_by_path(start, k, lstring{path, dot != nullptr ? end : &path[n]}, 0);
+    mem_resize(path, 0, "lchar");
+    if (m == nullptr) {
+        s.top = after_value(start);
+        return Step::check;
+    }
+    Word p = effective_parameters(m).count;
+    if (!member_call && p != 0) {
+        s.top = error_make_text(start, EXPECTED_FUNCTION);
+        return Step::check;
+    }
+    if (member_call && p < 1) {
+        s.top = error_make_text(start, EXPECTED_VARIABLE);
+        return Step::check;
+    }
+    s.top = start;
+    return call_setup(s, m, container_of(m), instruction);
+}
+
+} // namespace zfet

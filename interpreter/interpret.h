@@ -1,0 +1,25 @@
+// The code interpreter: runs a code block over the evaluation stack and
+// leaves its result as one value. Component calls push frames on the same
+// stack instead of recursing in the host; errors travel as the top value to
+// the next try alternative or out of the frame.
+#pragma once
+
+#include "support/words.h"
+
+namespace zfet {
+
+// Runs the code with the given entry frame. The caller has filled the frame
+// (word 0 = the number of words it placed after the 8 frame words << 16, the
+// return position 0, the context container in words 6 and 7). Absent code or
+// a compile error (a kind 0 first word) is copied to the frame position as
+// the result. Returns the stack top after the result, which lies at the
+// place that the frame designates (word 1 = 0: the frame position itself).
+Word* interpret(Word* frame, Word* code);
+
+// The error wrapping of the outermost frame: "Error on '%s' at (%s,%s) in
+// %s:\r\n%s" (without the quotes when the token starts with one) around the
+// text of the error at `error`, written at out. Without a token it writes
+// nothing and returns null.
+Word* wrap_error_at(Word* out, const Word* error, const Word* instruction);
+
+} // namespace zfet

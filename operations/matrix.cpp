@@ -1,0 +1,137 @@
+// The product *: a matrix product when both operands are tuples (a cross
+// product for two three-member vectors), the per-value product otherwise.
+// Works on the stack: a table of element references is laid out above the
+// operands, the elements are accumulated above the table, and the result is
+// copied down over the left operand.
+#include <cstdint>
+
+#include "operations/operations.h"
+#include "operations/stack_operands.h"
+#include "tables/tables.h"
+#include "values/convert.h"
+#include "values/error.h"
+#include "values/stack.h"
+
+namespace zfet {
+
+namespace {
+
+Word* not_matrix(Word* out, Word message_id) {
+    const char16_t* args[] = {message_text(message_id), id_name(51)};
+    return error_make(out, message_id, args, 2);
+}
+
+Word* invalid_product(Word* out, const Shape& left, const Shape& right) {
+    char16_t digits[4][12];
+    const std::int64_t dims[4] = {left.rows, left.columns, right.rows, right.columns};
+    const char16_t* args[5] = {message_text(72)};
+    for (int d = 0; d < 4; ++d) {
+        *integer_to_text(digits[d], std::uint32_t(dims[d])) = 0;
+        args[d + 1] = digits[d];
+    }
+    return error_make(out, 72, args, 5);
+}
+
+// The element references of a matrix, row by row: the members of each row
+// when there are several columns, the row itself when there is one.
+void store_elements(Word* table, Word* matrix, const Shape& shape) {
+    Word* row_slot = matrix + 2;
+    for (std::int64_t r = 0; r < shape.rows; ++r) {
+        Word* row = value_resolve(row_slot);
+        if (shape.columns == 1) {
+            store_address(table, row);
+            table += 2;
+        } else {
+            Word* slot = row + 2;
+            for (std::int64_t c = 0; c < shape.columns; ++c) {
+                store_address(table, value_resolve(slot));
+                table += 2;
+                slot = value_next(slot);
+            }
+        }
+        row_slot = value_next(row_slot);
+    }
+}
+
+Word* element(Word* table, std::int64_t index) {
+    return load_address<Word>(table + 2 * index);
+}
+
+// a2 b3 - a3 b2, a3 b1 - a1 b3, a1 b2 - a2 b1, in that order.
+Word* cross_product(Word* out, Word* top, Word* a, Word* b) {
+    Word* av[3];
+    Word* bv[3];
+    for (Word i = 0; i < 3; ++i) {
+        av[i] = tuple_member(a, i);
+        bv[i] = tuple_member(b, i);
+    }
+    static const int terms[3][4] = {{1, 2, 2, 1}, {2, 0, 0, 2}, {0, 1, 1, 0}};
+    Word* end = top;
+    for (const auto& t : terms) {
+        Word* component = end;
+        end = apply_to(component, av[t[0]], bv[t[1]], op_mul2);
+        if (is_error_header(*component)) return value_copy(out, component);
+        Word* second = end;
+        end = apply_to(second, av[t[2]], bv[t[3]], op_mul2);
+        if (is_error_header(*second)) return value_copy(out, second);
+        end = op_sub(end);
+        if (is_error_header(*component)) return value_copy(out, component);
+    }
+    end = tuple_pack(end, 3);
+    return value_move_down(out, end);
+}
+
+Word* matrix_product(Word* out, Word* top, Word* left, const Shape& ls, Word* right,
+                     const Shape& rs) {
+    std::int64_t m = ls.rows, n = ls.columns, q = rs.columns;
+    // Both tables hold two words per element; every element occupies at
+    // least one word of its operand, so the products stay small.
+    std::uint64_t left_words = 2 * std::uint64_t(m) * std::uint64_t(n);
+    std::uint64_t right_words = 2 * std::uint64_t(n) * std::uint64_t(q);
+    if (!stack_fits(top, left_words + right_words)) return stack_full_error(out);
+    Word* lt = top;
+    Word* rt = top + left_words;
+    store_elements(lt, left, ls);
+    store_elements(rt, right, rs);
+
+    Word* result = rt + right_words;
+    Word* end = result;
+    for (std::int64_t i = 0; i < m; ++i) {
+        for (std::int64_t j = 0; j < q; ++j) {
+            Word* sum = end;
+            end = push_integer(sum, 0);
+            for (std::int64_t k = 0; k < n && !is_error_header(*sum); ++k) {
+                Word* product = end;
+                end = apply_to(product, element(lt, i * n + k), element(rt, k * q + j), op_mul2);
+                if (is_error_header(*product)) return value_copy(out, product);
+                end = op_add(end);
+            }
+            if (is_error_header(*sum)) return value_copy(out, sum);
+        }
+        if (q > 1) {
+            end = tuple_pack(end, Word(q));
+            Word* row = value_back(end);
+            if (is_error_header(*row)) return value_copy(out, row);
+        }
+    }
+    if (!(m == 1 && q == 1)) end = pack_values(end, Word(m));
+    return value_move_down(out, end);
+}
+
+} // namespace
+
+Word* op_mul1(Word* top) {
+    Binary o = fetch_binary(top);
+    if (Word* done = binary_error_rule(top, o)) return done;
+    if (!is_tuple_header(*o.left) || !is_tuple_header(*o.right)) return op_mul2(top);
+    Shape ls = value_shape(o.left);
+    Shape rs = value_shape(o.right);
+    if (ls.columns == 0) return not_matrix(o.start, 70);
+    if (rs.columns == 0) return not_matrix(o.start, 71);
+    if (ls.rows == 3 && ls.columns == 1 && rs.rows == 3 && rs.columns == 1)
+        return cross_product(o.start, top, o.left, o.right);
+    if (ls.columns == rs.rows) return matrix_product(o.start, top, o.left, ls, o.right, rs);
+    return invalid_product(o.start, ls, rs);
+}
+
+} // namespace zfet
