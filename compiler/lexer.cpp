@@ -203,7 +203,11 @@ TokenRecord* rule_token(Word id, lstring& range, lchar* at) {
 component* find_named(Word* out, component* container, lstring word) {
     component* m = find_component(out, container, word);
     if (m != nullptr) return m;
-    Word* later = out != nullptr ? after_value(out) : nullptr;
+    // The second lookup writes its errors behind the first one, when there
+    // is room; without room it writes none.
+    Word* later = nullptr;
+    if (out != nullptr && stack_fits(out, std::size_t(value_size(out)) + 1))
+        later = after_value(out);
     component* global = find_by_path(later, nullptr, global_path(), 0);
     if (global == nullptr) return nullptr;
     m = find_component(later, global, word);
