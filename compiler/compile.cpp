@@ -1,0 +1,276 @@
+// The expression parser: tokens become tree nodes by precedence climbing over
+// their records, with the checks of brackets, token order and the end of the
+// expression; then the tree is emitted as code. Nodes are allocated one by
+// one and every node is released again, whatever the outcome.
+#include "compiler/compile.h"
+
+#include <new>
+
+#include "compiler/emit.h"
+#include "compiler/lexer.h"
+#include "support/memory.h"
+#include "support/text.h"
+#include "tables/tables.h"
+#include "tables/tokens.h"
+#include "values/error.h"
+#include "values/value.h"
+
+namespace zfet {
+
+namespace {
+
+constexpr Word ID_OPEN_ROUND = 1;
+constexpr Word ID_REPLACEMENT = 13;
+
+constexpr Word IS_NOT_VALUE_STRUCTURE = 21;
+constexpr Word INVALID_EXPRESSION_END = 22;
+constexpr Word INVALID_EXPRESSION_SYNTAX = 23;
+constexpr Word BRACKET_MATCH_INVALID = 30;
+constexpr Word BRACKET_MATCH_NONE = 31;
+constexpr Word LACKING_BRACKET = 32;
+
+constexpr char16_t TOO_MANY_BRACKETS[] =
+    u"Error on '%1' at (%2,%3) in %4:\r\nBrackets are nested more than %5 deep.";
+constexpr char16_t NO_MEMORY[] = u"Error on '%1' at (%2,%3) in %4:\r\nOut of memory.";
+constexpr char16_t MALFORMED[] = u"Error on '%1' at (%2,%3) in %4:\r\nInvalid expression.";
+
+bool at_end(const lchar* c, const lchar* end) {
+    return c == nullptr || c == end || c->ch == 0;
+}
+
+char16_t closing_of(char16_t open) {
+    return open == u'(' ? u')' : open == u'{' ? u'}' : u']';
+}
+
+char16_t opening_of(char16_t close) {
+    return close == u')' ? u'(' : close == u'}' ? u'{' : u'[';
+}
+
+TokenRecord* new_node(const TokenRecord& from) {
+    void* block = mem_resize(nullptr, sizeof(TokenRecord), "Expression");
+    if (block == nullptr) return nullptr;
+    auto* n = new (block) TokenRecord(from);
+    n->parent = n->firstChild = n->lastChild = n->nextSibling = n->prevSibling = nullptr;
+    n->codePosition = nullptr;
+    n->released = 0;
+    return n;
+}
+
+void release_node(TokenRecord* n) {
+    if (n == nullptr || n->released) return;
+    n->released = 1;
+    mem_resize(n, 0, "Expression");
+}
+
+// Releases the subtree under top, top included, without recursion: each
+// step goes down to a first child, unlinking it as it goes, or releases a
+// leaf and goes back up.
+void release_tree(TokenRecord* top) {
+    TokenRecord* n = top;
+    while (n != nullptr) {
+        if (TokenRecord* c = n->firstChild) {
+            n->firstChild = c->nextSibling;
+            n = c;
+            continue;
+        }
+        TokenRecord* up = n->parent;
+        bool last = n == top;
+        release_node(n);
+        if (last) break;
+        n = up;
+    }
+}
+
+// Puts replacement in the place of child among the parent's children.
+void replace_child(TokenRecord* parent, TokenRecord* child, TokenRecord* replacement) {
+    replacement->parent = parent;
+    replacement->prevSibling = child->prevSibling;
+    replacement->nextSibling = child->nextSibling;
+    if (child->prevSibling != nullptr)
+        child->prevSibling->nextSibling = replacement;
+    else
+        parent->firstChild = replacement;
+    if (child->nextSibling != nullptr)
+        child->nextSibling->prevSibling = replacement;
+    else
+        parent->lastChild = replacement;
+    child->parent = child->prevSibling = child->nextSibling = nullptr;
+}
+
+void append_child(TokenRecord* parent, TokenRecord* child) {
+    child->parent = parent;
+    child->prevSibling = parent->lastChild;
+    child->nextSibling = nullptr;
+    if (parent->lastChild != nullptr)
+        parent->lastChild->nextSibling = child;
+    else
+        parent->firstChild = child;
+    parent->lastChild = child;
+}
+
+struct Parser {
+    Word* out;
+    component* context;
+    TokenRecord* root;
+    TokenRecord* current;
+    const TokenRecord* previous;
+    char16_t brackets[MAX_BRACKET_DEPTH];
+    int depth = 0;
+};
+
+Word* fail_at(Parser& ps, const char16_t* format, lstring range, const char16_t* a = nullptr,
+              const char16_t* b = nullptr) {
+    const char16_t* args[] = {format, a, b};
+    int count = b != nullptr ? 3 : a != nullptr ? 2 : 1;
+    return error_make_at(ps.out, 0, args, count, range.start, range.end);
+}
+
+Word* fail_message(Parser& ps, Word message, lstring range, const char16_t* a = nullptr,
+                   const char16_t* b = nullptr) {
+    return fail_at(ps, message_text(message), range, a, b);
+}
+
+// Brackets: pushes an opening one, pairs a closing one. Null when fine.
+Word* check_bracket(Parser& ps, const TokenRecord* token, lstring range) {
+    char16_t c = range.start->ch;
+    if (token->kind & OPEN_BRACKET) {
+        if (ps.depth == MAX_BRACKET_DEPTH)
+            return fail_at(ps, TOO_MANY_BRACKETS, range, number_text(0, MAX_BRACKET_DEPTH));
+        ps.brackets[ps.depth++] = c;
+    } else if (token->kind & CLOSE_BRACKET) {
+        char16_t expected[2] = {0, 0};
+        if (ps.depth == 0) {
+            expected[0] = opening_of(c);
+            return fail_message(ps, BRACKET_MATCH_NONE, range, expected);
+        }
+        char16_t open = ps.brackets[--ps.depth];
+        if (closing_of(open) != c) {
+            expected[0] = closing_of(open);
+            return fail_message(ps, BRACKET_MATCH_INVALID, range, expected);
+        }
+    }
+    return nullptr;
+}
+
+// Moves the current node up to where an operator of this binding attaches.
+void climb(Parser& ps, const TokenRecord* token) {
+    std::int32_t p = token->precedence;
+    if (token->kind & RIGHT_TO_LEFT) {
+        while (ps.current->parent != nullptr && p < ps.current->precedence)
+            ps.current = ps.current->parent;
+    } else {
+        while (ps.current->parent != nullptr && ps.current->precedence >= p)
+            ps.current = ps.current->parent;
+    }
+}
+
+// The climb has stopped at the innermost open bracket: its content takes
+// its place and the bracket node goes.
+Word* close_bracket(Parser& ps, lstring range) {
+    TokenRecord* bracket = ps.current;
+    TokenRecord* parent = bracket->parent;
+    TokenRecord* content = bracket->firstChild;
+    if (parent == nullptr || !(bracket->kind & OPEN_BRACKET) || content == nullptr)
+        return fail_at(ps, MALFORMED, range);
+    bracket->firstChild = content->nextSibling;
+    if (content->nextSibling != nullptr) content->nextSibling->prevSibling = nullptr;
+    content->nextSibling = nullptr;
+    replace_child(parent, bracket, content);
+    release_tree(bracket);
+    ps.current = parent;
+    return nullptr;
+}
+
+void attach(Parser& ps, TokenRecord* node) {
+    TokenRecord* current = ps.current;
+    if (current->firstChild == nullptr || (node->kind & START)) {
+        append_child(current, node);
+        return;
+    }
+    // A binary or postfix operator: its left operand is the last child.
+    TokenRecord* left = current->lastChild;
+    replace_child(current, left, node);
+    append_child(node, left);
+}
+
+// The text of a := node is its left-hand side: from the end of its parent's
+// text up to the := symbol. A parent that is itself a := node holds its own
+// left-hand side, which ends where its two-character symbol begins; the
+// inner left-hand side starts after that symbol, so that writing a value
+// back never overwrites the outer :=.
+void set_left_hand_text(TokenRecord* node) {
+    const TokenRecord* parent = node->parent;
+    lchar* from = parent->textEnd;
+    if (parent->id == ID_REPLACEMENT && from != nullptr && from->next != nullptr)
+        from = from->next->next;
+    node->textEnd = node->textStart;
+    node->textStart = from;
+}
+
+// Reads the whole text into the tree under ps.root. Null on success, else
+// the position after the error value at ps.out.
+Word* parse(Parser& ps, lchar* start, lchar* end) {
+    lstring input{start, end};
+    for (;;) {
+        lstring range;
+        TokenRecord* token = next_token(ps.out, input, range, ps.previous, ps.context);
+        if (token == nullptr) {
+            if (range.start != range.end || !at_end(input.start, input.end))
+                return ps.out + value_size(ps.out) + 1;
+            break;
+        }
+        Word kind = token->kind;
+        if (ps.context == nullptr && !(kind & (OPEN_BRACKET | CLOSE_BRACKET | NAME | SEPARATOR)))
+            return fail_message(ps, IS_NOT_VALUE_STRUCTURE, range);
+        if (Word* e = check_bracket(ps, token, range)) return e;
+        if (!(token->mayFollow & ps.previous->kind))
+            return fail_message(ps, INVALID_EXPRESSION_SYNTAX, range);
+        if (!(kind & START)) climb(ps, token);
+        if (kind & CLOSE_BRACKET) {
+            if (Word* e = close_bracket(ps, range)) return e;
+            ps.previous = token;
+            continue;
+        }
+        if ((kind & SEPARATOR) && (ps.current->kind & SEPARATOR)) {
+            // Further operands join the separator node already there.
+            ps.previous = ps.current;
+            continue;
+        }
+        TokenRecord* node = new_node(*token);
+        if (node == nullptr) return fail_at(ps, NO_MEMORY, range);
+        node->textStart = range.start;
+        node->textEnd = range.end;
+        if (node->context == nullptr) node->context = ps.context;
+        attach(ps, node);
+        if (node->id == ID_REPLACEMENT) set_left_hand_text(node);
+        ps.previous = ps.current = node;
+    }
+    lchar* at = input.start != nullptr ? input.start : start;
+    lstring end_range{at, at};
+    if (ps.depth > 0)
+        return fail_message(ps, LACKING_BRACKET, end_range, number_text(0, ps.depth),
+                            ps.depth == 1 ? u"" : u"s");
+    if (!(ps.previous->kind & OPERAND_END))
+        return fail_message(ps, INVALID_EXPRESSION_END, end_range);
+    return nullptr;
+}
+
+} // namespace
+
+Word* compile_expression(Word* out, lchar* start, lchar* end, component* context) {
+    if (start == nullptr) return out;
+    TokenRecord* root = new_node(*find_operator(ID_OPEN_ROUND));
+    if (root == nullptr) {
+        const char16_t* args[] = {NO_MEMORY};
+        return error_make_at(out, 0, args, 1, start, start);
+    }
+    root->textStart = root->textEnd = start;
+    root->context = context;
+    Parser ps{out, context, root, root, root, {}};
+    Word* result = parse(ps, start, end);
+    if (result == nullptr) result = emit_code_block(out, root, context);
+    release_tree(root);
+    return result;
+}
+
+} // namespace zfet
