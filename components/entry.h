@@ -1,8 +1,10 @@
-// Evaluating one component from outside the interpreter: the entry frame, the
-// two-instruction program that calls the component, and its argument.
+// The engine entry points: the operations through which the application and
+// eval use the engine. Each writes its result or its error as a value at out
+// (normally the start of the evaluation stack) for the caller to read.
 #pragma once
 
 #include "components/component.h"
+#include "support/lchar.h"
 #include "support/words.h"
 
 namespace zfet {
@@ -12,5 +14,34 @@ namespace zfet {
 // out; returns the position after it. Without a component nothing is written
 // and the position after the value already at out is returned.
 Word* evaluate_component(Word* out, component* context, component* k, Word* argument);
+
+// True when the handle is in the container list; otherwise false with "ZFET
+// Error: container cannot be found." at out (a null handle: false, no error).
+bool is_container(Word* out, component* c);
+
+// Builds or updates a container from the text and commits; returns the
+// container, or null with the error at out (the update rolled back). The
+// build takes over the text chain (it is released on failure).
+component* parse_container(Word* out, component* c, lstring text);
+
+// Increments the change counter and evaluates the container with the
+// argument (null for none); returns the position after the result.
+Word* evaluate_container(Word* out, component* c, Word* argument);
+
+// The container's definition text (pending while it has a pending name) as a
+// string value at out; returns the position after it.
+Word* definition_text(Word* out, component* c);
+
+// Writes back the values of the := expressions whose stored value changed;
+// true when it wrote any.
+bool apply_replacements(Word* out, component* c);
+
+// Removes the container and those that inherit from it (after confirmation
+// when there are such); true when it removed anything.
+bool remove_container(Word* out, component* c);
+
+// Builds a throw-away container from the text (source name "input" when none
+// is given), evaluates it with the argument and removes it; the result at out.
+Word* evaluate_text(Word* out, const char16_t* text, const char16_t* source_name, Word* argument);
 
 } // namespace zfet
