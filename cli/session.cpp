@@ -26,9 +26,16 @@ std::string read_all(std::FILE* stream) {
     return data;
 }
 
+// A .zfet or .zodt file, in any letter case: GLOBAL.ZFET, the global
+// container, has to be evaluated when it is named on the command line.
 bool is_definition_file(const char16_t* extension) {
-    return extension != nullptr &&
-           (wide_compare(extension, u"zfet") == 0 || wide_compare(extension, u"zodt") == 0);
+    if (extension == nullptr || wide_length(extension) != 4) return false;
+    char16_t lower[5] = {};
+    for (int i = 0; i < 4; ++i) {
+        char16_t c = extension[i];
+        lower[i] = c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+    }
+    return wide_compare(lower, u"zfet") == 0 || wide_compare(lower, u"zodt") == 0;
 }
 
 } // namespace
