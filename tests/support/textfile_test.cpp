@@ -1,0 +1,319 @@
+// Text files: encoding detection on load, saving in the encoding of the last
+// load through a temporary file, the size bound of the evaluation stack, path
+// resolution against the base directory, and UTF-8 console output.
+#include "support/textfile.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "values/convert.h"
+#include "values/error.h"
+#include "values/stack.h"
+#include "values/value.h"
+
+namespace zfet {
+namespace {
+
+std::string narrow(const std::u16string& s) {
+    std::string out;
+    for (char16_t c : s) {
+        if (c >= 32 && c < 127) {
+            out += char(c);
+        } else {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\u%04X", unsigned(c));
+            out += buf;
+        }
+    }
+    return out;
+}
+
+class TextFileTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(stack_allocate(STACK_MIN_WORDS));
+        char pattern[] = "/tmp/zfet-textfile-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        dir += "/";
+        set_base_directory(u"");
+        set_text_encoding(ENCODING_UTF8);
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        set_base_directory(u"");
+        set_text_encoding(ENCODING_UTF8);
+    }
+
+    std::string write_file(const std::string& name, const std::string& bytes) {
+        std::ofstream(dir + name, std::ios::binary) << bytes;
+        return dir + name;
+    }
+    std::string read_file(const std::string& name) {
+        std::ifstream in(dir + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+
+    // Loads the file; the string's text, or the error text prefixed "error: ".
+    std::string load(const std::string& name) {
+        Word* top = load_text_file(wide(dir + name).c_str(), stack_array());
+        const Word* v = stack_array();
+        EXPECT_EQ(value_back(top), v);
+        if (is_error_header(v[0])) return "error: " + narrow(error_text(v));
+        EXPECT_TRUE(is_string(v));
+        return narrow(std::u16string(string_chars(v), string_length(v)));
+    }
+
+    // Pushes the text as a string value and saves it under the name.
+    bool save(const std::string& name, const std::u16string& text, std::string* error = nullptr) {
+        Word* base = stack_array();
+        Word* top = string_from_wide(base, text.c_str());
+        top = save_text_file(wide(dir + name).c_str(), top);
+        EXPECT_EQ(value_back(top), base);
+        if (is_error_header(base[0])) {
+            if (error) *error = narrow(error_text(base));
+            return false;
+        }
+        EXPECT_EQ(base[0], HDR_TRUE);
+        return true;
+    }
+
+    std::vector<std::string> directory_entries() {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n != "." && n != "..") names.push_back(n);
+            }
+            closedir(d);
+        }
+        return names;
+    }
+
+    std::string dir;
+};
+
+TEST_F(TextFileTest, DetectsTheEncodingByTheFirstBytes) {
+    struct Case {
+        std::string bytes;
+        std::string text;
+        int encoding;
+    } cases[] = {
+        {"", "", ENCODING_UTF8},
+        {"a", "a", ENCODING_UTF8},
+        {"\xEF\xBB\xBF", "", ENCODING_UTF8},
+        {"\xEF\xBB\xBF"
+         "abc",
+         "abc", ENCODING_UTF8},
+        {"ab", "ab", ENCODING_UTF8},
+        {"abcd", "abcd", ENCODING_UTF8},
+        {"caf\xC3\xA9!", "caf\\u00E9!", ENCODING_UTF8},
+        {std::string("a\0b\0", 4), "ab", ENCODING_UTF16LE},
+        {std::string("\0a\0b", 4), "ab", ENCODING_UTF16BE},
+        {std::string("ab\0c", 4), "\\u6162c", ENCODING_UTF16BE}, // third byte zero
+        {std::string("\xFF\xFE"
+                     "a\0b\0",
+                     6),
+         "ab", ENCODING_UTF16LE},
+        {std::string("\xFE\xFF\0a\0b", 6), "ab", ENCODING_UTF16BE},
+        {std::string("\xFF\xFE", 2), "", ENCODING_UTF16LE},
+        {std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         "a", ENCODING_UTF16LE}, // odd last byte dropped
+        {std::string("\xFF\xFE\xE9\0\x3D\xD8\x00\xDE", 8), "\\u00E9\\uD83D\\uDE00",
+         ENCODING_UTF16LE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(wide(c.bytes)));
+        set_text_encoding(0);
+        write_file("t.txt", c.bytes);
+        EXPECT_EQ(load("t.txt"), c.text);
+        EXPECT_EQ(text_encoding(), c.encoding);
+    }
+}
+
+TEST_F(TextFileTest, UTF8DecodingStopsAtAZeroByte) {
+    write_file("t.txt", std::string("abcd\0efg", 8)); // bytes 1 and 3 non-zero: UTF-8
+    EXPECT_EQ(load("t.txt"), "abcd");
+}
+
+TEST_F(TextFileTest, ReadErrorsNameThePath) {
+    EXPECT_EQ(load("missing.zfet"),
+              "error: Error: cannot open the file \"" + dir + "missing.zfet\".");
+    EXPECT_EQ(text_encoding(), ENCODING_UTF8);
+}
+
+TEST_F(TextFileTest, FileLargerThanTheFreeStackIsRefusedBeforeReading) {
+    // The byte string alone would pass the end of a stack of 10000 words.
+    write_file("big.txt", std::string(60000, 'x'));
+    Word* base = stack_array();
+    Word* end = base + stack_words();
+    for (Word* p = base; p < end; ++p)
+        *p = 0xDEADBEEF;
+    Word* top = load_text_file(wide(dir + "big.txt").c_str(), base);
+    ASSERT_TRUE(is_error_header(base[0]));
+    EXPECT_EQ(narrow(error_text(base)),
+              "Error: the file \"" + dir + "big.txt\" is too large to load.");
+    // Nothing of the file reached the stack beyond the error value.
+    for (Word* p = top; p < end; ++p)
+        ASSERT_EQ(*p, 0xDEADBEEF) << (p - base);
+}
+
+TEST_F(TextFileTest, UTF8FileWhoseDecodedTextDoesNotFitIsRefused) {
+    // 30000 bytes fit as bytes (7500 words) but not decoded beside them.
+    write_file("big.txt", std::string(30000, 'x'));
+    EXPECT_EQ(load("big.txt"),
+              "error: Error: the file \"" + dir + "big.txt\" is too large to load.");
+    // A text that fits loads whole.
+    write_file("fits.txt", std::string(12000, 'y'));
+    EXPECT_EQ(load("fits.txt"), std::string(12000, 'y'));
+}
+
+TEST_F(TextFileTest, SavesInTheEncodingOfTheLastLoad) {
+    struct Case {
+        std::string loaded;
+        std::string saved; // the bytes of saving "h\u00E9"
+    } cases[] = {
+        {"abcd", "h\xC3\xA9"},
+        {std::string("\xFF\xFE"
+                     "a\0",
+                     4),
+         std::string("\xFF\xFEh\0\xE9\0", 6)},
+        {std::string("a\0b\0", 4), std::string("\xFF\xFEh\0\xE9\0", 6)},
+        {std::string("\0a\0b", 4), std::string("\xFE\xFF\0h\0\xE9", 6)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(wide(c.loaded)));
+        write_file("in.txt", c.loaded);
+        load("in.txt");
+        int loaded_as = text_encoding();
+        ASSERT_TRUE(save("out.txt", u"h\u00E9"));
+        EXPECT_EQ(read_file("out.txt"), c.saved);
+        // The saved file reads back as the same text in the same encoding.
+        EXPECT_EQ(load("out.txt"), "h\\u00E9");
+        EXPECT_EQ(text_encoding(), loaded_as);
+    }
+}
+
+TEST_F(TextFileTest, EmptyUTF16TextSavesAsTheMarkAlone) {
+    write_file("in.txt", std::string("\0a\0b", 4));
+    load("in.txt");
+    ASSERT_TRUE(save("out.txt", u""));
+    EXPECT_EQ(read_file("out.txt"), "\xFE\xFF");
+    EXPECT_EQ(load("out.txt"), "");
+}
+
+TEST_F(TextFileTest, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
+    write_file("doc.zfet", "old text that is longer than the new one");
+    ASSERT_TRUE(save("doc.zfet", u"new"));
+    EXPECT_EQ(read_file("doc.zfet"), "new");
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"doc.zfet"});
+}
+
+TEST_F(TextFileTest, FailedSaveLeavesTheOldFileWhole) {
+    write_file("doc.zfet", "1+1");
+    // Writes past 100 bytes fail, so the save fails in the middle of writing.
+    rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    rlimit small = old_limit;
+    small.rlim_cur = 100;
+    auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string error;
+    bool saved = save("doc.zfet", std::u16string(5000, u'z'), &error);
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, "Error: cannot save the file \"" + dir + "doc.zfet\".");
+    EXPECT_EQ(read_file("doc.zfet"), "1+1");
+    EXPECT_EQ(directory_entries(), std::vector<std::string>{"doc.zfet"});
+}
+
+TEST_F(TextFileTest, SaveIntoAMissingFolderFails) {
+    std::string error;
+    EXPECT_FALSE(save("no/such/folder.txt", u"x", &error));
+    EXPECT_EQ(error, "Error: cannot save the file \"" + dir + "no/such/folder.txt\".");
+}
+
+TEST_F(TextFileTest, SaveThroughALinkReplacesTheLinkedFile) {
+    write_file("real.txt", "old");
+    ASSERT_EQ(symlink((dir + "real.txt").c_str(), (dir + "link.txt").c_str()), 0);
+    ASSERT_TRUE(save("link.txt", u"new"));
+    EXPECT_EQ(read_file("real.txt"), "new");
+    char target[4096];
+    ssize_t n = readlink((dir + "link.txt").c_str(), target, sizeof target);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(target, std::size_t(n)), dir + "real.txt");
+}
+
+TEST_F(TextFileTest, RelativePathsGetTheBaseDirectory) {
+    set_base_directory(u"dir/");
+    struct Case {
+        std::u16string path;
+        std::u16string full;
+    } cases[] = {
+        {u"x.zfet", u"dir/x.zfet"},       {u"sub\\x.zfet", u"dir/sub\\x.zfet"},
+        {u"C:x.zfet", u"dir/C:x.zfet"},   {u"", u"dir/"},
+        {u"C:\\x.zfet", u"C:\\x.zfet"},   {u"\\x.zfet", u"\\x.zfet"},
+        {u"/tmp/x.zfet", u"/tmp/x.zfet"}, {u"|x", u"|x"},
+        {u"a:b:/c", u"dir/a:b:/c"}, // only the first ':' decides
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(std::u16string(full_path(c.path.c_str())), c.full) << narrow(c.path);
+    }
+}
+
+TEST_F(TextFileTest, LoadResolvesARelativePathAgainstTheBaseDirectory) {
+    write_file("x.zfet", "2*3");
+    set_base_directory(wide(dir).c_str());
+    Word* top = load_text_file(u"x.zfet", stack_array());
+    const Word* v = stack_array();
+    EXPECT_EQ(value_back(top), v);
+    ASSERT_TRUE(is_string(v));
+    EXPECT_EQ(narrow(std::u16string(string_chars(v), string_length(v))), "2*3");
+}
+
+std::string console(const std::u16string& text, bool unix_lines) {
+    std::FILE* f = std::tmpfile();
+    write_console_text(f, text.c_str(), unix_lines);
+    std::rewind(f);
+    std::string out;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        out += char(c);
+    std::fclose(f);
+    return out;
+}
+
+TEST(ConsoleText, IsUTF8WithSurrogatePairsJoined) {
+    EXPECT_EQ(console(u"a\u00E9\u20AC", false), "a\xC3\xA9\xE2\x82\xAC");
+    EXPECT_EQ(console(u"\U0001F600", false), "\xF0\x9F\x98\x80");
+    EXPECT_EQ(console(u"x\xD800y\xDC00", false), "x\xEF\xBF\xBDy\xEF\xBF\xBD");
+    std::u16string long_text(3000, u'\u00E9'); // more than one buffer's worth
+    std::string expected;
+    for (int i = 0; i < 3000; ++i)
+        expected += "\xC3\xA9";
+    EXPECT_EQ(console(long_text, false), expected);
+}
+
+TEST(ConsoleText, UnixLinesTurnCarriageReturnLineFeedIntoLineFeed) {
+    EXPECT_EQ(console(u"a\r\nb\rc\n", true), "a\nb\rc\n");
+    EXPECT_EQ(console(u"a\r\nb", false), "a\r\nb");
+}
+
+} // namespace
+} // namespace zfet
