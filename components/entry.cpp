@@ -1,7 +1,11 @@
+// The engine entry points: building, evaluating, reading back, writing back
+// and removing containers, and the throw-away container of a text.
 #include "components/entry.h"
 
+#include "components/update.h"
 #include "interpreter/interpret.h"
 #include "interpreter/machine.h"
+#include "values/convert.h"
 #include "values/error.h"
 #include "values/stack.h"
 #include "values/value.h"
@@ -15,7 +19,92 @@ namespace {
 constexpr Word CALL_PROGRAM_WORDS = 8;
 constexpr Word ENTRY_WORDS = FRAME_WORDS + CALL_PROGRAM_WORDS + 4;
 
+constexpr char16_t NOT_FOUND[] = u"ZFET Error: container cannot be found.";
+constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
+
+int evaluations = 0;
+
+Word* after_value(Word* v) {
+    return v + value_size(v) + 1;
+}
+
+// The handle check of the entry points that must leave a value at out: a
+// null handle is refused with the same error.
+bool valid_handle(Word* out, component* c) {
+    if (is_container(out, c)) return true;
+    if (c == nullptr) error_make_text(out, NOT_FOUND);
+    return false;
+}
+
 } // namespace
+
+int evaluation_depth() {
+    return evaluations;
+}
+
+bool is_container(Word* out, component* c) {
+    if (c == nullptr) return false;
+    if (in_container_list(c)) return true;
+    error_make_text(out, NOT_FOUND);
+    return false;
+}
+
+component* parse_container(Word* out, component* c, lstring text) {
+    if (c != nullptr && !is_container(out, c)) {
+        lchar_free(text.start, text.end);
+        return nullptr;
+    }
+    if (text.start == nullptr || lchar_is_blank(text.start, text.end, 0)) {
+        error_make_text(out, EMPTY_INPUT);
+        lchar_free(text.start, text.end);
+        return nullptr;
+    }
+    const char16_t* source = source_name(text.start);
+    lstring name = source != nullptr && source[0] != 0
+                       ? lchar_from_wide(nullptr, nullptr, source, source)
+                       : lstring{};
+    component* parent = c != nullptr ? c->parent : root_container();
+    component* k = build_container(out, parent, name, text);
+    if (k != nullptr && prepare_all(out)) {
+        finish(true);
+        return k;
+    }
+    finish(false);
+    return nullptr;
+}
+
+Word* evaluate_container(Word* out, component* c, Word* argument) {
+    if (!valid_handle(out, c)) return after_value(out);
+    change_counter(true);
+    return evaluate_component(out, c, c, argument);
+}
+
+Word* definition_text(Word* out, component* c) {
+    if (!valid_handle(out, c)) return after_value(out);
+    const lstring& text = effective_definition(c);
+    return string_from_lchars(out, text.start, text.end);
+}
+
+bool apply_replacements(Word* out, component* c) {
+    if (!valid_handle(out, c)) return false;
+    return apply_replacements(out, c, 1) != 0;
+}
+
+bool remove_container(Word* out, component* c) {
+    if (!valid_handle(out, c)) return false;
+    return remove_with_dependents(out, c);
+}
+
+Word* evaluate_text(Word* out, const char16_t* text, const char16_t* source_name, Word* argument) {
+    if (source_name == nullptr || source_name[0] == 0) source_name = u"input";
+    lstring chars = lchar_from_wide(nullptr, nullptr, text != nullptr ? text : u"", source_name);
+    component* c = parse_container(out, nullptr, chars);
+    if (c == nullptr) return after_value(out);
+    Word* end = evaluate_container(out, c, argument);
+    // Above the result, so that nothing said about the removal overwrites it.
+    remove_container(end, c);
+    return end;
+}
 
 Word* evaluate_component(Word* out, component* context, component* k, Word* argument) {
     if (out == nullptr) return nullptr;
@@ -46,7 +135,10 @@ Word* evaluate_component(Word* out, component* context, component* k, Word* argu
     } else {
         push_empty_tuple(arg);
     }
-    return interpret(frame, code);
+    ++evaluations;
+    Word* end = interpret(frame, code);
+    --evaluations;
+    return end;
 }
 
 } // namespace zfet

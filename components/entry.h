@@ -15,6 +15,11 @@ namespace zfet {
 // and the position after the value already at out is returned.
 Word* evaluate_component(Word* out, component* context, component* k, Word* argument);
 
+// The number of evaluations running (nested through eval and call). While
+// one runs, no update may touch a container that exists already: code that
+// is running could be released under it.
+int evaluation_depth();
+
 // True when the handle is in the container list; otherwise false with "ZFET
 // Error: container cannot be found." at out (a null handle: false, no error).
 bool is_container(Word* out, component* c);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "components/lookup.h"
+#include "components/update.h"
 #include "support/memory.h"
 #include "tables/tables.h"
 #include "values/convert.h"
@@ -24,8 +25,6 @@ constexpr char16_t NOT_A_STRING[] = u"Left to operation must evaluate to a strin
 constexpr char16_t EXPECTED_FUNCTION[] = u"Expected a function not a variable.";
 constexpr char16_t EXPECTED_VARIABLE[] = u"Expected a variable not a function.";
 constexpr char16_t NO_MEMORY[] = u"Not enough memory for the member path.";
-constexpr char16_t CREATE_NOT_AVAILABLE[] =
-    u"Creating the missing container %s for a member access is not available yet.";
 
 bool push_copy(run_state& s, const Word* v) {
     Word size = value_size(v);
@@ -234,12 +233,22 @@ Step call_member(run_state& s) {
 
     if (names_top_level_container(chars, n) &&
         find_by_path(nullptr, k, lstring{path, &path[n]}, FIND_QUIET) == nullptr) {
-        const char16_t* args[] = {CREATE_NOT_AVAILABLE, chars};
-        // The string is read while the error is written over it: write above.
-        Word* e = error_make(s.top, 0, args, 2);
-        mem_resize(path, 0, "lchar");
-        s.top = value_move_down(start, e);
-        return Step::check;
+        // A top-level container that does not exist yet is read from the
+        // file of its name, as an update of its own.
+        lstring name = lchar_new(int(n));
+        lchar* c = name.start;
+        for (Word i = 0; i < n && c != nullptr && c->next != nullptr; ++i, c = c->next)
+            c->ch = chars[i];
+        lchar_set_positions(name.start, nullptr, 1, 1, u"path");
+        Word* out = s.top; // above the string, which the name was read from
+        component* made = build_container(out, root_container(), name, lstring{});
+        bool built = made != nullptr && prepare_all(out);
+        finish(built);
+        if (!built) {
+            mem_resize(path, 0, "lchar");
+            s.top = value_move_down(start, after_value(out));
+            return Step::check;
+        }
     }
     component* m = find_by_path(start, k, lstring{path, dot != nullptr ? end : &path[n]}, 0);
     mem_resize(path, 0, "lchar");

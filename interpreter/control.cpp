@@ -23,7 +23,6 @@ constexpr char16_t CALL_TOO_DEEP[] = u"Calls through call() are nested too deepl
 constexpr char16_t CALL_NO_MEMORY[] = u"Not enough memory for the arguments of call().";
 constexpr char16_t EVAL_USAGE[] =
     u"Valid usage is eval(\"zfet\") or\r\neval(\"\\(parameter)= zfet\", argument).";
-constexpr char16_t EVAL_NOT_AVAILABLE[] = u"eval() is not available yet.";
 
 enum class copy_failure { none, stack, depth };
 
@@ -99,8 +98,11 @@ Word* fn_eval(Word* top) {
         if (first != nullptr && is_string(first)) text = first;
     }
     if (text == nullptr) return error_make_text(start, EVAL_USAGE);
-    // Evaluating a text needs a throw-away container, which is not built yet.
-    return error_make_text(start, EVAL_NOT_AVAILABLE);
+    Word* argument = nullptr;
+    if (is_tuple_header(*a) && tuple_count(a) == 2) argument = value_resolve(value_next(a + 2));
+    // A throw-away container above the top; the result then replaces A.
+    Word* end = evaluate_text(top, string_chars(text), u"eval()", argument);
+    return value_move_down(start, end);
 }
 
 Word* fn_call(Word* top) {

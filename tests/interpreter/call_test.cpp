@@ -216,8 +216,9 @@ TEST_F(Members, ErrorsOfMemberAccess) {
     EXPECT_EQ(result_text(),
               "Error on '.fn' at (1,6) in test:\r\nExpected a function not a variable.");
     member_run(none, u"|zz", dot_v, false);
-    EXPECT_EQ(result_text(), "Error on '.v' at (1,2) in test:\r\nCreating the missing container "
-                             "|zz for a member access is not available yet.");
+    // A missing top-level container is read from the file of its name.
+    EXPECT_EQ(result_text(), "Error on '.v' at (1,2) in test:\r\nError: cannot open the file "
+                             "\"zz\".");
     member_run(none, u"|m", dot_nothere, false);
     EXPECT_EQ(
         result_text().rfind(
@@ -309,7 +310,7 @@ TEST_F(Calls, EvalChecksItsArgument) {
         change_counter(true);
         run(c, c);
         EXPECT_EQ(result_text(),
-                  good ? "Error on 'eval' at (1,1) in test:\r\neval() is not available yet."
+                  good ? "3"
                        : "Error on 'eval' at (1,1) in test:\r\nValid usage is eval(\"zfet\") or\r\n"
                          "eval(\"\\(parameter)= zfet\", argument).");
     }

@@ -1,0 +1,347 @@
+// Definition texts: the statement splitter, the name and direct-string
+// checks, parameter lists and container texts read from files.
+#include "components/definition.h"
+
+#include <cstring>
+
+#include "compiler/compile.h"
+#include "compiler/lexer.h"
+#include "interpreter/interpret.h"
+#include "interpreter/machine.h"
+#include "support/memory.h"
+#include "support/text.h"
+#include "support/textfile.h"
+#include "tables/tokens.h"
+#include "values/error.h"
+#include "values/stack.h"
+#include "values/value.h"
+
+namespace zfet {
+
+namespace {
+
+constexpr Word ID_SEMICOLON = 10;
+
+constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
+constexpr char16_t NO_BRACE[] = u"Error at (%2,%3) in %4:\r\nExpected '{' directly after \\zfet.";
+constexpr char16_t NO_CLOSING_BRACE[] = u"Error at (%2,%3) in %4:\r\nExpected a closing '}'.";
+constexpr char16_t NO_CLOSING_PARENTHESIS[] = u"Error at (%2,%3) in %4:\r\nExpected a closing ')'.";
+constexpr char16_t ONLY_ZFET[] = u"Error on '%s' at (%s,%s) in %s:\r\nExpected \\zfet{ only.";
+constexpr char16_t NOT_A_NAME[] =
+    u"Error on '%s' at (%s,%s) in %s:\r\nExpected a component name instead.";
+constexpr char16_t NO_ASSIGNMENT[] =
+    u"Error on '%s' at (%s,%s) in %s:\r\nExpected assignment '=' instead.";
+constexpr char16_t NOT_DIRECT[] =
+    u"Error on '%s' at (%s,%s) in %s:\r\nGiven name must be a direct string.";
+constexpr char16_t STRING_TOO_LONG[] =
+    u"Error at (%2,%3) in %4:\r\nString of length %s is too long.";
+constexpr char16_t BAD_NAME[] = u"Error on '%s' at (%s,%s) in %s:\r\nMust not contain '|' and not "
+                                u"be \"\", \".\" nor \"..\".";
+constexpr char16_t PARAMETER_TOO_LONG[] =
+    u"Error at (%2,%3) in %4:\r\nFunction parameter is too long.";
+constexpr char16_t NO_MEMORY[] = u"Error at (%2,%3) in %4:\r\nOut of memory.";
+
+const char16_t* const ACCESS_KEYWORDS[] = {u"private", u"enclosed", u"protected", u"public",
+                                           u"replace"};
+
+bool at_end(const lchar* c, const lchar* end) {
+    return c == nullptr || c == end || c->ch == 0;
+}
+
+bool fail_at(Word* out, const char16_t* format, const lchar* first, const lchar* end) {
+    const char16_t* args[] = {format};
+    error_make_at(out, 0, args, 1, first, end);
+    return false;
+}
+
+// The result of reading one token.
+enum class read { token, end, failed };
+
+struct reader {
+    Word* out;
+    lstring input; // the rest of the text
+    lstring range; // the last token's text
+    TokenRecord* token = nullptr;
+
+    read next() {
+        token = next_token(out, input, range, nullptr, nullptr);
+        if (token != nullptr) return read::token;
+        return range.start == range.end && at_end(input.start, input.end) ? read::end
+                                                                          : read::failed;
+    }
+    // Whether the text has no further token (a lexer failure counts as one:
+    // the caller reads it and fails with its error).
+    bool nothing_follows() {
+        lstring in = input, r;
+        return next_token(nullptr, in, r, nullptr, nullptr) == nullptr && r.start == r.end &&
+               at_end(in.start, in.end);
+    }
+    bool token_is(const char* text) const {
+        return lchar_compare_narrow(range.start, range.end, text) == 0;
+    }
+    // Where a message about a missing token points: the last token, else
+    // the end of the text.
+    lchar* here() const { return range.start != nullptr ? range.start : input.start; }
+};
+
+// Past a comment that starts at p (a '#'): a block comment #{ ... }#, which
+// nests, or the rest of the line.
+lchar* skip_comment(lchar* p, const lchar* end) {
+    lchar* n = p->next;
+    if (!at_end(n, end) && n->ch == u'{') {
+        int depth = 1;
+        p = n->next;
+        while (!at_end(p, end) && depth > 0) {
+            lchar* q = p->next;
+            bool pair = !at_end(q, end);
+            if (pair && p->ch == u'#' && q->ch == u'{') {
+                ++depth;
+                p = q->next;
+            } else if (pair && p->ch == u'}' && q->ch == u'#') {
+                --depth;
+                p = q->next;
+            } else {
+                p = q;
+            }
+        }
+        return p;
+    }
+    while (!at_end(p, end) && p->ch != u'\n')
+        p = p->next;
+    return p;
+}
+
+// The character that closes the bracket at `open`, counting every bracket
+// character outside comments (those inside string constants too); null when
+// the text ends first.
+lchar* matching(lchar* open, const lchar* end, char16_t opening, char16_t closing) {
+    int depth = 0;
+    for (lchar* p = open; !at_end(p, end);) {
+        if (p->ch == u'#') {
+            p = skip_comment(p, end);
+            continue;
+        }
+        if (p->ch == opening) {
+            ++depth;
+        } else if (p->ch == closing && --depth == 0) {
+            return p;
+        }
+        p = p->next;
+    }
+    return nullptr;
+}
+
+int access_keyword(const reader& r) {
+    if (r.token->id != ID_NAME) return -1;
+    for (int a = 0; a <= ACCESS_REPLACE; ++a)
+        if (lchar_compare_wide(r.range.start, r.range.end, ACCESS_KEYWORDS[a]) == 0) return a;
+    return -1;
+}
+
+bool add_statement(Word* out, linked_list* statements, const statement& s, const lchar* at) {
+    void* node = list_new_node(&s, sizeof s);
+    if (node == nullptr) return fail_at(out, NO_MEMORY, at, nullptr);
+    list_push_back(statements, node);
+    return true;
+}
+
+// The parameter list at the '(' just read: its range runs to after the
+// matching ')', and the input goes on there.
+bool read_parameters(reader& r, statement& s) {
+    lchar* open = r.range.start;
+    lchar* close = matching(open, r.input.end, u'(', u')');
+    if (close == nullptr) return fail_at(r.out, NO_CLOSING_PARENTHESIS, open, open->next);
+    s.parameters = {open, close->next};
+    r.input.start = close->next;
+    return true;
+}
+
+// The end of the text: its end, or the terminator of an owned chain.
+lchar* text_end(lchar* p, const lchar* end) {
+    while (!at_end(p, end))
+        p = p->next;
+    return p;
+}
+
+// The expression from start to the next ';' token, or to the end of the
+// text. A lexer failure inside the expression ends it with the text: the
+// compiler reports that error in its place.
+void read_expression(reader& r, statement& s, lchar* start) {
+    for (;;) {
+        read k = r.next();
+        if (k == read::token && r.token->id == ID_SEMICOLON) {
+            s.value = {start, r.range.start};
+            return;
+        }
+        if (k == read::failed) r.input.start = text_end(r.input.start, r.input.end);
+        if (k != read::token) break;
+    }
+    s.value = {start, r.input.start};
+}
+
+// The token just read must be '=', and the expression follows it.
+bool read_assignment(reader& r, statement& s, read got) {
+    if (got == read::failed) return false;
+    if (got == read::end || !r.token_is("=")) {
+        lchar* at = got == read::end ? r.input.start : r.range.start;
+        return fail_at(r.out, NO_ASSIGNMENT, at, got == read::end ? at : r.range.end);
+    }
+    read_expression(r, s, r.input.start);
+    return true;
+}
+
+bool is_blank(const lstring& text) {
+    return lchar_is_blank(text.start, text.end, 0);
+}
+
+} // namespace
+
+bool split_statements(Word* out, lstring text, linked_list* statements) {
+    if (text.start == nullptr || is_blank(text)) {
+        error_make_text(out, EMPTY_INPUT);
+        return false;
+    }
+    reader r{out, text, {}};
+
+    // The container's own statement, with parameters only when the text
+    // begins with \( itself.
+    statement first{};
+    lchar* second = text.start->next;
+    if (text.start->ch == u'\\' && !at_end(second, text.end) && second->ch == u'(') {
+        r.input.start = second;
+        if (r.next() != read::token) return false;
+        if (!read_parameters(r, first)) return false;
+        if (!read_assignment(r, first, r.next())) return false;
+    } else {
+        read_expression(r, first, text.start);
+    }
+    if (!add_statement(out, statements, first, text.start)) return false;
+
+    for (;;) {
+        read k = r.next();
+        if (k == read::end) return true;
+        if (k == read::failed) return false;
+        statement s{};
+        s.access = ACCESS_PROTECTED;
+        int keyword = access_keyword(r);
+        if (keyword >= 0) {
+            s.access = keyword;
+            k = r.next();
+            if (k == read::end) return true; // a trailing keyword is dropped
+            if (k == read::failed) return false;
+        }
+        if (r.token->id == ID_NAME && r.token_is("\\zfet")) {
+            lchar* brace = r.range.end;
+            if (at_end(brace, r.input.end) || brace->ch != u'{') {
+                if (r.nothing_follows()) return true;
+                lchar* at = at_end(brace, r.input.end) ? r.range.start : brace;
+                return fail_at(out, NO_BRACE, at, at->next);
+            }
+            lchar* close = matching(brace, r.input.end, u'{', u'}');
+            if (close == nullptr) return fail_at(out, NO_CLOSING_BRACE, brace, brace->next);
+            s.value = {brace->next, close};
+            s.block = true;
+            r.input.start = close->next;
+            if (!add_statement(out, statements, s, brace)) return false;
+            continue;
+        }
+        bool backslash = r.range.start->ch == u'\\';
+        if (r.token->id != ID_NAME || backslash) {
+            if (r.nothing_follows()) return true; // a trailing token is dropped
+            return fail_at(out, backslash ? ONLY_ZFET : NOT_A_NAME, r.range.start, r.range.end);
+        }
+        s.name = r.range;
+        k = r.next();
+        if (k == read::end) return true; // a trailing name is dropped
+        if (k == read::failed) return false;
+        if (r.token_is("(")) {
+            if (!read_parameters(r, s)) return false;
+            k = r.next();
+        }
+        if (!read_assignment(r, s, k)) return false;
+        if (!add_statement(out, statements, s, s.name.start)) return false;
+    }
+}
+
+bool name_check(lstring name) {
+    if (lstring_empty(name)) return false;
+    if (lchar_compare_narrow(name.start, name.end, ".") == 0 ||
+        lchar_compare_narrow(name.start, name.end, "..") == 0)
+        return false;
+    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next)
+        if (c->ch == u'|') return false;
+    return true;
+}
+
+void name_check_error(Word* out, lstring name) {
+    fail_at(out, BAD_NAME, name.start, name.end);
+}
+
+bool direct_string_check(Word* out, lstring value, lstring* string) {
+    reader r{out, value, {}};
+    read k = r.next();
+    if (k == read::failed) return false;
+    if (k == read::end || r.range.start->ch != u'"' ||
+        !lchar_is_blank(r.input.start, r.input.end, 0)) {
+        lchar* at = k == read::end ? value.start : r.range.start;
+        return fail_at(out, NOT_DIRECT, at, k == read::end ? value.end : r.range.end);
+    }
+    // The characters between the quotes: the last one of the range closes.
+    lchar* first = r.range.start->next;
+    lchar* closing = first;
+    int length = 0;
+    while (closing->next != r.range.end) {
+        closing = closing->next;
+        ++length;
+    }
+    if (length >= MAX_CONTAINER_NAME) {
+        const char16_t* args[] = {STRING_TOO_LONG, number_text(0, length)};
+        error_make_at(out, 0, args, 2, r.range.start, r.range.end);
+        return false;
+    }
+    lstring inner{first, closing};
+    if (!name_check(inner)) return fail_at(out, BAD_NAME, r.range.start, r.range.end);
+    *string = inner;
+    return true;
+}
+
+bool compile_parameters(Word* out, lstring parameters, parameter_list* list) {
+    Word* end = compile_expression(out, parameters.start, parameters.end, nullptr);
+    if (end == out) {
+        list->count = 0;
+        return true;
+    }
+    if (is_error_header(*out)) return false;
+    // Run the code once with an entry frame of its own above it.
+    Word* frame = end;
+    if (!stack_fits(frame, FRAME_WORDS + 2)) {
+        stack_full_error(out);
+        return false;
+    }
+    std::memset(frame, 0, FRAME_WORDS * sizeof(Word));
+    store_address(frame + FRAME_RETURN, nullptr);
+    store_address(frame + FRAME_CONTEXT, nullptr);
+    Word* top = interpret(frame, out);
+    Word* v = value_resolve(frame);
+    if (v == nullptr || is_error_header(*v)) {
+        value_move_down(out, top);
+        return false;
+    }
+    Word size = value_size(v);
+    std::int64_t names = tuple_count_values(v);
+    if (std::size_t(size) + 1 > std::size_t(PARAMETER_WORDS) || names < 0)
+        return fail_at(out, PARAMETER_TOO_LONG, parameters.start, parameters.end);
+    list->count = Word(names + 1);
+    std::memmove(list->value, v, std::size_t(size) * sizeof(Word));
+    list->value[size] = trailer_word(size);
+    return true;
+}
+
+bool load_definition_file(Word* out, const char16_t* file, const char16_t* source, lstring* text) {
+    load_text_file(file, out);
+    if (is_error_header(*out)) return false;
+    *text = lchar_from_wide(nullptr, nullptr, string_chars(out), source);
+    return true;
+}
+
+} // namespace zfet

@@ -1,0 +1,819 @@
+// The update transaction: the insertion steps of a container build, the
+// change set with mark, prepare-all and finish, committing and rolling back
+// one record, the replace counters, and := write-back.
+#include "components/update.h"
+
+#include <cstring>
+
+#include "components/definition.h"
+#include "components/entry.h"
+#include "components/lookup.h"
+#include "components/prepare.h"
+#include "interpreter/machine.h"
+#include "support/avl.h"
+#include "support/list.h"
+#include "support/memory.h"
+#include "support/text.h"
+#include "tables/tables.h"
+#include "values/convert.h"
+#include "values/error.h"
+#include "values/host.h"
+#include "values/stack.h"
+#include "values/value.h"
+
+namespace zfet {
+
+namespace {
+
+constexpr Word COMPONENT_ALREADY_DEFINED = 11;
+
+constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
+constexpr char16_t TOO_DEEP[] =
+    u"Error at (%2,%3) in %4:\r\nInner container is too deep down the lineage.";
+constexpr char16_t NEEDS_NAME[] =
+    u"Error at (%2,%3) in %4:\r\nNon-top-level container must have a name.";
+constexpr char16_t TYPE_NOT_NAME[] =
+    u"Error on '%s' at (%s,%s) in %s:\r\nThe type must be same as the name so to override.";
+constexpr char16_t TYPE_HAS_PARAMETERS[] =
+    u"Error on '%s' at (%s,%s) in %s:\r\nCannot inherit a sibling that takes parameters.";
+constexpr char16_t NO_SIBLING[] = u"%s\r\nSo cannot access the sibling container.";
+constexpr char16_t TYPE_REMOVED[] =
+    u"Error on '%s' at (%s,%s) in %s:\r\nThe type of this container is removed by the same update.";
+constexpr char16_t IN_USE[] = u"Error on '%s' at (%s,%s) in %s:\r\nAn existing container cannot "
+                              u"be updated while an evaluation runs.";
+constexpr char16_t NO_MEMORY[] = u"Error: out of memory while updating the containers.";
+
+// The change set: elements ordered by component address.
+struct change {
+    component* c;
+    std::int32_t counter;
+};
+
+avl_tree change_set;
+bool change_set_short = false; // a record could not be added: the update must fail
+bool containers_deleted = false;
+
+bool is_space(char16_t c) {
+    return c == 9 || c == 10 || c == 13 || c == 32;
+}
+
+bool at_end(const lchar* c, const lchar* end) {
+    return c == nullptr || c == end || c->ch == 0;
+}
+
+change* find_change(const component* c) {
+    return static_cast<change*>(
+        avl_do(AVL_FIND, &change_set, &c, sizeof(change), 0, compare_pointers));
+}
+
+// A growable stack of pointers for the walks that must not recurse.
+struct pointer_stack {
+    void** items = nullptr;
+    std::size_t count = 0, capacity = 0;
+    ~pointer_stack() { mem_resize(items, 0, "pointers"); }
+    bool push(void* p) {
+        if (count == capacity) {
+            std::size_t n = capacity == 0 ? 64 : capacity * 2;
+            void* grown = mem_resize(items, static_cast<long long>(n * sizeof(void*)), "pointers");
+            if (grown == nullptr) return false;
+            items = static_cast<void**>(grown);
+            capacity = n;
+        }
+        items[count++] = p;
+        return true;
+    }
+    void* pop() { return count == 0 ? nullptr : items[--count]; }
+};
+
+bool fail_at(Word* out, const char16_t* format, const lchar* first, const lchar* end) {
+    const char16_t* args[] = {format};
+    error_make_at(out, 0, args, 1, first, end);
+    return false;
+}
+
+void release(lstring& s) {
+    lchar_free(s.start, s.end);
+    s = lstring{};
+}
+
+void release_code(Word*& code) {
+    if (code != nullptr && code != COMPILING) mem_resize(code, 0, "code");
+    code = nullptr;
+}
+
+bool same_text(const lstring& a, const lstring& b) {
+    return lchar_compare(a.start, a.end, b.start, b.end) == 0;
+}
+
+bool is_word(const lstring& s, const char* text) {
+    return lchar_compare_narrow(s.start, s.end, text) == 0;
+}
+
+// Every record below c is going away with it (c is absent from the new text,
+// or no longer a container): each becomes NOFOUND and is marked, so that
+// whatever was compiled against one of them is compiled again and cannot
+// keep calling a deleted record. Nesting is bounded by the container depth.
+void drop_inners(component* c) {
+    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it)) {
+        auto* inner = static_cast<component*>(it);
+        inner->state = NOFOUND;
+        mark(inner);
+        if (inner->inners.count != 0) drop_inners(inner);
+    }
+}
+
+// The := instructions in a code block that is about to be released leave
+// the replacement set of its container.
+void purge_replacements(component* container, const Word* block) {
+    if (container == nullptr || block == nullptr || block == COMPILING ||
+        container->replacement.count == 0)
+        return;
+    const Word* end = block + 2 + block[1];
+    for (;;) {
+        void* stale = nullptr;
+        for (void* it = avl_first(&container->replacement); it != nullptr; it = avl_next(it)) {
+            auto* p = static_cast<const Word*>(pointer_set_value(it));
+            if (p >= block && p < end) {
+                stale = pointer_set_value(it);
+                break;
+            }
+        }
+        if (stale == nullptr) return;
+        pointer_set_remove(&container->replacement, stale);
+    }
+}
+
+void delete_record(component* c) {
+    if (c->zfet1.start != nullptr) containers_deleted = true;
+    if (!is_container_record(c)) purge_replacements(c->parent, c->oper1);
+    component_delete(c);
+}
+
+// Links the separate chain `text` into the enclosing text in place of the
+// characters of the view `old`, which are released. Returns the view of the
+// new characters.
+lstring splice_text(lstring old, lstring text) {
+    lchar* close = old.end; // the '}' of the block
+    lchar* before = close->prev;
+    lchar* old_first = old.start;
+    if (old_first != close) before = old_first->prev;
+    lchar* terminator = text.start;
+    lchar* last = nullptr;
+    while (terminator->ch != 0 && terminator->next != nullptr) {
+        last = terminator;
+        terminator = terminator->next;
+    }
+    // Release the old characters.
+    for (lchar* p = old_first; p != close;) {
+        lchar* next = p->next;
+        mem_resize(p, 0, "lchar");
+        p = next;
+    }
+    lstring view{close, close};
+    if (last != nullptr) {
+        before->next = text.start;
+        text.start->prev = before;
+        last->next = close;
+        close->prev = last;
+        view.start = text.start;
+    } else {
+        before->next = close;
+        close->prev = before;
+    }
+    mem_resize(terminator, 0, "lchar");
+    return view;
+}
+
+void commit_component(component* c) {
+    if (c->parent == nullptr) return; // the root
+    c->cache_stamp = 0;
+    if (c->state == NOFOUND) {
+        if (c->access1 == ACCESS_REPLACE) adjust_replace_counter(c, -1);
+        delete_record(c);
+        return;
+    }
+    if (has_pending_name(c)) {
+        bool had_text = c->zfet1.start != nullptr;
+        if ((c->state == CREATED || !had_text) && c->zfet2.start != nullptr) container_list_add(c);
+        if (c->state == DOPARSE && had_text && c->zfet2.start == nullptr) {
+            // No longer a container.
+            container_list_remove(c);
+            while (void* inner = avl_first(&c->inners))
+                delete_record(static_cast<component*>(inner));
+            containers_deleted = true;
+        }
+        if (c->access2 == ACCESS_REPLACE && c->access1 != ACCESS_REPLACE)
+            adjust_replace_counter(c, 1);
+        if (c->access1 == ACCESS_REPLACE && c->access2 != ACCESS_REPLACE)
+            adjust_replace_counter(c, -1);
+
+        release(c->name1);
+        c->name1 = c->name2;
+        c->name2 = lstring{};
+        c->para1 = c->para2;
+        c->para2.count = 0;
+        release(c->text1);
+        c->text1 = c->text2;
+        c->text2 = lstring{};
+
+        if (c->zfet1.start != nullptr && c->zfet1.end != nullptr && c->zfet2.start != nullptr &&
+            c->zfet2.end == nullptr) {
+            // A new text for an inner container: the enclosing text shows it.
+            c->zfet1 = splice_text(c->zfet1, c->zfet2);
+        } else {
+            release(c->zfet1);
+            c->zfet1 = c->zfet2;
+        }
+        c->zfet2 = lstring{};
+
+        if (c->type1 != c->type2) {
+            if (c->type1 != nullptr) pointer_set_remove(&c->type1->inherits, c);
+            if (c->type2 != nullptr) pointer_set_add(&c->type2->inherits, c);
+        }
+        c->type1 = c->type2;
+        c->type2 = nullptr;
+        c->access1 = c->access2;
+    }
+    avl_clear(&c->replacement);
+    for (void* it = avl_first(&c->depend1); it != nullptr; it = avl_next(it))
+        pointer_set_remove(&static_cast<component*>(pointer_set_value(it))->depOnMe, c);
+    for (void* it = avl_first(&c->depend2); it != nullptr; it = avl_next(it))
+        pointer_set_add(&static_cast<component*>(pointer_set_value(it))->depOnMe, c);
+    avl_clear(&c->depend1);
+    c->depend1 = c->depend2;
+    c->depend2 = avl_tree{};
+    if (!is_container_record(c)) purge_replacements(c->parent, c->oper1);
+    release_code(c->oper1);
+    c->oper1 = c->oper2 == COMPILING ? nullptr : c->oper2;
+    c->oper2 = nullptr;
+    c->state = ISPARSE;
+}
+
+void rollback_component(component* c) {
+    if (c->parent == nullptr) return; // the root
+    c->cache_stamp = 0;
+    if (c->state == CREATED) {
+        component_delete(c);
+        return;
+    }
+    release(c->name2);
+    release(c->zfet2);
+    release_code(c->oper2);
+    c->text2 = lstring{};
+    c->para2.count = 0;
+    avl_clear(&c->replacement);
+    avl_clear(&c->depend2);
+    c->type2 = nullptr;
+    c->state = ISPARSE;
+}
+
+int container_depth(const component* c) {
+    int depth = 0;
+    for (const component* k = c; k->parent != nullptr; k = k->parent)
+        ++depth;
+    return depth;
+}
+
+const statement* find_statement(const linked_list& statements, const char* name) {
+    const statement* found = nullptr;
+    for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
+        auto* s = static_cast<const statement*>(it);
+        if (!s->block && is_word(s->name, name)) found = s;
+    }
+    return found;
+}
+
+// The steps of a build from the lookup of the container on. The build owns
+// name and text until they are handed to the container.
+struct build {
+    Word* out;
+    component* parent;
+    lstring name; // as given or from the `name` statement
+    lstring text;
+    linked_list statements;
+    const statement* type_statement = nullptr;
+    bool named = false; // the text has a `name` statement
+
+    ~build() { list_clear(&statements); }
+
+    component* give_up() {
+        release(name);
+        release(text);
+        return nullptr;
+    }
+    const lchar* position() const { return text.start != nullptr ? text.start : name.start; }
+
+    component* run();
+    bool set_type(component* k, bool inherited, const lstring& record_name);
+    bool insert(component* k);
+};
+
+// The type of k from its `type` statement.
+bool build::set_type(component* k, bool inherited, const lstring& record_name) {
+    k->type2 = nullptr;
+    if (type_statement == nullptr) return true;
+    lstring type;
+    if (!direct_string_check(out, type_statement->value, &type)) return false;
+    bool same = same_text(type, record_name);
+    if (inherited && !same) return fail_at(out, TYPE_NOT_NAME, type.start, type.end);
+    component* found;
+    if (same) {
+        // The container of that name that this one overrides: skip the
+        // parent's own inners.
+        component blank{};
+        blank.parent = parent;
+        found = find_by_path(out, &blank, type, FIND_SKIP_OWN);
+    } else {
+        found = find_by_path(out, k, type, 0); // a sibling
+    }
+    if (found == nullptr) {
+        const char16_t* text_of_error = error_text(out);
+        const char16_t* args[] = {NO_SIBLING, text_of_error != nullptr ? text_of_error : u""};
+        error_make(out, 0, args, 2);
+        return false;
+    }
+    if (effective_parameters(found).count != 0)
+        return fail_at(out, TYPE_HAS_PARAMETERS, type.start, type.end);
+    k->type2 = found;
+    return true;
+}
+
+// The statements of the text, in order, as pending changes of k and its
+// inners.
+bool build::insert(component* k) {
+    for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
+        const statement& s = *static_cast<const statement*>(it);
+        if (s.block) {
+            component* inner = build_container(out, k, lstring{}, s.value);
+            if (inner == nullptr) return false;
+            inner->access2 = s.access;
+            continue;
+        }
+        parameter_list parameters;
+        parameters.count = 0;
+        if (s.parameters.start != nullptr && !compile_parameters(out, s.parameters, &parameters))
+            return false;
+        component* receiver = k;
+        if (!lstring_empty(s.name)) {
+            std::int32_t access = is_word(s.name, "name") ? ACCESS_PRIVATE : s.access;
+            component* found = find_component(out, k, s.name);
+            if (found != nullptr && found->parent == k) {
+                if (has_pending_name(found)) {
+                    const char16_t* args[] = {message_text(COMPONENT_ALREADY_DEFINED)};
+                    error_make_at(out, COMPONENT_ALREADY_DEFINED, args, 1, s.name.start,
+                                  s.name.end);
+                    return false;
+                }
+                found->state = DOPARSE;
+                found->name2 = s.name;
+                // A container named by a plain statement loses its text and
+                // everything in it.
+                if (found->zfet1.start != nullptr) drop_inners(found);
+                receiver = found;
+            } else {
+                if (found != nullptr &&
+                    !access_downgrade_check(out, effective_access(found), access, s.name))
+                    return false;
+                receiver = component_create(k, s.name);
+                if (receiver == nullptr) {
+                    error_make_text(out, NO_MEMORY);
+                    return false;
+                }
+            }
+            receiver->access2 = access;
+        }
+        receiver->para2 = parameters;
+        receiver->text2 = s.value;
+        if (receiver->state != NOPARSE) mark(receiver);
+    }
+    return true;
+}
+
+component* build::run() {
+    component* root = root_container();
+    // The record is named without a leading bar, which only says "from the
+    // root" in the lookup.
+    bool from_root = name.start != nullptr && name.start->ch == u'|';
+
+    // 1. An existing container of that name.
+    component blank{};
+    blank.parent = parent;
+    component* found =
+        lstring_empty(name) ? nullptr : find_by_path(nullptr, &blank, name, FIND_QUIET);
+    if (found == root) found = nullptr;
+    component* existing = found != nullptr && found->parent == parent ? found : nullptr;
+    bool inherited = found != nullptr && existing == nullptr;
+
+    // 2. Without a text: the file named after the bar, as a new top-level
+    // container.
+    if (text.start == nullptr) {
+        if (found != nullptr) {
+            release(name);
+            return found;
+        }
+        if (!from_root) {
+            error_make_text(out, EMPTY_INPUT);
+            return give_up();
+        }
+        // The source name is the name as given; the file name follows the bar.
+        int length = lchar_length(name.start, name.end);
+        auto* wide = static_cast<char16_t*>(
+            mem_resize(nullptr, static_cast<long long>((length + 1) * sizeof(char16_t)), "wchar"));
+        if (wide == nullptr) {
+            error_make_text(out, NO_MEMORY);
+            return give_up();
+        }
+        lchar_to_wide_buffer(wide, length + 1, name.start, name.end);
+        bool loaded = load_definition_file(out, wide + 1, wide, &text);
+        mem_resize(wide, 0, "wchar");
+        if (!loaded) return give_up();
+        parent = root;
+        if (!split_statements(out, text, &statements)) return give_up();
+    }
+
+    if (from_root) {
+        // An owned name: drop its first character, the bar.
+        lchar* bar = name.start;
+        name.start = bar->next;
+        if (name.end == nullptr) {
+            if (name.start != nullptr) name.start->prev = nullptr;
+            mem_resize(bar, 0, "lchar");
+        }
+    }
+
+    // 3. Only a top-level container may go without a `name` statement.
+    if (!named && parent != root) {
+        fail_at(out, NEEDS_NAME, position(), nullptr);
+        return give_up();
+    }
+    if (!name_check(name)) {
+        name_check_error(out, name.start != nullptr ? name : lstring{text.start, text.start});
+        return give_up();
+    }
+    if (existing != nullptr) {
+        if (evaluation_depth() > 0) {
+            // Its code, or code that depends on it, may be running.
+            fail_at(out, IN_USE, name.start, name.end);
+            return give_up();
+        }
+        if (has_pending_name(existing)) {
+            const char16_t* args[] = {message_text(COMPONENT_ALREADY_DEFINED)};
+            error_make_at(out, COMPONENT_ALREADY_DEFINED, args, 1, name.start, name.end);
+            return give_up();
+        }
+    }
+
+    // 4. Approval.
+    {
+        int length = lchar_length(name.start, name.end);
+        auto* wide = static_cast<char16_t*>(
+            mem_resize(nullptr, static_cast<long long>((length + 1) * sizeof(char16_t)), "wchar"));
+        if (wide == nullptr) {
+            error_make_text(out, NO_MEMORY);
+            return give_up();
+        }
+        lchar_to_wide_buffer(wide, length + 1, name.start, name.end);
+        bool has_type = type_statement != nullptr &&
+                        !lchar_is_blank(type_statement->value.start, type_statement->value.end, 0);
+        bool approved = engine_host().approve_container(
+            out, existing != nullptr ? existing : parent, wide, has_type, existing == nullptr);
+        mem_resize(wide, 0, "wchar");
+        if (!approved) return give_up();
+    }
+
+    // 5. The record; from here on it owns the name and the text, and it is
+    // in the change set, so that a failure rolls it back.
+    component* k = existing;
+    if (k != nullptr) {
+        k->state = DOPARSE;
+        k->name2 = name;
+        k->access2 = k->access1;
+    } else {
+        k = component_create(parent, name);
+        if (k == nullptr) {
+            error_make_text(out, NO_MEMORY);
+            return give_up();
+        }
+    }
+    k->zfet2 = text;
+    name = lstring{};
+    text = lstring{};
+    mark(k);
+
+    // 6. The type.
+    if (!set_type(k, inherited, k->name2)) return nullptr;
+
+    // 8. The records of the old text are not yet named by the new one.
+    for (void* it = avl_first(&k->inners); it != nullptr; it = avl_next(it)) {
+        auto* inner = static_cast<component*>(it);
+        if (inner->state == ISPARSE) {
+            inner->state = ISFOUND;
+        } else if (inner->state == DOPARSE) {
+            inner->state = DOFOUND;
+        } else {
+            component_dump("component_insert ", -1, inner);
+        }
+    }
+
+    // 9. The statements.
+    bool completed = insert(k);
+
+    for (void* it = avl_first(&k->inners); it != nullptr; it = avl_next(it)) {
+        auto* inner = static_cast<component*>(it);
+        if (inner->state != ISFOUND && inner->state != DOFOUND) continue;
+        if (completed) {
+            // 10. Absent from the new text: removed at commit.
+            inner->state = NOFOUND;
+            mark(inner);
+            if (inner->inners.count != 0) drop_inners(inner);
+        } else {
+            // 11. Back as they were.
+            inner->state = inner->state == ISFOUND ? ISPARSE : DOPARSE;
+        }
+    }
+    if (!completed) return nullptr;
+    if (parent == root) k->access2 = ACCESS_PUBLIC;
+    return k;
+}
+
+} // namespace
+
+component* build_container(Word* out, component* parent, lstring name, lstring text) {
+    component* root = root_container();
+    build b{out, parent != nullptr ? parent : root, name, text, {}};
+
+    if (container_depth(b.parent) >= MAX_CONTAINER_DEPTH) {
+        fail_at(out, TOO_DEEP, b.position(), nullptr);
+        return b.give_up();
+    }
+    if (!lstring_empty(b.name)) {
+        lstring check = b.name;
+        if (check.start->ch == u'|') check.start = check.start->next;
+        if (!name_check(check)) {
+            name_check_error(out, b.name);
+            return b.give_up();
+        }
+    }
+    if (b.text.start != nullptr) {
+        if (!split_statements(out, b.text, &b.statements)) return b.give_up();
+        b.type_statement = find_statement(b.statements, "type");
+        if (const statement* n = find_statement(b.statements, "name")) {
+            lstring given;
+            if (!direct_string_check(out, n->value, &given)) return b.give_up();
+            release(b.name);
+            b.name = given;
+            b.named = true;
+        }
+    }
+    return b.run();
+}
+
+void mark(component* c) {
+    pointer_stack pending;
+    if (c == nullptr || !pending.push(c)) {
+        change_set_short = c != nullptr;
+        return;
+    }
+    while (auto* x = static_cast<component*>(pending.pop())) {
+        change element{x, 0};
+        bool inserted = false;
+        if (avl_insert_copy(&change_set, &element, sizeof element, 0, compare_pointers,
+                            &inserted) == nullptr) {
+            change_set_short = true;
+            continue;
+        }
+        if (!inserted || x->state == CREATED) continue;
+        if (x->state != ISFOUND && x->state != DOFOUND && x->state != NOFOUND) x->state = DOPARSE;
+        for (void* it = avl_first(&x->depOnMe); it != nullptr; it = avl_next(it))
+            if (!pending.push(pointer_set_value(it))) change_set_short = true;
+    }
+}
+
+bool prepare_all(Word* out) {
+    if (change_set_short) {
+        error_make_text(out, NO_MEMORY);
+        return false;
+    }
+    // A container must not keep a type that this update removes.
+    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it)) {
+        component* c = static_cast<change*>(it)->c;
+        if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND)
+            return fail_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
+    }
+    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it))
+        if (prepare_component(out, static_cast<change*>(it)->c) == nullptr) return false;
+    return true;
+}
+
+void finish(bool commit) {
+    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it)) {
+        component* parent = static_cast<change*>(it)->c->parent;
+        if (change* p = parent != nullptr ? find_change(parent) : nullptr) ++p->counter;
+    }
+    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it)) {
+        auto* e = static_cast<change*>(it);
+        while (e != nullptr && e->counter == 0) {
+            e->counter = -1;
+            component* parent = e->c->parent; // read before the record may go
+            if (commit) {
+                commit_component(e->c);
+            } else {
+                rollback_component(e->c);
+            }
+            change* p = parent != nullptr ? find_change(parent) : nullptr;
+            if (p == nullptr || --p->counter != 0) break;
+            e = p;
+        }
+    }
+    avl_clear(&change_set);
+    change_set_short = false;
+    if (containers_deleted) forget_removed_containers();
+}
+
+int change_set_count() {
+    return change_set.count;
+}
+
+void adjust_replace_counter(component* c, int delta) {
+    const lstring& name = effective_name(c);
+    if (c->parent == nullptr || lstring_empty(name)) return;
+    unsigned flags = FIND_SKIP_OWN | (delta < 0 ? FIND_COMMITTED : 0u);
+    component* overridden = find_by_path(nullptr, c, name, flags);
+    if (overridden == nullptr) return;
+    overridden->replace += delta;
+    if (overridden->replace < 0) overridden->replace = 0;
+}
+
+namespace {
+
+// The := instructions that the code block really holds: the walk follows
+// the instructions from the first, so a value stored in place of a
+// left-hand side is never read as code.
+void collect_replacements(const Word* block, avl_tree* found) {
+    if (block == nullptr || block == COMPILING) return;
+    const Word* end = block + 2 + block[1];
+    for (const Word* p = block + 2; p < end;) {
+        if (kind_of(*p) != KIND_INSTRUCTION) return;
+        if (instruction_id(*p) == OP_REPLACE) pointer_set_add(found, p);
+        p += 1 + instruction_length(*p);
+    }
+}
+
+// Writes the value stored by the := instruction in place of the trimmed
+// characters of its left-hand side. The first character is overwritten,
+// never freed, so that every range that starts there stays valid; the
+// characters beyond are overwritten, added after it or unlinked.
+void write_back(Word* out, Word* instruction) {
+    lchar* first = token_first(instruction);
+    lchar* end = token_end(instruction);
+    while (!at_end(first, end) && is_space(first->ch))
+        first = first->next;
+    if (at_end(first, end)) return;
+    lchar* last = first;
+    for (lchar* p = first; !at_end(p, end); p = p->next)
+        if (!is_space(p->ch)) last = p;
+    lchar* after = last->next;
+
+    Word* value = instruction - instruction[9];
+    Word size = value_size(value);
+    if (!stack_fits(out, std::size_t(size) + 1)) return;
+    Word* top = value_copy(out, value);
+    value_to_string(top, VTS_QUOTE);
+    if (is_error_header(*out) || !is_string(out)) return;
+    const char16_t* chars = string_chars(out);
+    Word n = string_length(out);
+    if (n == 0) return;
+
+    lchar* p = first;
+    lchar* previous = nullptr;
+    Word i = 0;
+    for (; i < n && p != after; ++i) {
+        p->ch = chars[i];
+        previous = p;
+        p = p->next;
+    }
+    for (; i < n; ++i) {
+        auto* added = static_cast<lchar*>(mem_resize(nullptr, sizeof(lchar), "lchar"));
+        if (added == nullptr) return;
+        *added = *previous;
+        added->ch = chars[i];
+        added->column = previous->column + 1;
+        added->prev = previous;
+        added->next = previous->next;
+        if (previous->next != nullptr) previous->next->prev = added;
+        previous->next = added;
+        previous = added;
+    }
+    if (p != after) {
+        previous->next = after;
+        if (after != nullptr) after->prev = previous;
+        while (p != after) {
+            lchar* next = p->next;
+            mem_resize(p, 0, "lchar");
+            p = next;
+        }
+    }
+}
+
+void forget_contexts(component* c, const avl_tree& live) {
+    if (c->cache_context != nullptr && !pointer_set_contains(&live, c->cache_context)) {
+        c->cache_context = nullptr;
+        c->cache_stamp = 0;
+    }
+    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it))
+        forget_contexts(static_cast<component*>(it), live);
+}
+
+} // namespace
+
+int apply_replacements(Word* out, component* c, int mode) {
+    if (c == nullptr) return 0;
+    int count = c->replacement.count;
+    if (mode == 2) return count;
+    if (mode == 0) {
+        avl_clear(&c->replacement);
+        return 0;
+    }
+    if (count == 0 || !in_container_list(c)) return 0;
+    avl_tree live;
+    collect_replacements(c->oper1, &live);
+    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it)) {
+        auto* inner = static_cast<component*>(it);
+        if (!is_container_record(inner)) collect_replacements(inner->oper1, &live);
+    }
+    for (void* it = avl_first(&c->replacement); it != nullptr; it = avl_next(it)) {
+        void* instruction = pointer_set_value(it);
+        if (pointer_set_contains(&live, instruction))
+            write_back(out, static_cast<Word*>(instruction));
+    }
+    avl_clear(&live);
+    avl_clear(&c->replacement);
+    return 1;
+}
+
+namespace {
+
+// Every record of c's subtree; the nesting of containers bounds the depth.
+void collect_subtree(component* c, avl_tree* records) {
+    pointer_set_add(records, c);
+    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it))
+        collect_subtree(static_cast<component*>(it), records);
+}
+
+} // namespace
+
+bool remove_with_dependents(Word* out, component* c) {
+    if (c == nullptr) return false;
+    // What the removal takes: c and every container whose committed type
+    // is one that goes, each with everything inside it.
+    avl_tree doomed, seen, survivors;
+    pointer_stack pending;
+    pending.push(c);
+    while (auto* x = static_cast<component*>(pending.pop())) {
+        if (pointer_set_add(&seen, x) != 1) continue;
+        collect_subtree(x, &doomed);
+        for (void* it = avl_first(&x->inherits); it != nullptr; it = avl_next(it))
+            pending.push(pointer_set_value(it));
+    }
+    // What stays but was compiled against a record that goes.
+    for (void* it = avl_first(&doomed); it != nullptr; it = avl_next(it)) {
+        auto* d = static_cast<component*>(pointer_set_value(it));
+        for (void* u = avl_first(&d->depOnMe); u != nullptr; u = avl_next(u))
+            if (!pointer_set_contains(&doomed, pointer_set_value(u)))
+                pointer_set_add(&survivors, pointer_set_value(u));
+    }
+    avl_clear(&doomed);
+    avl_clear(&seen);
+    bool removed = container_remove_confirm(c);
+    if (removed) {
+        for (void* it = avl_first(&survivors); it != nullptr; it = avl_next(it))
+            static_cast<component*>(pointer_set_value(it))->state = DOPARSE;
+        for (void* it = avl_first(&survivors); it != nullptr; it = avl_next(it)) {
+            auto* x = static_cast<component*>(pointer_set_value(it));
+            if (x->oper2 != nullptr || prepare_component(out, x) != nullptr) continue;
+            // What no longer compiles keeps its error as its code, which
+            // the interpreter gives as the result.
+            Word size = value_size(out);
+            x->oper2 = words_resize(nullptr, std::size_t(size) + 1);
+            if (x->oper2 != nullptr)
+                std::memcpy(x->oper2, out, (std::size_t(size) + 1) * sizeof(Word));
+        }
+        for (void* it = avl_first(&survivors); it != nullptr; it = avl_next(it))
+            commit_component(static_cast<component*>(pointer_set_value(it)));
+        forget_removed_containers();
+    }
+    avl_clear(&survivors);
+    return removed;
+}
+
+void forget_removed_containers() {
+    containers_deleted = false;
+    avl_tree live;
+    pointer_set_add(&live, root_container());
+    for (void* it = list_first(&container_list()); it != nullptr; it = list_next(it))
+        pointer_set_add(&live, pointer_set_value(it));
+    forget_contexts(root_container(), live);
+    avl_clear(&live);
+}
+
+} // namespace zfet
