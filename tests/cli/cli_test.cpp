@@ -77,7 +77,9 @@ struct Case {
 };
 
 // Test names show the case's place instead of its bytes.
-void PrintTo(const Case& c, std::ostream* os) { *os << c.where; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.where;
+}
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
