@@ -1,0 +1,50 @@
+// zfet: the console command of the engine. Reads the command line, starts
+// the engine on a thread with a large stack and runs the session there.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "cli/console_host.h"
+#include "cli/options.h"
+#include "cli/session.h"
+#include "components/engine.h"
+#include "support/host_stack.h"
+#include "values/host.h"
+#include "values/stack.h"
+
+int main(int argc, char** argv) {
+    using namespace zfet;
+    bool terminal = isatty(STDIN_FILENO) == 1;
+    cli::Options options = cli::parse_options(argc - 1, argv + 1, terminal);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "zfet: %s\n%sTry 'zfet --help' for more.\n", options.error.c_str(),
+                     cli::usage_text());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(cli::help_text(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::puts("zfet " ZFET_VERSION);
+        return 0;
+    }
+
+    int status = 0;
+    run_with_stack(ENGINE_STACK_BYTES, [&] {
+        engine_setup(10000000);
+        if (stack_array() == nullptr) {
+            std::fputs("zfet: cannot allocate the evaluation stack\n", stderr);
+            status = 1;
+            return;
+        }
+        cli::ConsoleHost host(options.yes, terminal);
+        set_engine_host(&host);
+        cli::Session session;
+        session.run(options);
+        set_engine_host(nullptr);
+        engine_setup(0);
+        status = session.failed() ? 1 : 0;
+    });
+    return status;
+}
