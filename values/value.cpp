@@ -7,7 +7,7 @@
 
 namespace zfet {
 
-Word value_size(const Word* v) {
+Word detail::value_size_general(const Word* v) {
     if (v == nullptr) return 0;
     std::uint64_t total = 0;
     std::uint64_t m = 1;
@@ -28,7 +28,9 @@ Word value_size(const Word* v) {
                 Word e = pos[1];
                 if (kind_of(e) == KIND_BOOL) {
                     Word width = (e >> 16) & 0xFFFu;
-                    std::uint64_t data = width == 0 ? (k + 31) >> 5 : width == 1 ? (k + 3) >> 2 : (k + 1) >> 1;
+                    std::uint64_t data = width == 0   ? (k + 31) >> 5
+                                         : width == 1 ? (k + 3) >> 2
+                                                      : (k + 1) >> 1;
                     return Word(total + m * (data + 2));
                 }
                 if (kind_of(e) == KIND_WCHAR) return Word(total + m * (((k + 1) >> 1) + 2));
@@ -45,7 +47,7 @@ Word value_size(const Word* v) {
     }
 }
 
-Word* value_resolve(Word* v) {
+Word* detail::value_resolve_chain(Word* v) {
     // A well-formed chain is short; the bound only stops a loop that a
     // damaged value could make.
     for (int steps = 0; v != nullptr && steps < 1000000; ++steps) {
@@ -84,7 +86,7 @@ Word* value_next(Word* slot) {
     return slot + value_size(slot);
 }
 
-Word value_type_class(const Word* v) {
+Word detail::value_type_class_general(const Word* v) {
     if (v == nullptr) return TC_ERROR;
     Word h = *v;
     Word kind = kind_of(h);
@@ -128,15 +130,6 @@ const char16_t* value_type_name(const Word* v) {
     }
 }
 
-std::int64_t value_get_integer(const Word* v) {
-    Word h = *v;
-    switch (kind_of(h)) {
-        case KIND_WCHAR: return low_field(h);
-        case KIND_BOOL: return h & 0xFFFFu;
-        default: return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);
-    }
-}
-
 double value_get_float(const Word* v) {
     std::uint64_t bits = (std::uint64_t(v[1]) << 32) | v[2];
     double d;
@@ -156,8 +149,7 @@ double complex_imag(const Word* v) {
     return d;
 }
 
-Word* value_copy(Word* dst, const Word* src) {
-    Word size = value_size(src);
+Word* detail::value_copy_general(Word* dst, const Word* src, Word size) {
     if (size == 0) {
         if (!stack_fits(dst, 1)) return stack_full_error(dst);
         dst[0] = 0;
@@ -214,7 +206,8 @@ Word* tuple_pack(Word* top, Word n) {
     if (n == 1 || topv == nullptr || is_error_header(*topv)) return top;
     if (n == 0) return push_empty_tuple(top);
     Word* start = top;
-    for (Word i = 0; i < n; ++i) start = value_back(start);
+    for (Word i = 0; i < n; ++i)
+        start = value_back(start);
     // Join the values without their trailers, then make room for the header.
     Word* read = start;
     Word* write = start;
@@ -253,7 +246,9 @@ std::int64_t count_values(Word* v) {
 
 } // namespace
 
-std::int64_t tuple_count_values(Word* v) { return count_values(value_resolve(v)); }
+std::int64_t tuple_count_values(Word* v) {
+    return count_values(value_resolve(v));
+}
 
 namespace {
 
