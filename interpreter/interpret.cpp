@@ -29,6 +29,7 @@ constexpr char16_t PRINT_FORMAT[] = u"[On \"%s\" at (%s,%s) in %s]\r\n%s";
 // values, counts or distances there (or nothing), which must never be read as
 // addresses when an error is placed.
 bool carries_token(Word id, Word length) {
+    if (length < 4) return false;
     switch (id) {
         case OP_END:
         case OP_COMMA:
@@ -44,7 +45,7 @@ bool carries_token(Word id, Word length) {
         case OP_CONSTANT:
         case OP_LHS:
         case OP_PARAMETER: return false;
-        default: return length >= 4;
+        default: return true;
     }
 }
 
@@ -175,6 +176,18 @@ Step advance(run_state& s) {
 
 Step condition(run_state& s) {
     Word* instruction = s.pc;
+    // A bool or a plain integer decides at once: `not` of it would be
+    // written over it and popped again.
+    if (s.top > s.frame + FRAME_WORDS) {
+        Word* start = value_back(s.top);
+        const Word* v = value_resolve(start);
+        if (v != nullptr && (*v == HDR_TRUE || *v == HDR_FALSE || *v == HDR_INTEGER)) {
+            bool holds = *v == HDR_INTEGER ? value_get_integer(v) != 0 : *v == HDR_TRUE;
+            s.top = start;
+            s.pc = holds ? instruction + 6 : instruction + instruction[5];
+            return Step::next;
+        }
+    }
     s.top = op_not(s.top);
     Word* start = value_back(s.top);
     Word* v = value_resolve(start);

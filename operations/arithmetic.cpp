@@ -205,10 +205,26 @@ Word* concatenate_texts(Word* top, const Binary& b) {
 } // namespace
 
 Word* op_neg(Word* top) {
-    return unary_operation(top, op_neg, neg_rule);
+    Word* start;
+    const Word* v;
+    switch (plain_single(top, start, v)) {
+        case HDR_INTEGER: return push_integer(start, wrap(0 - std::uint64_t(integer_of(v))));
+        case HDR_FLOAT: return push_float(start, -float_of(v));
+        default: return unary_operation(top, op_neg, neg_rule);
+    }
 }
 
+// Each operator first tries two plain integers or two plain floats, which
+// need neither the string, tuple and character rules nor the promotions.
 Word* op_add(Word* top) {
+    PlainPair p;
+    switch (plain_pair(top, p)) {
+        case HDR_INTEGER:
+            return push_integer(p.start, wrap(std::uint64_t(integer_of(p.left)) +
+                                              std::uint64_t(integer_of(p.right))));
+        case HDR_FLOAT: return push_float(p.start, float_of(p.left) + float_of(p.right));
+        default: break;
+    }
     Binary b = fetch_binary(top);
     if (Word* done = binary_error_rule(top, b)) return done;
     if (value_type_class(b.left) == TC_STRING || value_type_class(b.right) == TC_STRING)
@@ -218,13 +234,36 @@ Word* op_add(Word* top) {
 }
 
 Word* op_sub(Word* top) {
-    return binary_operation(top, op_sub, sub_rule);
+    PlainPair p;
+    switch (plain_pair(top, p)) {
+        case HDR_INTEGER:
+            return push_integer(p.start, wrap(std::uint64_t(integer_of(p.left)) -
+                                              std::uint64_t(integer_of(p.right))));
+        case HDR_FLOAT: return push_float(p.start, float_of(p.left) - float_of(p.right));
+        default: return binary_operation(top, op_sub, sub_rule);
+    }
 }
+
 Word* op_mul2(Word* top) {
-    return binary_operation(top, op_mul2, mul_rule);
+    PlainPair p;
+    switch (plain_pair(top, p)) {
+        case HDR_INTEGER:
+            return push_integer(p.start, wrap(std::uint64_t(integer_of(p.left)) *
+                                              std::uint64_t(integer_of(p.right))));
+        case HDR_FLOAT: return push_float(p.start, float_of(p.left) * float_of(p.right));
+        default: return binary_operation(top, op_mul2, mul_rule);
+    }
 }
+
 Word* op_div2(Word* top) {
-    return binary_operation(top, op_div2, div_rule);
+    PlainPair p;
+    switch (plain_pair(top, p)) {
+        case HDR_INTEGER:
+            return push_float(p.start, static_cast<double>(integer_of(p.left)) /
+                                           static_cast<double>(integer_of(p.right)));
+        case HDR_FLOAT: return push_float(p.start, float_of(p.left) / float_of(p.right));
+        default: return binary_operation(top, op_div2, div_rule);
+    }
 }
 
 Word* op_div1(Word* top) {
@@ -239,6 +278,13 @@ Word* op_divI(Word* top) {
 }
 
 Word* op_mod(Word* top) {
+    PlainPair p;
+    if (plain_pair(top, p) == HDR_INTEGER) {
+        std::int64_t a = integer_of(p.left);
+        std::int64_t b = integer_of(p.right);
+        if (b == 0) return result_error(p.start, MSG_DIVISION_BY_ZERO);
+        return push_integer(p.start, b == -1 ? 0 : a % b);
+    }
     return binary_operation(top, op_mod, mod_rule);
 }
 Word* op_pow2(Word* top) {

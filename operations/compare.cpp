@@ -129,11 +129,24 @@ Word* bit_not_rule(Word* out, Word*, const Word* v) {
 
 } // namespace
 
+// Each comparison first tries two plain integers or two plain floats; the
+// composed ones negate exactly as `not` of the operator they build on does
+// (so a NaN makes <= and >= true).
 Word* op_equal(Word* top) {
-    return binary_operation(top, op_equal, equal_rule);
+    PlainPair p;
+    switch (plain_pair(top, p)) {
+        case HDR_INTEGER: return push_bool(p.start, integer_of(p.left) == integer_of(p.right));
+        case HDR_FLOAT: return push_bool(p.start, float_of(p.left) == float_of(p.right));
+        default: return binary_operation(top, op_equal, equal_rule);
+    }
 }
 Word* op_not_equal(Word* top) {
-    return op_not(op_equal(top));
+    PlainPair p;
+    switch (plain_pair(top, p)) {
+        case HDR_INTEGER: return push_bool(p.start, !(integer_of(p.left) == integer_of(p.right)));
+        case HDR_FLOAT: return push_bool(p.start, !(float_of(p.left) == float_of(p.right)));
+        default: return op_not(op_equal(top));
+    }
 }
 
 Word* op_same(Word* top) {
@@ -150,21 +163,49 @@ Word* op_not_same(Word* top) {
 }
 
 Word* op_less(Word* top) {
-    return binary_operation(top, op_less, less_rule);
+    PlainPair p;
+    switch (plain_pair(top, p)) {
+        case HDR_INTEGER: return push_bool(p.start, integer_of(p.left) < integer_of(p.right));
+        case HDR_FLOAT: return push_bool(p.start, float_of(p.left) < float_of(p.right));
+        default: return binary_operation(top, op_less, less_rule);
+    }
 }
 // right < left, with the operands kept where they are.
 Word* op_greater(Word* top) {
-    return binary_operation(top, op_greater, greater_rule);
+    PlainPair p;
+    switch (plain_pair(top, p)) {
+        case HDR_INTEGER: return push_bool(p.start, integer_of(p.right) < integer_of(p.left));
+        case HDR_FLOAT: return push_bool(p.start, float_of(p.right) < float_of(p.left));
+        default: return binary_operation(top, op_greater, greater_rule);
+    }
 }
 Word* op_less_equal(Word* top) {
-    return op_not(op_greater(top));
+    PlainPair p;
+    switch (plain_pair(top, p)) {
+        case HDR_INTEGER: return push_bool(p.start, !(integer_of(p.right) < integer_of(p.left)));
+        case HDR_FLOAT: return push_bool(p.start, !(float_of(p.right) < float_of(p.left)));
+        default: return op_not(op_greater(top));
+    }
 }
 Word* op_greater_equal(Word* top) {
-    return op_not(op_less(top));
+    PlainPair p;
+    switch (plain_pair(top, p)) {
+        case HDR_INTEGER: return push_bool(p.start, !(integer_of(p.left) < integer_of(p.right)));
+        case HDR_FLOAT: return push_bool(p.start, !(float_of(p.left) < float_of(p.right)));
+        default: return op_not(op_less(top));
+    }
 }
 
 Word* op_not(Word* top) {
-    return unary_operation(top, op_not, not_rule);
+    Word* start;
+    const Word* v;
+    switch (plain_single(top, start, v)) {
+        case HDR_INTEGER: return push_bool(start, integer_of(v) == 0);
+        case HDR_FLOAT: return push_bool(start, float_of(v) == 0.0);
+        case HDR_TRUE: return push_bool(start, false);
+        case HDR_FALSE: return push_bool(start, true);
+        default: return unary_operation(top, op_not, not_rule);
+    }
 }
 Word* op_and(Word* top) {
     return binary_operation(top, op_and, and_rule);

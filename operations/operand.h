@@ -4,6 +4,7 @@
 // tuple members.
 #pragma once
 
+#include <bit>
 #include <complex>
 #include <cstdint>
 
@@ -51,6 +52,43 @@ inline Binary fetch_binary(Word* top) {
     Word* right_start = value_back(top);
     Word* left_start = value_back(right_start);
     return {left_start, value_resolve(left_start), value_resolve(right_start)};
+}
+
+// Two operands that are plain numbers of the same kind, the common case of
+// small arithmetic: plain_pair gives their common header (HDR_INTEGER or
+// HDR_FLOAT) and fills the pair; any other pair gives 0 and takes the
+// general path, which sees exactly the same operands.
+struct PlainPair {
+    Word* start;
+    const Word* left;
+    const Word* right;
+};
+
+inline Word plain_pair(Word* top, PlainPair& p) {
+    Word* right_start = value_back(top);
+    Word* left_start = value_back(right_start);
+    const Word* left = value_resolve(left_start);
+    const Word* right = value_resolve(right_start);
+    if (left == nullptr || right == nullptr || *left != *right) return 0;
+    if (*left != HDR_INTEGER && *left != HDR_FLOAT) return 0;
+    p = {left_start, left, right};
+    return *left;
+}
+
+// The only operand as a plain integer or bool (its header), else 0.
+inline Word plain_single(Word* top, Word*& start, const Word*& value) {
+    start = value_back(top);
+    value = value_resolve(start);
+    if (value == nullptr) return 0;
+    Word h = *value;
+    return h == HDR_INTEGER || h == HDR_FLOAT || h == HDR_TRUE || h == HDR_FALSE ? h : 0;
+}
+
+inline std::int64_t integer_of(const Word* v) {
+    return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);
+}
+inline double float_of(const Word* v) {
+    return std::bit_cast<double>((std::uint64_t(v[1]) << 32) | v[2]);
 }
 
 // The error rule: a right error stays on top unchanged; otherwise a left

@@ -331,24 +331,6 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
     return dst;
 }
 
-Word* write_integer(Word* at, std::int64_t value) {
-    auto bits = static_cast<std::uint64_t>(value);
-    at[0] = HDR_INTEGER;
-    at[1] = Word(bits >> 32);
-    at[2] = Word(bits);
-    return at + 3;
-}
-
-Word* write_float(Word* at, double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    at[0] = HDR_FLOAT;
-    at[1] = Word(bits >> 32);
-    at[2] = Word(bits);
-    at[3] = 0;
-    return at + 4;
-}
-
 Word* write_complex(Word* at, double re, double im) {
     at[0] = HDR_COMPLEX;
     std::memcpy(at + 1, &re, sizeof re);
@@ -358,32 +340,11 @@ Word* write_complex(Word* at, double re, double im) {
     return at + 7;
 }
 
-Word* push_integer(Word* top, std::int64_t value) {
-    if (!stack_fits(top, 4)) return stack_full_error(top);
-    Word* end = write_integer(top, value);
-    *end = trailer_word(3);
-    return end + 1;
-}
-
-Word* push_float(Word* top, double value) {
-    if (!stack_fits(top, 5)) return stack_full_error(top);
-    Word* end = write_float(top, value);
-    *end = trailer_word(4);
-    return end + 1;
-}
-
 Word* push_complex(Word* top, double re, double im) {
     if (!stack_fits(top, 8)) return stack_full_error(top);
     Word* end = write_complex(top, re, im);
     *end = trailer_word(7);
     return end + 1;
-}
-
-Word* push_bool(Word* top, bool value) {
-    if (!stack_fits(top, 2)) return stack_full_error(top);
-    top[0] = value ? HDR_TRUE : HDR_FALSE;
-    top[1] = trailer_word(1);
-    return top + 2;
 }
 
 Word* push_wchar(Word* top, Word code) {

@@ -5,6 +5,7 @@
 // pointers, packing and the per-member traversals.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "support/words.h"
@@ -170,20 +171,36 @@ inline Word* value_back(Word* top) {
 // Copies value_size(src) words to dst (overlap allowed) and writes the
 // trailer; returns dst + size + 1. A value of size 0 (the null word) is copied
 // as the null word alone. A copy that would pass the end of the stack becomes
-// the stack-full error. Numbers and single words, the common case, are
-// copied word by word here.
+// the stack-full error. Integers, floats and single words, the common case,
+// are moved in registers here (all words are read before any is written, so
+// an overlap is safe).
 inline Word* value_copy(Word* dst, const Word* src) {
-    Word size = value_size(src);
-    if (size == 0 || size > 4 || !stack_fits(dst, std::size_t(size) + 1))
-        return detail::value_copy_general(dst, src, size);
-    // Read before writing: source and destination may overlap.
-    Word w[4];
-    for (Word i = 0; i < size; ++i)
-        w[i] = src[i];
-    for (Word i = 0; i < size; ++i)
-        dst[i] = w[i];
-    dst[size] = trailer_word(size);
-    return dst + size + 1;
+    if (src != nullptr && stack_fits(dst, 5)) {
+        Word h = src[0];
+        if (h == HDR_INTEGER) {
+            Word high = src[1], low = src[2];
+            dst[0] = h;
+            dst[1] = high;
+            dst[2] = low;
+            dst[3] = trailer_word(3);
+            return dst + 4;
+        }
+        if (h == HDR_FLOAT) {
+            Word high = src[1], low = src[2], pad = src[3];
+            dst[0] = h;
+            dst[1] = high;
+            dst[2] = low;
+            dst[3] = pad;
+            dst[4] = trailer_word(4);
+            return dst + 5;
+        }
+        if (kind_of(h) == KIND_WCHAR || kind_of(h) == KIND_BOOL) {
+            dst[0] = h;
+            dst[1] = trailer_word(1);
+            return dst + 2;
+        }
+    }
+    return detail::value_copy_general(dst, src, value_size(src));
 }
 // As value_copy; without a source writes the null word and returns dst + 1.
 Word* value_copy_or_null(Word* dst, const Word* src);
@@ -218,17 +235,46 @@ Word* tuple_map(Word* dst, Word* tuple, Operation op);
 // tuple, returns dst untouched: callers use it only when one is a tuple.
 Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op);
 
+// Writes the value words alone (no trailer) and returns the position after.
+inline Word* write_integer(Word* at, std::int64_t value) {
+    auto bits = static_cast<std::uint64_t>(value);
+    at[0] = HDR_INTEGER;
+    at[1] = Word(bits >> 32);
+    at[2] = Word(bits);
+    return at + 3;
+}
+inline Word* write_float(Word* at, double value) {
+    auto bits = std::bit_cast<std::uint64_t>(value);
+    at[0] = HDR_FLOAT;
+    at[1] = Word(bits >> 32);
+    at[2] = Word(bits);
+    at[3] = 0;
+    return at + 4;
+}
+Word* write_complex(Word* at, double re, double im);
+
 // Pushing single values with their trailers; each returns the new top (or
 // the position after the stack-full error).
-Word* push_integer(Word* top, std::int64_t value);
-Word* push_float(Word* top, double value);
+inline Word* push_integer(Word* top, std::int64_t value) {
+    if (!stack_fits(top, 4)) return stack_full_error(top);
+    Word* end = write_integer(top, value);
+    *end = trailer_word(3);
+    return end + 1;
+}
+inline Word* push_float(Word* top, double value) {
+    if (!stack_fits(top, 5)) return stack_full_error(top);
+    Word* end = write_float(top, value);
+    *end = trailer_word(4);
+    return end + 1;
+}
+inline Word* push_bool(Word* top, bool value) {
+    if (!stack_fits(top, 2)) return stack_full_error(top);
+    top[0] = value ? HDR_TRUE : HDR_FALSE;
+    top[1] = trailer_word(1);
+    return top + 2;
+}
 Word* push_complex(Word* top, double re, double im);
-Word* push_bool(Word* top, bool value);
 Word* push_wchar(Word* top, Word code);
 Word* push_empty_tuple(Word* top);
-// Writes the value words alone (no trailer) and returns the position after.
-Word* write_integer(Word* at, std::int64_t value);
-Word* write_float(Word* at, double value);
-Word* write_complex(Word* at, double re, double im);
 
 } // namespace zfet
