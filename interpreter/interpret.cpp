@@ -1,5 +1,6 @@
 #include "interpreter/interpret.h"
 
+#include <array>
 #include <cstring>
 
 #include "components/component.h"
@@ -28,25 +29,23 @@ constexpr char16_t PRINT_FORMAT[] = u"[On \"%s\" at (%s,%s) in %s]\r\n%s";
 // Instructions whose operand words 1 to 4 are a token range. The others carry
 // values, counts or distances there (or nothing), which must never be read as
 // addresses when an error is placed.
+constexpr std::array<bool, 4096> NO_TOKEN = [] {
+    std::array<bool, 4096> t{};
+    for (Word id : {OP_END, OP_COMMA, OP_REPLACE_CLOSE, OP_SKIP, OP_TRUE, OP_FALSE, OP_E, OP_PI,
+                    OP_I, OP_TRY_NEXT, OP_TRY_END, OP_CONSTANT, OP_LHS, OP_PARAMETER})
+        t[id] = true;
+    return t;
+}();
+
 bool carries_token(Word id, Word length) {
-    if (length < 4) return false;
-    switch (id) {
-        case OP_END:
-        case OP_COMMA:
-        case OP_REPLACE_CLOSE:
-        case OP_SKIP:
-        case OP_TRUE:
-        case OP_FALSE:
-        case OP_E:
-        case OP_PI:
-        case OP_I:
-        case OP_TRY_NEXT:
-        case OP_TRY_END:
-        case OP_CONSTANT:
-        case OP_LHS:
-        case OP_PARAMETER: return false;
-        default: return true;
-    }
+    return length >= 4 && !NO_TOKEN[id & 0xFFFu];
+}
+
+// A header that is a value of its own: neither an error, nor an offset or a
+// pointer that would have to be resolved.
+bool is_plain_value(Word header) {
+    Word kind = kind_of(header);
+    return !is_error_header(header) && kind != KIND_OFFSET && kind != KIND_POINTER;
 }
 
 // The value on top of the running frame, resolved; null when the frame holds
@@ -65,6 +64,12 @@ bool top_is_error(const run_state& s) {
 // Pushes a copy of the value at v (which lies outside the free stack), or the
 // stack-full error. True when the copy was pushed.
 bool push_copy(run_state& s, const Word* v) {
+    if (v != nullptr && *v == HDR_INTEGER) {
+        // The common case: value_copy checks the same room.
+        bool fits = stack_fits(s.top, 4);
+        s.top = value_copy(s.top, v);
+        return fits;
+    }
     Word size = value_size(v);
     if (!stack_fits(s.top, std::size_t(size) + 1)) {
         s.top = stack_full_error(s.top);
@@ -132,7 +137,7 @@ Step end_instruction(run_state& s) {
         s.top = value_move_down(place, s.top);
         return Step::finish;
     }
-    s.top = value_move_down(place, s.top);
+    s.top = value_copy_or_null(place, v); // v is what the top value designates
     s.try_mark = caller_try;
     s.frame = caller;
     s.pc = ret;
@@ -346,7 +351,10 @@ Step execute(run_state& s) {
     Word length = instruction_length(*instruction);
     switch (id) {
         case OP_END: return end_instruction(s);
-        case OP_COMMA: s.top = tuple_pack(s.top, instruction[1]); return advance(s);
+        case OP_COMMA:
+            // A bracket of one member (an argument such as f(x)) packs nothing.
+            if (instruction[1] != 1) s.top = tuple_pack(s.top, instruction[1]);
+            return advance(s);
         case OP_REPLACE: return replacement(s);
         case OP_REPLACE_CLOSE: return replacement_close(s);
         case OP_SKIP: s.pc += 1 + length; return Step::next;
@@ -366,10 +374,15 @@ Step execute(run_state& s) {
             s.pc += 1 + length;
             if (!stack_fits(s.top, std::size_t(length) + 1)) {
                 s.top = stack_full_error(s.top);
-            } else {
-                s.top = value_copy(s.top, instruction + 1);
+                return Step::check;
             }
-            return Step::check;
+            {
+                Word* end = value_copy(s.top, instruction + 1);
+                // A number, character or string copied whole needs no error check.
+                bool whole = end == s.top + length + 1 && is_plain_value(instruction[1]);
+                s.top = end;
+                return whole ? Step::next : Step::check;
+            }
         case OP_OUTSIDER:
             s.top = engine_host().outsider_value(s.top, instruction[5]);
             return advance(s);
@@ -387,6 +400,76 @@ Step execute(run_state& s) {
             return advance(s);
         }
     }
+}
+
+// The error check without resolving: false when the top value is a plain
+// value that is no error (or the frame holds none), true when the general
+// check has to look.
+bool may_be_error(const Word* top, const Word* frame) {
+    if (top <= frame + FRAME_WORDS) return false;
+    return !is_plain_value(*value_back(const_cast<Word*>(top)));
+}
+
+// The common instructions on plain values, run with the state in locals:
+// parameters and constants that are integers, one-member brackets, skips,
+// conditions on a bool or an integer, and the operations. Each is either
+// done here completely or not begun. Returns Step::check when the last one
+// done needs the general error check, and Step::next when s.pc stands at an
+// instruction for execute().
+Step run_common(run_state& s) {
+    Word* pc = s.pc;
+    Word* top = s.top;
+    Word* token = s.token;
+    Word* const frame = s.frame;
+    Step r = Step::next;
+    for (;;) {
+        Word w = *pc;
+        Word id = instruction_id(w);
+        Word length = instruction_length(w);
+        if (id == OP_PARAMETER) {
+            Word k = pc[1];
+            if (k >= frame_parameters(frame)) break;
+            const Word* v = load_address<Word>(frame - (2 * k + 2));
+            if (v == nullptr || *v != HDR_INTEGER || !stack_fits(top, 4)) break;
+            top = value_copy(top, v);
+            pc += 2;
+        } else if (id == OP_CONSTANT) {
+            if (length != 3 || pc[1] != HDR_INTEGER || !stack_fits(top, 4)) break;
+            top = value_copy(top, pc + 1);
+            pc += 4;
+        } else if (id == OP_COMMA && pc[1] == 1) {
+            pc += 1 + length;
+            if (may_be_error(top, frame)) {
+                r = Step::check;
+                break;
+            }
+        } else if (id == OP_SKIP) {
+            pc += 1 + length;
+        } else if (id == OP_CONDITION) {
+            if (top <= frame + FRAME_WORDS) break;
+            Word* start = value_back(top);
+            const Word* v = value_resolve(start);
+            if (v == nullptr || (*v != HDR_TRUE && *v != HDR_FALSE && *v != HDR_INTEGER)) break;
+            token = pc;
+            bool holds = *v == HDR_INTEGER ? value_get_integer(v) != 0 : *v == HDR_TRUE;
+            top = start;
+            pc = holds ? pc + 6 : pc + pc[5];
+        } else if (Operation op = operation_for_id(id)) {
+            if (carries_token(id, length)) token = pc;
+            top = op(top);
+            pc += 1 + length;
+            if (may_be_error(top, frame)) {
+                r = Step::check;
+                break;
+            }
+        } else {
+            break;
+        }
+    }
+    s.pc = pc;
+    s.top = top;
+    s.token = token;
+    return r;
 }
 
 } // namespace
@@ -419,10 +502,12 @@ Word* interpret(Word* frame, Word* code) {
     s.pc = code;
 
     for (;;) {
-        Word w = *s.pc;
-        Word id = instruction_id(w);
-        if (carries_token(id, instruction_length(w))) s.token = s.pc;
-        Step r = execute(s);
+        Step r = run_common(s);
+        if (r == Step::next) {
+            Word w = *s.pc;
+            if (carries_token(instruction_id(w), instruction_length(w))) s.token = s.pc;
+            r = execute(s);
+        }
         if (r == Step::check) r = top_is_error(s) ? Step::scan : Step::next;
         if (r == Step::scan) r = error_scan(s);
         if (r == Step::finish) return s.top;

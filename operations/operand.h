@@ -65,6 +65,13 @@ struct PlainPair {
 };
 
 inline Word plain_pair(Word* top, PlainPair& p) {
+    // Two integers just pushed, each with its trailer: the back-walks of the
+    // general path below would read exactly these words.
+    if (top[-1] == trailer_word(3) && top[-4] == HDR_INTEGER && top[-5] == trailer_word(3) &&
+        top[-8] == HDR_INTEGER) {
+        p = {top - 8, top - 8, top - 4};
+        return HDR_INTEGER;
+    }
     Word* right_start = value_back(top);
     Word* left_start = value_back(right_start);
     const Word* left = value_resolve(left_start);

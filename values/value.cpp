@@ -149,7 +149,8 @@ double complex_imag(const Word* v) {
     return d;
 }
 
-Word* detail::value_copy_general(Word* dst, const Word* src, Word size) {
+Word* detail::value_copy_general(Word* dst, const Word* src) {
+    Word size = value_size(src);
     if (size == 0) {
         if (!stack_fits(dst, 1)) return stack_full_error(dst);
         dst[0] = 0;
@@ -159,20 +160,6 @@ Word* detail::value_copy_general(Word* dst, const Word* src, Word size) {
     std::memmove(dst, src, std::size_t(size) * sizeof(Word));
     dst[size] = trailer_word(size);
     return dst + size + 1;
-}
-
-Word* value_copy_or_null(Word* dst, const Word* src) {
-    if (src == nullptr) {
-        if (!stack_fits(dst, 1)) return stack_full_error(dst);
-        dst[0] = 0;
-        return dst + 1;
-    }
-    return value_copy(dst, src);
-}
-
-Word* value_move_down(Word* dst, Word* top) {
-    Word* v = value_resolve(value_back(top));
-    return value_copy_or_null(dst, v);
 }
 
 Word* write_pointer(Word* p, const Word* target) {

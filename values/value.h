@@ -92,7 +92,7 @@ namespace detail {
 Word value_size_general(const Word* v);
 Word* value_resolve_chain(Word* v);
 Word value_type_class_general(const Word* v);
-Word* value_copy_general(Word* dst, const Word* src, Word size);
+Word* value_copy_general(Word* dst, const Word* src);
 } // namespace detail
 
 // The size of the value at v in words by the size rule; 0 for null. The
@@ -171,43 +171,32 @@ inline Word* value_back(Word* top) {
 // Copies value_size(src) words to dst (overlap allowed) and writes the
 // trailer; returns dst + size + 1. A value of size 0 (the null word) is copied
 // as the null word alone. A copy that would pass the end of the stack becomes
-// the stack-full error. Integers, floats and single words, the common case,
-// are moved in registers here (all words are read before any is written, so
-// an overlap is safe).
+// the stack-full error. An integer, the common case, is moved in registers
+// here (both words are read before any is written, so an overlap is safe).
 inline Word* value_copy(Word* dst, const Word* src) {
-    if (src != nullptr && stack_fits(dst, 5)) {
-        Word h = src[0];
-        if (h == HDR_INTEGER) {
-            Word high = src[1], low = src[2];
-            dst[0] = h;
-            dst[1] = high;
-            dst[2] = low;
-            dst[3] = trailer_word(3);
-            return dst + 4;
-        }
-        if (h == HDR_FLOAT) {
-            Word high = src[1], low = src[2], pad = src[3];
-            dst[0] = h;
-            dst[1] = high;
-            dst[2] = low;
-            dst[3] = pad;
-            dst[4] = trailer_word(4);
-            return dst + 5;
-        }
-        if (kind_of(h) == KIND_WCHAR || kind_of(h) == KIND_BOOL) {
-            dst[0] = h;
-            dst[1] = trailer_word(1);
-            return dst + 2;
-        }
+    if (src != nullptr && src[0] == HDR_INTEGER && stack_fits(dst, 4)) {
+        Word high = src[1], low = src[2];
+        dst[0] = HDR_INTEGER;
+        dst[1] = high;
+        dst[2] = low;
+        dst[3] = trailer_word(3);
+        return dst + 4;
     }
-    return detail::value_copy_general(dst, src, value_size(src));
+    return detail::value_copy_general(dst, src);
 }
 // As value_copy; without a source writes the null word and returns dst + 1.
-Word* value_copy_or_null(Word* dst, const Word* src);
+inline Word* value_copy_or_null(Word* dst, const Word* src) {
+    if (src != nullptr) return value_copy(dst, src);
+    if (!stack_fits(dst, 1)) return stack_full_error(dst);
+    dst[0] = 0;
+    return dst + 1;
+}
 // Takes the top value (back-walk), resolves it, and copies the resolved value
 // with its trailer to dst (the null word when nothing is designated); returns
 // the new top.
-Word* value_move_down(Word* dst, Word* top);
+inline Word* value_move_down(Word* dst, Word* top) {
+    return value_copy_or_null(dst, value_resolve(value_back(top)));
+}
 
 // Writes at p a relative pointer to target: the short form (one word, no
 // trailer) when 0 <= p - target <= 0x7FFFFFF, else the long form followed by
