@@ -410,66 +410,88 @@ bool may_be_error(const Word* top, const Word* frame) {
     return !is_plain_value(*value_back(const_cast<Word*>(top)));
 }
 
-// The common instructions on plain values, run with the state in locals:
-// parameters and constants that are integers, one-member brackets, skips,
-// conditions on a bool or an integer, and the operations. Each is either
-// done here completely or not begun. Returns Step::check when the last one
-// done needs the general error check, and Step::next when s.pc stands at an
-// instruction for execute().
+// The common instructions, run with the state in locals: parameters and
+// constants that are integers, one-member brackets, skips, conditions on a
+// bool or an integer, the operations, and calls and ends (through their own
+// steps). Each is either done here completely or not begun. Returns the step
+// of the last one done when that needs the main loop (Step::check, scan or
+// finish), and Step::next when s.pc stands at an instruction for execute().
 Step run_common(run_state& s) {
     Word* pc = s.pc;
     Word* top = s.top;
     Word* token = s.token;
-    Word* const frame = s.frame;
-    Step r = Step::next;
+    Word* frame = s.frame;
     for (;;) {
         Word w = *pc;
         Word id = instruction_id(w);
         Word length = instruction_length(w);
-        if (id == OP_PARAMETER) {
-            Word k = pc[1];
-            if (k >= frame_parameters(frame)) break;
-            const Word* v = load_address<Word>(frame - (2 * k + 2));
-            if (v == nullptr || *v != HDR_INTEGER || !stack_fits(top, 4)) break;
-            top = value_copy(top, v);
-            pc += 2;
-        } else if (id == OP_CONSTANT) {
-            if (length != 3 || pc[1] != HDR_INTEGER || !stack_fits(top, 4)) break;
-            top = value_copy(top, pc + 1);
-            pc += 4;
-        } else if (id == OP_COMMA && pc[1] == 1) {
-            pc += 1 + length;
-            if (may_be_error(top, frame)) {
-                r = Step::check;
-                break;
+        switch (id) {
+            case OP_PARAMETER: {
+                Word k = pc[1];
+                if (k >= frame_parameters(frame)) break;
+                const Word* v = load_address<Word>(frame - (2 * k + 2));
+                if (v == nullptr || *v != HDR_INTEGER || !stack_fits(top, 4)) break;
+                top = value_copy(top, v);
+                pc += 2;
+                continue;
             }
-        } else if (id == OP_SKIP) {
-            pc += 1 + length;
-        } else if (id == OP_CONDITION) {
-            if (top <= frame + FRAME_WORDS) break;
-            Word* start = value_back(top);
-            const Word* v = value_resolve(start);
-            if (v == nullptr || (*v != HDR_TRUE && *v != HDR_FALSE && *v != HDR_INTEGER)) break;
-            token = pc;
-            bool holds = *v == HDR_INTEGER ? value_get_integer(v) != 0 : *v == HDR_TRUE;
-            top = start;
-            pc = holds ? pc + 6 : pc + pc[5];
-        } else if (Operation op = operation_for_id(id)) {
-            if (carries_token(id, length)) token = pc;
-            top = op(top);
-            pc += 1 + length;
-            if (may_be_error(top, frame)) {
-                r = Step::check;
-                break;
+            case OP_CONSTANT:
+                if (length != 3 || pc[1] != HDR_INTEGER || !stack_fits(top, 4)) break;
+                top = value_copy(top, pc + 1);
+                pc += 4;
+                continue;
+            case OP_COMMA:
+                if (pc[1] != 1) break;
+                pc += 1 + length;
+                if (!may_be_error(top, frame)) continue;
+                s.pc = pc;
+                s.top = top;
+                s.token = token;
+                return Step::check;
+            case OP_SKIP: pc += 1 + length; continue;
+            case OP_CONDITION: {
+                if (top <= frame + FRAME_WORDS) break;
+                Word* start = value_back(top);
+                const Word* v = value_resolve(start);
+                if (v == nullptr || (*v != HDR_TRUE && *v != HDR_FALSE && *v != HDR_INTEGER)) break;
+                token = pc;
+                bool holds = *v == HDR_INTEGER ? value_get_integer(v) != 0 : *v == HDR_TRUE;
+                top = start;
+                pc = holds ? pc + 6 : pc + pc[5];
+                continue;
             }
-        } else {
-            break;
+            case OP_CALL:
+            case OP_END: {
+                if (carries_token(id, length)) token = pc;
+                s.pc = pc;
+                s.top = top;
+                s.token = token;
+                Step r = id == OP_CALL ? call_by_name(s) : end_instruction(s);
+                if (r != Step::next) return r;
+                pc = s.pc;
+                top = s.top;
+                frame = s.frame;
+                continue;
+            }
+            default: {
+                Operation op = operation_for_id(id);
+                if (op == nullptr) break;
+                if (carries_token(id, length)) token = pc;
+                top = op(top);
+                pc += 1 + length;
+                if (!may_be_error(top, frame)) continue;
+                s.pc = pc;
+                s.top = top;
+                s.token = token;
+                return Step::check;
+            }
         }
+        // Not begun: the general step takes it.
+        s.pc = pc;
+        s.top = top;
+        s.token = token;
+        return Step::next;
     }
-    s.pc = pc;
-    s.top = top;
-    s.token = token;
-    return r;
 }
 
 } // namespace

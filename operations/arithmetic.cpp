@@ -217,14 +217,7 @@ Word* op_neg(Word* top) {
 // Each operator first tries two plain integers or two plain floats, which
 // need neither the string, tuple and character rules nor the promotions.
 Word* op_add(Word* top) {
-    PlainPair p;
-    switch (plain_pair(top, p)) {
-        case HDR_INTEGER:
-            return push_integer(p.start, wrap(std::uint64_t(integer_of(p.left)) +
-                                              std::uint64_t(integer_of(p.right))));
-        case HDR_FLOAT: return push_float(p.start, float_of(p.left) + float_of(p.right));
-        default: break;
-    }
+    if (Word* done = plain_binary(Oper_add, top)) return done;
     Binary b = fetch_binary(top);
     if (Word* done = binary_error_rule(top, b)) return done;
     if (value_type_class(b.left) == TC_STRING || value_type_class(b.right) == TC_STRING)
@@ -234,36 +227,18 @@ Word* op_add(Word* top) {
 }
 
 Word* op_sub(Word* top) {
-    PlainPair p;
-    switch (plain_pair(top, p)) {
-        case HDR_INTEGER:
-            return push_integer(p.start, wrap(std::uint64_t(integer_of(p.left)) -
-                                              std::uint64_t(integer_of(p.right))));
-        case HDR_FLOAT: return push_float(p.start, float_of(p.left) - float_of(p.right));
-        default: return binary_operation(top, op_sub, sub_rule);
-    }
+    if (Word* done = plain_binary(Oper_sub, top)) return done;
+    return binary_operation(top, op_sub, sub_rule);
 }
 
 Word* op_mul2(Word* top) {
-    PlainPair p;
-    switch (plain_pair(top, p)) {
-        case HDR_INTEGER:
-            return push_integer(p.start, wrap(std::uint64_t(integer_of(p.left)) *
-                                              std::uint64_t(integer_of(p.right))));
-        case HDR_FLOAT: return push_float(p.start, float_of(p.left) * float_of(p.right));
-        default: return binary_operation(top, op_mul2, mul_rule);
-    }
+    if (Word* done = plain_binary(Oper_mul2, top)) return done;
+    return binary_operation(top, op_mul2, mul_rule);
 }
 
 Word* op_div2(Word* top) {
-    PlainPair p;
-    switch (plain_pair(top, p)) {
-        case HDR_INTEGER:
-            return push_float(p.start, static_cast<double>(integer_of(p.left)) /
-                                           static_cast<double>(integer_of(p.right)));
-        case HDR_FLOAT: return push_float(p.start, float_of(p.left) / float_of(p.right));
-        default: return binary_operation(top, op_div2, div_rule);
-    }
+    if (Word* done = plain_binary(Oper_div2, top)) return done;
+    return binary_operation(top, op_div2, div_rule);
 }
 
 Word* op_div1(Word* top) {
@@ -278,13 +253,7 @@ Word* op_divI(Word* top) {
 }
 
 Word* op_mod(Word* top) {
-    PlainPair p;
-    if (plain_pair(top, p) == HDR_INTEGER) {
-        std::int64_t a = integer_of(p.left);
-        std::int64_t b = integer_of(p.right);
-        if (b == 0) return result_error(p.start, MSG_DIVISION_BY_ZERO);
-        return push_integer(p.start, b == -1 ? 0 : a % b);
-    }
+    if (Word* done = plain_binary(Oper_mod, top)) return done;
     return binary_operation(top, op_mod, mod_rule);
 }
 Word* op_pow2(Word* top) {

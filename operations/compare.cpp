@@ -129,24 +129,14 @@ Word* bit_not_rule(Word* out, Word*, const Word* v) {
 
 } // namespace
 
-// Each comparison first tries two plain integers or two plain floats; the
-// composed ones negate exactly as `not` of the operator they build on does
-// (so a NaN makes <= and >= true).
+// Each comparison first tries two plain integers or two plain floats.
 Word* op_equal(Word* top) {
-    PlainPair p;
-    switch (plain_pair(top, p)) {
-        case HDR_INTEGER: return push_bool(p.start, integer_of(p.left) == integer_of(p.right));
-        case HDR_FLOAT: return push_bool(p.start, float_of(p.left) == float_of(p.right));
-        default: return binary_operation(top, op_equal, equal_rule);
-    }
+    if (Word* done = plain_binary(EqualTo, top)) return done;
+    return binary_operation(top, op_equal, equal_rule);
 }
 Word* op_not_equal(Word* top) {
-    PlainPair p;
-    switch (plain_pair(top, p)) {
-        case HDR_INTEGER: return push_bool(p.start, !(integer_of(p.left) == integer_of(p.right)));
-        case HDR_FLOAT: return push_bool(p.start, !(float_of(p.left) == float_of(p.right)));
-        default: return op_not(op_equal(top));
-    }
+    if (Word* done = plain_binary(NotEqual, top)) return done;
+    return op_not(op_equal(top));
 }
 
 Word* op_same(Word* top) {
@@ -163,37 +153,21 @@ Word* op_not_same(Word* top) {
 }
 
 Word* op_less(Word* top) {
-    PlainPair p;
-    switch (plain_pair(top, p)) {
-        case HDR_INTEGER: return push_bool(p.start, integer_of(p.left) < integer_of(p.right));
-        case HDR_FLOAT: return push_bool(p.start, float_of(p.left) < float_of(p.right));
-        default: return binary_operation(top, op_less, less_rule);
-    }
+    if (Word* done = plain_binary(LessThan, top)) return done;
+    return binary_operation(top, op_less, less_rule);
 }
 // right < left, with the operands kept where they are.
 Word* op_greater(Word* top) {
-    PlainPair p;
-    switch (plain_pair(top, p)) {
-        case HDR_INTEGER: return push_bool(p.start, integer_of(p.right) < integer_of(p.left));
-        case HDR_FLOAT: return push_bool(p.start, float_of(p.right) < float_of(p.left));
-        default: return binary_operation(top, op_greater, greater_rule);
-    }
+    if (Word* done = plain_binary(GreaterThan, top)) return done;
+    return binary_operation(top, op_greater, greater_rule);
 }
 Word* op_less_equal(Word* top) {
-    PlainPair p;
-    switch (plain_pair(top, p)) {
-        case HDR_INTEGER: return push_bool(p.start, !(integer_of(p.right) < integer_of(p.left)));
-        case HDR_FLOAT: return push_bool(p.start, !(float_of(p.right) < float_of(p.left)));
-        default: return op_not(op_greater(top));
-    }
+    if (Word* done = plain_binary(LessOrEqual, top)) return done;
+    return op_not(op_greater(top));
 }
 Word* op_greater_equal(Word* top) {
-    PlainPair p;
-    switch (plain_pair(top, p)) {
-        case HDR_INTEGER: return push_bool(p.start, !(integer_of(p.left) < integer_of(p.right)));
-        case HDR_FLOAT: return push_bool(p.start, !(float_of(p.left) < float_of(p.right)));
-        default: return op_not(op_less(top));
-    }
+    if (Word* done = plain_binary(GreaterOrEqual, top)) return done;
+    return op_not(op_less(top));
 }
 
 Word* op_not(Word* top) {

@@ -82,6 +82,105 @@ inline Word plain_pair(Word* top, PlainPair& p) {
     return *left;
 }
 
+// Operation IDs with a rule for two plain numbers in plain_binary.
+enum : Word {
+    Oper_mod = 23,
+    Assignment = 30,
+    EqualTo = 31,
+    NotEqual = 34,
+    LessThan = 35,
+    GreaterThan = 36,
+    LessOrEqual = 37,
+    GreaterOrEqual = 38,
+    Oper_add = 42,
+    Oper_sub = 43,
+    Oper_implicit_mul = 49,
+    Oper_mul1 = 50,
+    Oper_mul2 = 51,
+    Oper_div1 = 52,
+    Oper_div2 = 54,
+};
+
+inline std::int64_t integer_of(const Word* v) {
+    return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);
+}
+inline double float_of(const Word* v) {
+    return std::bit_cast<double>((std::uint64_t(v[1]) << 32) | v[2]);
+}
+
+// The operation `id` on two plain integers or two plain floats on top: the
+// result written over the operands and the new top. Null for other operands,
+// for an operation without such a rule, and for a remainder by 0, all of
+// which the general operation takes (it sees exactly the same stack). The
+// results are those of the general rules: integers wrap modulo 2^64, a
+// quotient is a float, <= and >= are `not` of > and < (so NaN makes them
+// true), and no result is an error.
+inline bool has_plain_rule(Word id) {
+    constexpr std::uint64_t ids = 1ull << Oper_mod | 1ull << Assignment | 1ull << EqualTo |
+                                  1ull << NotEqual | 1ull << LessThan | 1ull << GreaterThan |
+                                  1ull << LessOrEqual | 1ull << GreaterOrEqual | 1ull << Oper_add |
+                                  1ull << Oper_sub | 1ull << Oper_implicit_mul | 1ull << Oper_mul1 |
+                                  1ull << Oper_mul2 | 1ull << Oper_div1 | 1ull << Oper_div2;
+    return id < 64 && ((ids >> id) & 1) != 0;
+}
+
+inline Word* plain_binary(Word id, Word* top) {
+    // Only two-operand operations may look for a second operand.
+    if (!has_plain_rule(id)) return nullptr;
+    PlainPair p;
+    Word header = plain_pair(top, p);
+    if (header == HDR_INTEGER) {
+        std::int64_t a = integer_of(p.left);
+        std::int64_t b = integer_of(p.right);
+        auto ua = static_cast<std::uint64_t>(a);
+        auto ub = static_cast<std::uint64_t>(b);
+        switch (id) {
+            case Oper_add: return push_integer(p.start, static_cast<std::int64_t>(ua + ub));
+            case Oper_sub: return push_integer(p.start, static_cast<std::int64_t>(ua - ub));
+            case Oper_implicit_mul:
+            case Oper_mul1:
+            case Oper_mul2: return push_integer(p.start, static_cast<std::int64_t>(ua * ub));
+            case Oper_div1:
+            case Oper_div2:
+                return push_float(p.start, static_cast<double>(a) / static_cast<double>(b));
+            case Oper_mod:
+                if (b == 0) return nullptr;
+                // INT64_MIN % -1 overflows in C++; every remainder by -1 is 0.
+                return push_integer(p.start, b == -1 ? 0 : a % b);
+            case Assignment:
+            case EqualTo: return push_bool(p.start, a == b);
+            case NotEqual: return push_bool(p.start, a != b);
+            case LessThan: return push_bool(p.start, a < b);
+            case GreaterThan: return push_bool(p.start, b < a);
+            case LessOrEqual: return push_bool(p.start, !(b < a));
+            case GreaterOrEqual: return push_bool(p.start, !(a < b));
+            default: return nullptr;
+        }
+    }
+    if (header == HDR_FLOAT) {
+        double a = float_of(p.left);
+        double b = float_of(p.right);
+        switch (id) {
+            case Oper_add: return push_float(p.start, a + b);
+            case Oper_sub: return push_float(p.start, a - b);
+            case Oper_implicit_mul:
+            case Oper_mul1:
+            case Oper_mul2: return push_float(p.start, a * b);
+            case Oper_div1:
+            case Oper_div2: return push_float(p.start, a / b);
+            case Assignment:
+            case EqualTo: return push_bool(p.start, a == b);
+            case NotEqual: return push_bool(p.start, !(a == b));
+            case LessThan: return push_bool(p.start, a < b);
+            case GreaterThan: return push_bool(p.start, b < a);
+            case LessOrEqual: return push_bool(p.start, !(b < a));
+            case GreaterOrEqual: return push_bool(p.start, !(a < b));
+            default: return nullptr;
+        }
+    }
+    return nullptr;
+}
+
 // The only operand as a plain integer or bool (its header), else 0.
 inline Word plain_single(Word* top, Word*& start, const Word*& value) {
     start = value_back(top);
@@ -89,13 +188,6 @@ inline Word plain_single(Word* top, Word*& start, const Word*& value) {
     if (value == nullptr) return 0;
     Word h = *value;
     return h == HDR_INTEGER || h == HDR_FLOAT || h == HDR_TRUE || h == HDR_FALSE ? h : 0;
-}
-
-inline std::int64_t integer_of(const Word* v) {
-    return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);
-}
-inline double float_of(const Word* v) {
-    return std::bit_cast<double>((std::uint64_t(v[1]) << 32) | v[2]);
 }
 
 // The error rule: a right error stays on top unchanged; otherwise a left
