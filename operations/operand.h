@@ -64,22 +64,18 @@ struct PlainPair {
     const Word* right;
 };
 
+// Operands reached through pointers, or floats.
+Word plain_pair_general(Word* top, PlainPair& p);
+
 inline Word plain_pair(Word* top, PlainPair& p) {
     // Two integers just pushed, each with its trailer: the back-walks of the
-    // general path below would read exactly these words.
+    // general path would read exactly these words.
     if (top[-1] == trailer_word(3) && top[-4] == HDR_INTEGER && top[-5] == trailer_word(3) &&
         top[-8] == HDR_INTEGER) {
         p = {top - 8, top - 8, top - 4};
         return HDR_INTEGER;
     }
-    Word* right_start = value_back(top);
-    Word* left_start = value_back(right_start);
-    const Word* left = value_resolve(left_start);
-    const Word* right = value_resolve(right_start);
-    if (left == nullptr || right == nullptr || *left != *right) return 0;
-    if (*left != HDR_INTEGER && *left != HDR_FLOAT) return 0;
-    p = {left_start, left, right};
-    return *left;
+    return plain_pair_general(top, p);
 }
 
 // Operation IDs with a rule for two plain numbers in plain_binary.
