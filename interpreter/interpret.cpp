@@ -8,6 +8,7 @@
 #include "interpreter/call.h"
 #include "interpreter/control.h"
 #include "interpreter/machine.h"
+#include "operations/operand.h"
 #include "operations/operations.h"
 #include "support/memory.h"
 #include "values/convert.h"
@@ -431,6 +432,22 @@ Step run_common(run_state& s) {
                 if (k >= frame_parameters(frame)) break;
                 const Word* v = load_address<Word>(frame - (2 * k + 2));
                 if (v == nullptr || *v != HDR_INTEGER || !stack_fits(top, 4)) break;
+                // x op c, the most common shape of small arithmetic: with an
+                // integer constant and an operation that has a rule for two
+                // integers, the result is written at once where the two
+                // pushes would have put it (given the room both would check).
+                const Word* c = pc + 2;
+                Word* op = pc + 6;
+                if (c[0] == instruction_word(OP_CONSTANT, 3) && c[1] == HDR_INTEGER &&
+                    has_plain_rule(instruction_id(*op)) && stack_fits(top, 8)) {
+                    Word op_id = instruction_id(*op);
+                    if (Word* done = integer_rule(op_id, integer_of(v), integer_of(c + 1), top)) {
+                        if (carries_token(op_id, instruction_length(*op))) token = op;
+                        top = done;
+                        pc = op + 1 + instruction_length(*op);
+                        continue;
+                    }
+                }
                 top = value_copy(top, v);
                 pc += 2;
                 continue;

@@ -104,13 +104,7 @@ inline double float_of(const Word* v) {
     return std::bit_cast<double>((std::uint64_t(v[1]) << 32) | v[2]);
 }
 
-// The operation `id` on two plain integers or two plain floats on top: the
-// result written over the operands and the new top. Null for other operands,
-// for an operation without such a rule, and for a remainder by 0, all of
-// which the general operation takes (it sees exactly the same stack). The
-// results are those of the general rules: integers wrap modulo 2^64, a
-// quotient is a float, <= and >= are `not` of > and < (so NaN makes them
-// true), and no result is an error.
+// The operations with a rule for two plain numbers below.
 inline bool has_plain_rule(Word id) {
     constexpr std::uint64_t ids = 1ull << Oper_mod | 1ull << Assignment | 1ull << EqualTo |
                                   1ull << NotEqual | 1ull << LessThan | 1ull << GreaterThan |
@@ -120,60 +114,70 @@ inline bool has_plain_rule(Word id) {
     return id < 64 && ((ids >> id) & 1) != 0;
 }
 
+// The result of operation `id` on the integers a and b, pushed at out with
+// its trailer; null when `id` has no rule for them, and for a remainder by 0.
+// The results are those of the general rules: integers wrap modulo 2^64, a
+// quotient is a float, <= and >= are `not` of > and <, and no result is an
+// error (but the stack-full one).
+inline Word* integer_rule(Word id, std::int64_t a, std::int64_t b, Word* out) {
+    auto ua = static_cast<std::uint64_t>(a);
+    auto ub = static_cast<std::uint64_t>(b);
+    switch (id) {
+        case Oper_add: return push_integer(out, static_cast<std::int64_t>(ua + ub));
+        case Oper_sub: return push_integer(out, static_cast<std::int64_t>(ua - ub));
+        case Oper_implicit_mul:
+        case Oper_mul1:
+        case Oper_mul2: return push_integer(out, static_cast<std::int64_t>(ua * ub));
+        case Oper_div1:
+        case Oper_div2: return push_float(out, static_cast<double>(a) / static_cast<double>(b));
+        case Oper_mod:
+            if (b == 0) return nullptr;
+            // INT64_MIN % -1 overflows in C++; every remainder by -1 is 0.
+            return push_integer(out, b == -1 ? 0 : a % b);
+        case Assignment:
+        case EqualTo: return push_bool(out, a == b);
+        case NotEqual: return push_bool(out, a != b);
+        case LessThan: return push_bool(out, a < b);
+        case GreaterThan: return push_bool(out, b < a);
+        case LessOrEqual: return push_bool(out, !(b < a));
+        case GreaterOrEqual: return push_bool(out, !(a < b));
+        default: return nullptr;
+    }
+}
+
+// As integer_rule for two floats (a NaN makes <= and >= true).
+inline Word* float_rule(Word id, double a, double b, Word* out) {
+    switch (id) {
+        case Oper_add: return push_float(out, a + b);
+        case Oper_sub: return push_float(out, a - b);
+        case Oper_implicit_mul:
+        case Oper_mul1:
+        case Oper_mul2: return push_float(out, a * b);
+        case Oper_div1:
+        case Oper_div2: return push_float(out, a / b);
+        case Assignment:
+        case EqualTo: return push_bool(out, a == b);
+        case NotEqual: return push_bool(out, !(a == b));
+        case LessThan: return push_bool(out, a < b);
+        case GreaterThan: return push_bool(out, b < a);
+        case LessOrEqual: return push_bool(out, !(b < a));
+        case GreaterOrEqual: return push_bool(out, !(a < b));
+        default: return nullptr;
+    }
+}
+
+// The operation `id` on two plain integers or two plain floats on top: the
+// result written over the operands and the new top. Null for other operands
+// and where the rules above have none; the general operation then sees
+// exactly the same stack.
 inline Word* plain_binary(Word id, Word* top) {
     // Only two-operand operations may look for a second operand.
     if (!has_plain_rule(id)) return nullptr;
     PlainPair p;
     Word header = plain_pair(top, p);
-    if (header == HDR_INTEGER) {
-        std::int64_t a = integer_of(p.left);
-        std::int64_t b = integer_of(p.right);
-        auto ua = static_cast<std::uint64_t>(a);
-        auto ub = static_cast<std::uint64_t>(b);
-        switch (id) {
-            case Oper_add: return push_integer(p.start, static_cast<std::int64_t>(ua + ub));
-            case Oper_sub: return push_integer(p.start, static_cast<std::int64_t>(ua - ub));
-            case Oper_implicit_mul:
-            case Oper_mul1:
-            case Oper_mul2: return push_integer(p.start, static_cast<std::int64_t>(ua * ub));
-            case Oper_div1:
-            case Oper_div2:
-                return push_float(p.start, static_cast<double>(a) / static_cast<double>(b));
-            case Oper_mod:
-                if (b == 0) return nullptr;
-                // INT64_MIN % -1 overflows in C++; every remainder by -1 is 0.
-                return push_integer(p.start, b == -1 ? 0 : a % b);
-            case Assignment:
-            case EqualTo: return push_bool(p.start, a == b);
-            case NotEqual: return push_bool(p.start, a != b);
-            case LessThan: return push_bool(p.start, a < b);
-            case GreaterThan: return push_bool(p.start, b < a);
-            case LessOrEqual: return push_bool(p.start, !(b < a));
-            case GreaterOrEqual: return push_bool(p.start, !(a < b));
-            default: return nullptr;
-        }
-    }
-    if (header == HDR_FLOAT) {
-        double a = float_of(p.left);
-        double b = float_of(p.right);
-        switch (id) {
-            case Oper_add: return push_float(p.start, a + b);
-            case Oper_sub: return push_float(p.start, a - b);
-            case Oper_implicit_mul:
-            case Oper_mul1:
-            case Oper_mul2: return push_float(p.start, a * b);
-            case Oper_div1:
-            case Oper_div2: return push_float(p.start, a / b);
-            case Assignment:
-            case EqualTo: return push_bool(p.start, a == b);
-            case NotEqual: return push_bool(p.start, !(a == b));
-            case LessThan: return push_bool(p.start, a < b);
-            case GreaterThan: return push_bool(p.start, b < a);
-            case LessOrEqual: return push_bool(p.start, !(b < a));
-            case GreaterOrEqual: return push_bool(p.start, !(a < b));
-            default: return nullptr;
-        }
-    }
+    if (header == HDR_INTEGER)
+        return integer_rule(id, integer_of(p.left), integer_of(p.right), p.start);
+    if (header == HDR_FLOAT) return float_rule(id, float_of(p.left), float_of(p.right), p.start);
     return nullptr;
 }
 
