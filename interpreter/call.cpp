@@ -166,13 +166,7 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         return Step::check;
     }
 
-    frame[FRAME_HEADER] = (depth << FRAME_DEPTH_SHIFT) |
-                          (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) | (names & FRAME_PARAMS_MASK);
-    frame[FRAME_RESULT] = static_cast<Word>(result);
-    frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
-    frame[FRAME_TRY] = static_cast<Word>(frame - s.try_mark);
-    store_address(frame + FRAME_RETURN, s.pc);
-    store_address(frame + FRAME_CONTEXT, x);
+    write_frame(frame, s, depth, names, result, s.pc, x);
     s.pc = is_tuple_header(*code) ? code + 2 : code;
     s.frame = frame;
     s.try_mark = frame;

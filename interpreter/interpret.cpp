@@ -411,27 +411,52 @@ bool may_be_error(const Word* top, const Word* frame) {
     return !is_plain_value(*value_back(const_cast<Word*>(top)));
 }
 
-// The common instructions, run with the state in locals: parameters and
-// constants that are integers, one-member brackets, skips, conditions on a
-// bool or an integer, the operations, and calls and ends (through their own
-// steps). Each is either done here completely or not begun. Returns the step
+// The common return, done completely or not begun (false): a result that is
+// a plain value, from a frame with a caller, with no result cache to fill.
+// end_instruction takes every other one.
+bool end_plain(run_state& r) {
+    Word* frame = r.frame;
+    if (r.top <= frame + FRAME_WORDS) return false;
+    Word* start = value_back(r.top);
+    if (!is_plain_value(*start)) return false;
+    Word* instruction = r.pc;
+    if (instruction_length(*instruction) >= 2) {
+        const component* owner = load_address<component>(instruction + 1);
+        if (owner != nullptr && owner->state == ISPARSE && effective_parameters(owner).count == 0)
+            return false;
+    }
+    // The result may be placed over the frame: read it first.
+    Word* ret = load_address<Word>(frame + FRAME_RETURN);
+    if (ret == nullptr) return false;
+    std::int32_t result = frame_distance(frame, FRAME_RESULT);
+    Word* place = result == -1 ? start : frame - result;
+    r.try_mark = frame - frame_distance(frame, FRAME_TRY);
+    r.frame = frame - frame_distance(frame, FRAME_CALLER);
+    r.pc = ret;
+    r.top = value_copy(place, start);
+    return true;
+}
+
+// The common instructions, run on a copy of the state that stays in
+// registers: parameters and constants that are integers, one-member
+// brackets, skips, conditions on a bool or an integer, the operations, and
+// plain calls and returns. Each is either done here completely or not
+// begun; the others go through their general steps on s. Returns the step
 // of the last one done when that needs the main loop (Step::check, scan or
 // finish), and Step::next when s.pc stands at an instruction for execute().
 Step run_common(run_state& s) {
-    Word* pc = s.pc;
-    Word* top = s.top;
-    Word* token = s.token;
-    Word* frame = s.frame;
+    run_state r = s;
     for (;;) {
+        Word* pc = r.pc;
         Word w = *pc;
         Word id = instruction_id(w);
         Word length = instruction_length(w);
         switch (id) {
             case OP_PARAMETER: {
                 Word k = pc[1];
-                if (k >= frame_parameters(frame)) break;
-                const Word* v = load_address<Word>(frame - (2 * k + 2));
-                if (v == nullptr || *v != HDR_INTEGER || !stack_fits(top, 4)) break;
+                if (k >= frame_parameters(r.frame)) break;
+                const Word* v = load_address<Word>(r.frame - (2 * k + 2));
+                if (v == nullptr || *v != HDR_INTEGER || !stack_fits(r.top, 4)) break;
                 // x op c, the most common shape of small arithmetic: with an
                 // integer constant and an operation that has a rule for two
                 // integers, the result is written at once where the two
@@ -439,74 +464,65 @@ Step run_common(run_state& s) {
                 const Word* c = pc + 2;
                 Word* op = pc + 6;
                 if (c[0] == instruction_word(OP_CONSTANT, 3) && c[1] == HDR_INTEGER &&
-                    has_plain_rule(instruction_id(*op)) && stack_fits(top, 8)) {
+                    has_plain_rule(instruction_id(*op)) && stack_fits(r.top, 8)) {
                     Word op_id = instruction_id(*op);
-                    if (Word* done = integer_rule(op_id, integer_of(v), integer_of(c + 1), top)) {
-                        if (carries_token(op_id, instruction_length(*op))) token = op;
-                        top = done;
-                        pc = op + 1 + instruction_length(*op);
+                    if (Word* done = integer_rule(op_id, integer_of(v), integer_of(c + 1), r.top)) {
+                        if (carries_token(op_id, instruction_length(*op))) r.token = op;
+                        r.top = done;
+                        r.pc = op + 1 + instruction_length(*op);
                         continue;
                     }
                 }
-                top = value_copy(top, v);
-                pc += 2;
+                r.top = value_copy(r.top, v);
+                r.pc = pc + 2;
                 continue;
             }
             case OP_CONSTANT:
-                if (length != 3 || pc[1] != HDR_INTEGER || !stack_fits(top, 4)) break;
-                top = value_copy(top, pc + 1);
-                pc += 4;
+                if (length != 3 || pc[1] != HDR_INTEGER || !stack_fits(r.top, 4)) break;
+                r.top = value_copy(r.top, pc + 1);
+                r.pc = pc + 4;
                 continue;
             case OP_COMMA:
                 if (pc[1] != 1) break;
-                pc += 1 + length;
-                if (!may_be_error(top, frame)) continue;
-                s.pc = pc;
-                s.top = top;
-                s.token = token;
+                r.pc = pc + 1 + length;
+                if (!may_be_error(r.top, r.frame)) continue;
+                s = r;
                 return Step::check;
-            case OP_SKIP: pc += 1 + length; continue;
+            case OP_SKIP: r.pc = pc + 1 + length; continue;
             case OP_CONDITION: {
-                if (top <= frame + FRAME_WORDS) break;
-                Word* start = value_back(top);
+                if (r.top <= r.frame + FRAME_WORDS) break;
+                Word* start = value_back(r.top);
                 const Word* v = value_resolve(start);
                 if (v == nullptr || (*v != HDR_TRUE && *v != HDR_FALSE && *v != HDR_INTEGER)) break;
-                token = pc;
+                r.token = pc;
                 bool holds = *v == HDR_INTEGER ? value_get_integer(v) != 0 : *v == HDR_TRUE;
-                top = start;
-                pc = holds ? pc + 6 : pc + pc[5];
+                r.top = start;
+                r.pc = holds ? pc + 6 : pc + pc[5];
                 continue;
             }
             case OP_CALL:
             case OP_END: {
-                if (carries_token(id, length)) token = pc;
-                s.pc = pc;
-                s.top = top;
-                s.token = token;
-                Step r = id == OP_CALL ? call_by_name(s) : end_instruction(s);
-                if (r != Step::next) return r;
-                pc = s.pc;
-                top = s.top;
-                frame = s.frame;
+                if (carries_token(id, length)) r.token = pc;
+                if (id == OP_CALL ? call_plain(r) : end_plain(r)) continue;
+                s = r;
+                Step step = id == OP_CALL ? call_by_name(s) : end_instruction(s);
+                if (step != Step::next) return step;
+                r = s;
                 continue;
             }
             default: {
                 Operation op = operation_for_id(id);
                 if (op == nullptr) break;
-                if (carries_token(id, length)) token = pc;
-                top = op(top);
-                pc += 1 + length;
-                if (!may_be_error(top, frame)) continue;
-                s.pc = pc;
-                s.top = top;
-                s.token = token;
+                if (carries_token(id, length)) r.token = pc;
+                r.top = op(r.top);
+                r.pc = pc + 1 + length;
+                if (!may_be_error(r.top, r.frame)) continue;
+                s = r;
                 return Step::check;
             }
         }
         // Not begun: the general step takes it.
-        s.pc = pc;
-        s.top = top;
-        s.token = token;
+        s = r;
         return Step::next;
     }
 }

@@ -114,39 +114,55 @@ inline bool has_plain_rule(Word id) {
     return id < 64 && ((ids >> id) & 1) != 0;
 }
 
-// The result of operation `id` on the integers a and b, pushed at out with
-// its trailer; null when `id` has no rule for them, and for a remainder by 0.
-// The results are those of the general rules: integers wrap modulo 2^64, a
-// quotient is a float, <= and >= are `not` of > and <, and no result is an
-// error (but the stack-full one).
-inline Word* integer_rule(Word id, std::int64_t a, std::int64_t b, Word* out) {
-    auto ua = static_cast<std::uint64_t>(a);
-    auto ub = static_cast<std::uint64_t>(b);
+// The truth of comparison `id` of two numbers of one kind (integers or
+// floats): 1 or 0, or -1 when `id` is no comparison. <= and >= are `not` of
+// > and <, so a NaN makes them true.
+template <typename T> [[gnu::always_inline]] inline int plain_comparison(Word id, T a, T b) {
     switch (id) {
-        case Oper_add: return push_integer(out, static_cast<std::int64_t>(ua + ub));
-        case Oper_sub: return push_integer(out, static_cast<std::int64_t>(ua - ub));
-        case Oper_implicit_mul:
-        case Oper_mul1:
-        case Oper_mul2: return push_integer(out, static_cast<std::int64_t>(ua * ub));
-        case Oper_div1:
-        case Oper_div2: return push_float(out, static_cast<double>(a) / static_cast<double>(b));
-        case Oper_mod:
-            if (b == 0) return nullptr;
-            // INT64_MIN % -1 overflows in C++; every remainder by -1 is 0.
-            return push_integer(out, b == -1 ? 0 : a % b);
         case Assignment:
-        case EqualTo: return push_bool(out, a == b);
-        case NotEqual: return push_bool(out, a != b);
-        case LessThan: return push_bool(out, a < b);
-        case GreaterThan: return push_bool(out, b < a);
-        case LessOrEqual: return push_bool(out, !(b < a));
-        case GreaterOrEqual: return push_bool(out, !(a < b));
-        default: return nullptr;
+        case EqualTo: return a == b;
+        case NotEqual: return !(a == b);
+        case LessThan: return a < b;
+        case GreaterThan: return b < a;
+        case LessOrEqual: return !(b < a);
+        case GreaterOrEqual: return !(a < b);
+        default: return -1;
     }
 }
 
-// As integer_rule for two floats (a NaN makes <= and >= true).
+// The result of operation `id` on the integers a and b, pushed at out with
+// its trailer; null when `id` has no rule for them, and for a remainder by 0.
+// The results are those of the general rules: integers wrap modulo 2^64, a
+// quotient is a float, and no result is an error (but the stack-full one).
+[[gnu::always_inline]] inline Word* integer_rule(Word id, std::int64_t a, std::int64_t b,
+                                                 Word* out) {
+    int truth = plain_comparison(id, a, b);
+    if (truth >= 0) return push_bool(out, truth != 0);
+    auto ua = static_cast<std::uint64_t>(a);
+    auto ub = static_cast<std::uint64_t>(b);
+    std::uint64_t n;
+    switch (id) {
+        case Oper_add: n = ua + ub; break;
+        case Oper_sub: n = ua - ub; break;
+        case Oper_implicit_mul:
+        case Oper_mul1:
+        case Oper_mul2: n = ua * ub; break;
+        case Oper_mod:
+            if (b == 0) return nullptr;
+            // INT64_MIN % -1 overflows in C++; every remainder by -1 is 0.
+            n = b == -1 ? 0 : static_cast<std::uint64_t>(a % b);
+            break;
+        case Oper_div1:
+        case Oper_div2: return push_float(out, static_cast<double>(a) / static_cast<double>(b));
+        default: return nullptr;
+    }
+    return push_integer(out, static_cast<std::int64_t>(n));
+}
+
+// As integer_rule for two floats.
 inline Word* float_rule(Word id, double a, double b, Word* out) {
+    int truth = plain_comparison(id, a, b);
+    if (truth >= 0) return push_bool(out, truth != 0);
     switch (id) {
         case Oper_add: return push_float(out, a + b);
         case Oper_sub: return push_float(out, a - b);
@@ -155,13 +171,6 @@ inline Word* float_rule(Word id, double a, double b, Word* out) {
         case Oper_mul2: return push_float(out, a * b);
         case Oper_div1:
         case Oper_div2: return push_float(out, a / b);
-        case Assignment:
-        case EqualTo: return push_bool(out, a == b);
-        case NotEqual: return push_bool(out, !(a == b));
-        case LessThan: return push_bool(out, a < b);
-        case GreaterThan: return push_bool(out, b < a);
-        case LessOrEqual: return push_bool(out, !(b < a));
-        case GreaterOrEqual: return push_bool(out, !(a < b));
         default: return nullptr;
     }
 }
