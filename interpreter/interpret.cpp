@@ -466,10 +466,21 @@ Step run_common(run_state& s) {
                 if (c[0] == instruction_word(OP_CONSTANT, 3) && c[1] == HDR_INTEGER &&
                     has_plain_rule(instruction_id(*op)) && stack_fits(r.top, 8)) {
                     Word op_id = instruction_id(*op);
-                    if (Word* done = integer_rule(op_id, integer_of(v), integer_of(c + 1), r.top)) {
+                    std::int64_t a = integer_of(v);
+                    std::int64_t b = integer_of(c + 1);
+                    Word* after = op + 1 + instruction_length(*op);
+                    // A comparison that a condition tests next decides the
+                    // branch at once; the condition pops its bool again.
+                    int truth = plain_comparison(op_id, a, b);
+                    if (truth >= 0 && instruction_id(*after) == OP_CONDITION) {
+                        r.token = after;
+                        r.pc = truth != 0 ? after + 6 : after + after[5];
+                        continue;
+                    }
+                    if (Word* done = integer_rule(op_id, a, b, r.top)) {
                         if (carries_token(op_id, instruction_length(*op))) r.token = op;
                         r.top = done;
-                        r.pc = op + 1 + instruction_length(*op);
+                        r.pc = after;
                         continue;
                     }
                 }
