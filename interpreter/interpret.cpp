@@ -437,13 +437,14 @@ bool end_plain(run_state& r) {
     return true;
 }
 
-// The common instructions, run on a copy of the state that stays in
-// registers: parameters and constants that are integers, one-member
-// brackets, skips, conditions on a bool or an integer, the operations, and
-// plain calls and returns. Each is either done here completely or not
-// begun; the others go through their general steps on s. Returns the step
-// of the last one done when that needs the main loop (Step::check, scan or
-// finish), and Step::next when s.pc stands at an instruction for execute().
+// The common instructions, run on a local copy of the state: parameters and
+// constants that are integers, one-member brackets, skips, conditions on a
+// bool or an integer, the operations, and plain calls and returns. Each is
+// either done here completely or not begun; calls and returns that are not
+// plain go through their general steps on s. Returns the step of the last
+// instruction done when that needs the main loop (Step::check, scan or
+// finish), and Step::next when s.pc stands at an instruction not begun, for
+// execute().
 Step run_common(run_state& s) {
     run_state r = s;
     for (;;) {
