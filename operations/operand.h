@@ -190,7 +190,8 @@ inline Word* plain_binary(Word id, Word* top) {
     return nullptr;
 }
 
-// The only operand as a plain integer or bool (its header), else 0.
+// The only operand when it is a plain integer, float or bool: its header
+// (the general path takes every other, with 0).
 inline Word plain_single(Word* top, Word*& start, const Word*& value) {
     start = value_back(top);
     value = value_resolve(start);
