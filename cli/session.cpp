@@ -143,7 +143,9 @@ void Session::show_result(Word* out, Word* end) {
         show_error(error_text(text));
         return;
     }
-    if (is_string(text)) write_console_text(stdout, string_chars(text), true);
+    // The string's count, not a 0 unit, ends the text: a result may hold
+    // the character 0.
+    if (is_string(text)) write_console_text(stdout, string_chars(text), string_length(text), true);
     std::fputc('\n', stdout);
 }
 

@@ -254,6 +254,13 @@ Word* write_bytes(const char* path, Word* bytes) {
 
 void write_console_text(std::FILE* stream, const char16_t* text, bool unix_lines) {
     if (text == nullptr) return;
+    write_console_text(stream, text, wide_length(text), unix_lines);
+}
+
+void write_console_text(std::FILE* stream, const char16_t* text, std::size_t length,
+                        bool unix_lines) {
+    if (text == nullptr) return;
+    const char16_t* end = text + length;
     char buffer[1024];
     std::size_t used = 0;
     auto put = [&](unsigned code) {
@@ -277,10 +284,11 @@ void write_console_text(std::FILE* stream, const char16_t* text, bool unix_lines
             buffer[used++] = char(0x80 | (code & 0x3F));
         }
     };
-    for (const char16_t* p = text; *p != 0; ++p) {
+    for (const char16_t* p = text; p != end; ++p) {
         unsigned u = *p;
-        if (unix_lines && u == u'\r' && p[1] == u'\n') continue;
-        if (u >= 0xD800 && u <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+        bool has_next = p + 1 != end;
+        if (unix_lines && u == u'\r' && has_next && p[1] == u'\n') continue;
+        if (u >= 0xD800 && u <= 0xDBFF && has_next && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
             put(0x10000 + ((u - 0xD800) << 10) + (unsigned(p[1]) - 0xDC00));
             ++p;
         } else if (u >= 0xD800 && u <= 0xDFFF) {

@@ -51,5 +51,9 @@ void print_line(const char* text);
 // four-byte sequence, a lone surrogate U+FFFD. With unix_lines every "\r\n"
 // is written as "\n".
 void write_console_text(std::FILE* stream, const char16_t* text, bool unix_lines);
+// The same for a text of the given length, which may hold the character 0
+// (a string value does when it holds a character of code 0).
+void write_console_text(std::FILE* stream, const char16_t* text, std::size_t length,
+                        bool unix_lines);
 
 } // namespace zfet

@@ -315,5 +315,19 @@ TEST(ConsoleText, UnixLinesTurnCarriageReturnLineFeedIntoLineFeed) {
     EXPECT_EQ(console(u"a\r\nb", false), "a\r\nb");
 }
 
+TEST(ConsoleText, CountedTextGoesOnPastTheCharacter0) {
+    const char16_t text[] = u"a\0b\r\n\xD83D\xDE00";
+    std::FILE* f = std::tmpfile();
+    write_console_text(f, text, 7, true);
+    write_console_text(f, text, 6, false); // a pair cut by the end is not joined
+    std::rewind(f);
+    std::string out;
+    for (int c; (c = std::fgetc(f)) != EOF;)
+        out += char(c);
+    std::fclose(f);
+    EXPECT_EQ(out,
+              std::string("a\0b\n\xF0\x9F\x98\x80", 8) + std::string("a\0b\r\n\xEF\xBF\xBD", 8));
+}
+
 } // namespace
 } // namespace zfet
