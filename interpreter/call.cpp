@@ -93,6 +93,13 @@ bool names_top_level_container(const char16_t* chars, Word n) {
 } // namespace
 
 bool match_parameters(Word* argument, const Word* structure, Word* pointers, Word capacity) {
+    // A single name, the common case, takes anything but the empty tuple.
+    if (capacity >= 1 && structure != nullptr && is_string(structure)) {
+        Word* arg = value_resolve(argument);
+        if (arg == nullptr || (is_tuple_header(*arg) && tuple_count(arg) == 0)) return false;
+        store_address(pointers - 2, arg);
+        return true;
+    }
     Word k = 0;
     return match(argument, const_cast<Word*>(structure), pointers, capacity, k);
 }
@@ -115,7 +122,8 @@ Word* structure_mismatch_error(Word* position, Word* argument, const Word* struc
 
 Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
     s.pc = instruction + 1 + instruction_length(*instruction);
-    Word* code = effective_code(m);
+    bool pending = has_pending_name(m);
+    Word* code = pending ? m->oper2 : m->oper1;
     if (code == nullptr || code == COMPILING) {
         s.top = error_make_text(s.top, NO_CODE);
         return Step::check;
@@ -131,7 +139,7 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         return Step::check;
     }
 
-    const parameter_list& parameters = effective_parameters(m);
+    const parameter_list& parameters = pending ? m->para2 : m->para1;
     Word names = 0;
     Word* frame = s.top;
     std::int32_t result = 0;
@@ -158,13 +166,7 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         return Step::check;
     }
 
-    frame[FRAME_HEADER] = (depth << FRAME_DEPTH_SHIFT) |
-                          (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) | (names & FRAME_PARAMS_MASK);
-    frame[FRAME_RESULT] = static_cast<Word>(result);
-    frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
-    frame[FRAME_TRY] = static_cast<Word>(frame - s.try_mark);
-    store_address(frame + FRAME_RETURN, s.pc);
-    store_address(frame + FRAME_CONTEXT, x);
+    write_frame(frame, s, depth, names, result, s.pc, x);
     s.pc = is_tuple_header(*code) ? code + 2 : code;
     s.frame = frame;
     s.try_mark = frame;

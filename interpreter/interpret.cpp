@@ -1,5 +1,6 @@
 #include "interpreter/interpret.h"
 
+#include <array>
 #include <cstring>
 
 #include "components/component.h"
@@ -7,6 +8,7 @@
 #include "interpreter/call.h"
 #include "interpreter/control.h"
 #include "interpreter/machine.h"
+#include "operations/operand.h"
 #include "operations/operations.h"
 #include "support/memory.h"
 #include "values/convert.h"
@@ -28,24 +30,23 @@ constexpr char16_t PRINT_FORMAT[] = u"[On \"%s\" at (%s,%s) in %s]\r\n%s";
 // Instructions whose operand words 1 to 4 are a token range. The others carry
 // values, counts or distances there (or nothing), which must never be read as
 // addresses when an error is placed.
+constexpr std::array<bool, 4096> NO_TOKEN = [] {
+    std::array<bool, 4096> t{};
+    for (Word id : {OP_END, OP_COMMA, OP_REPLACE_CLOSE, OP_SKIP, OP_TRUE, OP_FALSE, OP_E, OP_PI,
+                    OP_I, OP_TRY_NEXT, OP_TRY_END, OP_CONSTANT, OP_LHS, OP_PARAMETER})
+        t[id] = true;
+    return t;
+}();
+
 bool carries_token(Word id, Word length) {
-    switch (id) {
-        case OP_END:
-        case OP_COMMA:
-        case OP_REPLACE_CLOSE:
-        case OP_SKIP:
-        case OP_TRUE:
-        case OP_FALSE:
-        case OP_E:
-        case OP_PI:
-        case OP_I:
-        case OP_TRY_NEXT:
-        case OP_TRY_END:
-        case OP_CONSTANT:
-        case OP_LHS:
-        case OP_PARAMETER: return false;
-        default: return length >= 4;
-    }
+    return length >= 4 && !NO_TOKEN[id & 0xFFFu];
+}
+
+// A header that is a value of its own: neither an error, nor an offset or a
+// pointer that would have to be resolved.
+bool is_plain_value(Word header) {
+    Word kind = kind_of(header);
+    return !is_error_header(header) && kind != KIND_OFFSET && kind != KIND_POINTER;
 }
 
 // The value on top of the running frame, resolved; null when the frame holds
@@ -64,6 +65,12 @@ bool top_is_error(const run_state& s) {
 // Pushes a copy of the value at v (which lies outside the free stack), or the
 // stack-full error. True when the copy was pushed.
 bool push_copy(run_state& s, const Word* v) {
+    if (v != nullptr && *v == HDR_INTEGER) {
+        // The common case: value_copy checks the same room.
+        bool fits = stack_fits(s.top, 4);
+        s.top = value_copy(s.top, v);
+        return fits;
+    }
     Word size = value_size(v);
     if (!stack_fits(s.top, std::size_t(size) + 1)) {
         s.top = stack_full_error(s.top);
@@ -131,7 +138,7 @@ Step end_instruction(run_state& s) {
         s.top = value_move_down(place, s.top);
         return Step::finish;
     }
-    s.top = value_move_down(place, s.top);
+    s.top = value_copy_or_null(place, v); // v is what the top value designates
     s.try_mark = caller_try;
     s.frame = caller;
     s.pc = ret;
@@ -175,6 +182,18 @@ Step advance(run_state& s) {
 
 Step condition(run_state& s) {
     Word* instruction = s.pc;
+    // A bool or a plain integer decides at once: `not` of it would be
+    // written over it and popped again.
+    if (s.top > s.frame + FRAME_WORDS) {
+        Word* start = value_back(s.top);
+        const Word* v = value_resolve(start);
+        if (v != nullptr && (*v == HDR_TRUE || *v == HDR_FALSE || *v == HDR_INTEGER)) {
+            bool holds = *v == HDR_INTEGER ? value_get_integer(v) != 0 : *v == HDR_TRUE;
+            s.top = start;
+            s.pc = holds ? instruction + 6 : instruction + instruction[5];
+            return Step::next;
+        }
+    }
     s.top = op_not(s.top);
     Word* start = value_back(s.top);
     Word* v = value_resolve(start);
@@ -333,7 +352,10 @@ Step execute(run_state& s) {
     Word length = instruction_length(*instruction);
     switch (id) {
         case OP_END: return end_instruction(s);
-        case OP_COMMA: s.top = tuple_pack(s.top, instruction[1]); return advance(s);
+        case OP_COMMA:
+            // A bracket of one member (an argument such as f(x)) packs nothing.
+            if (instruction[1] != 1) s.top = tuple_pack(s.top, instruction[1]);
+            return advance(s);
         case OP_REPLACE: return replacement(s);
         case OP_REPLACE_CLOSE: return replacement_close(s);
         case OP_SKIP: s.pc += 1 + length; return Step::next;
@@ -353,10 +375,15 @@ Step execute(run_state& s) {
             s.pc += 1 + length;
             if (!stack_fits(s.top, std::size_t(length) + 1)) {
                 s.top = stack_full_error(s.top);
-            } else {
-                s.top = value_copy(s.top, instruction + 1);
+                return Step::check;
             }
-            return Step::check;
+            {
+                Word* end = value_copy(s.top, instruction + 1);
+                // A number, character or string copied whole needs no error check.
+                bool whole = end == s.top + length + 1 && is_plain_value(instruction[1]);
+                s.top = end;
+                return whole ? Step::next : Step::check;
+            }
         case OP_OUTSIDER:
             s.top = engine_host().outsider_value(s.top, instruction[5]);
             return advance(s);
@@ -373,6 +400,142 @@ Step execute(run_state& s) {
             if (op != nullptr) s.top = op(s.top);
             return advance(s);
         }
+    }
+}
+
+// The error check without resolving: false when the top value is a plain
+// value that is no error (or the frame holds none), true when the general
+// check has to look.
+bool may_be_error(const Word* top, const Word* frame) {
+    if (top <= frame + FRAME_WORDS) return false;
+    return !is_plain_value(*value_back(const_cast<Word*>(top)));
+}
+
+// The common return, done completely or not begun (false): a result that is
+// a plain value, from a frame with a caller, with no result cache to fill.
+// end_instruction takes every other one.
+bool end_plain(run_state& r) {
+    Word* frame = r.frame;
+    if (r.top <= frame + FRAME_WORDS) return false;
+    Word* start = value_back(r.top);
+    if (!is_plain_value(*start)) return false;
+    Word* instruction = r.pc;
+    if (instruction_length(*instruction) >= 2) {
+        const component* owner = load_address<component>(instruction + 1);
+        if (owner != nullptr && owner->state == ISPARSE && effective_parameters(owner).count == 0)
+            return false;
+    }
+    // The result may be placed over the frame: read it first.
+    Word* ret = load_address<Word>(frame + FRAME_RETURN);
+    if (ret == nullptr) return false;
+    std::int32_t result = frame_distance(frame, FRAME_RESULT);
+    Word* place = result == -1 ? start : frame - result;
+    r.try_mark = frame - frame_distance(frame, FRAME_TRY);
+    r.frame = frame - frame_distance(frame, FRAME_CALLER);
+    r.pc = ret;
+    r.top = value_copy(place, start);
+    return true;
+}
+
+// The common instructions, run on a local copy of the state: parameters and
+// constants that are integers, one-member brackets, skips, conditions on a
+// bool or an integer, the operations, and plain calls and returns. Each is
+// either done here completely or not begun; calls and returns that are not
+// plain go through their general steps on s. Returns the step of the last
+// instruction done when that needs the main loop (Step::check, scan or
+// finish), and Step::next when s.pc stands at an instruction not begun, for
+// execute().
+Step run_common(run_state& s) {
+    run_state r = s;
+    for (;;) {
+        Word* pc = r.pc;
+        Word w = *pc;
+        Word id = instruction_id(w);
+        Word length = instruction_length(w);
+        switch (id) {
+            case OP_PARAMETER: {
+                Word k = pc[1];
+                if (k >= frame_parameters(r.frame)) break;
+                const Word* v = load_address<Word>(r.frame - (2 * k + 2));
+                if (v == nullptr || *v != HDR_INTEGER || !stack_fits(r.top, 4)) break;
+                // x op c, the most common shape of small arithmetic: with an
+                // integer constant and an operation that has a rule for two
+                // integers, the result is written at once where the two
+                // pushes would have put it (given the room both would check).
+                const Word* c = pc + 2;
+                Word* op = pc + 6;
+                if (c[0] == instruction_word(OP_CONSTANT, 3) && c[1] == HDR_INTEGER &&
+                    has_plain_rule(instruction_id(*op)) && stack_fits(r.top, 8)) {
+                    Word op_id = instruction_id(*op);
+                    std::int64_t a = integer_of(v);
+                    std::int64_t b = integer_of(c + 1);
+                    Word* after = op + 1 + instruction_length(*op);
+                    // A comparison that a condition tests next decides the
+                    // branch at once; the condition pops its bool again.
+                    int truth = plain_comparison(op_id, a, b);
+                    if (truth >= 0 && instruction_id(*after) == OP_CONDITION) {
+                        r.token = after;
+                        r.pc = truth != 0 ? after + 6 : after + after[5];
+                        continue;
+                    }
+                    if (Word* done = integer_rule(op_id, a, b, r.top)) {
+                        if (carries_token(op_id, instruction_length(*op))) r.token = op;
+                        r.top = done;
+                        r.pc = after;
+                        continue;
+                    }
+                }
+                r.top = value_copy(r.top, v);
+                r.pc = pc + 2;
+                continue;
+            }
+            case OP_CONSTANT:
+                if (length != 3 || pc[1] != HDR_INTEGER || !stack_fits(r.top, 4)) break;
+                r.top = value_copy(r.top, pc + 1);
+                r.pc = pc + 4;
+                continue;
+            case OP_COMMA:
+                if (pc[1] != 1) break;
+                r.pc = pc + 1 + length;
+                if (!may_be_error(r.top, r.frame)) continue;
+                s = r;
+                return Step::check;
+            case OP_SKIP: r.pc = pc + 1 + length; continue;
+            case OP_CONDITION: {
+                if (r.top <= r.frame + FRAME_WORDS) break;
+                Word* start = value_back(r.top);
+                const Word* v = value_resolve(start);
+                if (v == nullptr || (*v != HDR_TRUE && *v != HDR_FALSE && *v != HDR_INTEGER)) break;
+                r.token = pc;
+                bool holds = *v == HDR_INTEGER ? value_get_integer(v) != 0 : *v == HDR_TRUE;
+                r.top = start;
+                r.pc = holds ? pc + 6 : pc + pc[5];
+                continue;
+            }
+            case OP_CALL:
+            case OP_END: {
+                if (carries_token(id, length)) r.token = pc;
+                if (id == OP_CALL ? call_plain(r) : end_plain(r)) continue;
+                s = r;
+                Step step = id == OP_CALL ? call_by_name(s) : end_instruction(s);
+                if (step != Step::next) return step;
+                r = s;
+                continue;
+            }
+            default: {
+                Operation op = operation_for_id(id);
+                if (op == nullptr) break;
+                if (carries_token(id, length)) r.token = pc;
+                r.top = op(r.top);
+                r.pc = pc + 1 + length;
+                if (!may_be_error(r.top, r.frame)) continue;
+                s = r;
+                return Step::check;
+            }
+        }
+        // Not begun: the general step takes it.
+        s = r;
+        return Step::next;
     }
 }
 
@@ -406,10 +569,12 @@ Word* interpret(Word* frame, Word* code) {
     s.pc = code;
 
     for (;;) {
-        Word w = *s.pc;
-        Word id = instruction_id(w);
-        if (carries_token(id, instruction_length(w))) s.token = s.pc;
-        Step r = execute(s);
+        Step r = run_common(s);
+        if (r == Step::next) {
+            Word w = *s.pc;
+            if (carries_token(instruction_id(w), instruction_length(w))) s.token = s.pc;
+            r = execute(s);
+        }
         if (r == Step::check) r = top_is_error(s) ? Step::scan : Step::next;
         if (r == Step::scan) r = error_scan(s);
         if (r == Step::finish) return s.top;

@@ -205,10 +205,19 @@ Word* concatenate_texts(Word* top, const Binary& b) {
 } // namespace
 
 Word* op_neg(Word* top) {
-    return unary_operation(top, op_neg, neg_rule);
+    Word* start;
+    const Word* v;
+    switch (plain_single(top, start, v)) {
+        case HDR_INTEGER: return push_integer(start, wrap(0 - std::uint64_t(integer_of(v))));
+        case HDR_FLOAT: return push_float(start, -float_of(v));
+        default: return unary_operation(top, op_neg, neg_rule);
+    }
 }
 
+// Each operator first tries two plain integers or two plain floats, which
+// need neither the string, tuple and character rules nor the promotions.
 Word* op_add(Word* top) {
+    if (Word* done = plain_binary(Oper_add, top)) return done;
     Binary b = fetch_binary(top);
     if (Word* done = binary_error_rule(top, b)) return done;
     if (value_type_class(b.left) == TC_STRING || value_type_class(b.right) == TC_STRING)
@@ -218,12 +227,17 @@ Word* op_add(Word* top) {
 }
 
 Word* op_sub(Word* top) {
+    if (Word* done = plain_binary(Oper_sub, top)) return done;
     return binary_operation(top, op_sub, sub_rule);
 }
+
 Word* op_mul2(Word* top) {
+    if (Word* done = plain_binary(Oper_mul2, top)) return done;
     return binary_operation(top, op_mul2, mul_rule);
 }
+
 Word* op_div2(Word* top) {
+    if (Word* done = plain_binary(Oper_div2, top)) return done;
     return binary_operation(top, op_div2, div_rule);
 }
 
@@ -239,6 +253,7 @@ Word* op_divI(Word* top) {
 }
 
 Word* op_mod(Word* top) {
+    if (Word* done = plain_binary(Oper_mod, top)) return done;
     return binary_operation(top, op_mod, mod_rule);
 }
 Word* op_pow2(Word* top) {

@@ -129,10 +129,13 @@ Word* bit_not_rule(Word* out, Word*, const Word* v) {
 
 } // namespace
 
+// Each comparison first tries two plain integers or two plain floats.
 Word* op_equal(Word* top) {
+    if (Word* done = plain_binary(EqualTo, top)) return done;
     return binary_operation(top, op_equal, equal_rule);
 }
 Word* op_not_equal(Word* top) {
+    if (Word* done = plain_binary(NotEqual, top)) return done;
     return op_not(op_equal(top));
 }
 
@@ -150,21 +153,33 @@ Word* op_not_same(Word* top) {
 }
 
 Word* op_less(Word* top) {
+    if (Word* done = plain_binary(LessThan, top)) return done;
     return binary_operation(top, op_less, less_rule);
 }
 // right < left, with the operands kept where they are.
 Word* op_greater(Word* top) {
+    if (Word* done = plain_binary(GreaterThan, top)) return done;
     return binary_operation(top, op_greater, greater_rule);
 }
 Word* op_less_equal(Word* top) {
+    if (Word* done = plain_binary(LessOrEqual, top)) return done;
     return op_not(op_greater(top));
 }
 Word* op_greater_equal(Word* top) {
+    if (Word* done = plain_binary(GreaterOrEqual, top)) return done;
     return op_not(op_less(top));
 }
 
 Word* op_not(Word* top) {
-    return unary_operation(top, op_not, not_rule);
+    Word* start;
+    const Word* v;
+    switch (plain_single(top, start, v)) {
+        case HDR_INTEGER: return push_bool(start, integer_of(v) == 0);
+        case HDR_FLOAT: return push_bool(start, float_of(v) == 0.0);
+        case HDR_TRUE: return push_bool(start, false);
+        case HDR_FALSE: return push_bool(start, true);
+        default: return unary_operation(top, op_not, not_rule);
+    }
 }
 Word* op_and(Word* top) {
     return binary_operation(top, op_and, and_rule);

@@ -7,7 +7,7 @@ namespace zfet {
 
 namespace {
 
-constexpr Word OPERATION_IDS = 188;
+using detail::OPERATION_IDS;
 
 constexpr std::array<Operation, OPERATION_IDS> make_table() {
     std::array<Operation, OPERATION_IDS> t{};
@@ -91,15 +91,11 @@ constexpr std::array<Operation, OPERATION_IDS> make_table() {
     return t;
 }
 
+} // namespace
+
 // Every ID not set here is executed by the interpreter itself (end, comma,
 // replacement, condition, constants, try, eval, call, print, pushes and
 // calls) or only advances the code.
-constexpr std::array<Operation, OPERATION_IDS> operations = make_table();
-
-} // namespace
-
-Operation operation_for_id(Word id) {
-    return id < OPERATION_IDS ? operations[id] : nullptr;
-}
+constinit const std::array<Operation, OPERATION_IDS> detail::operation_table = make_table();
 
 } // namespace zfet

@@ -121,6 +121,7 @@ Word* matrix_product(Word* out, Word* top, Word* left, const Shape& ls, Word* ri
 } // namespace
 
 Word* op_mul1(Word* top) {
+    if (Word* done = plain_binary(Oper_mul1, top)) return done;
     Binary o = fetch_binary(top);
     if (Word* done = binary_error_rule(top, o)) return done;
     if (!is_tuple_header(*o.left) || !is_tuple_header(*o.right)) return op_mul2(top);

@@ -8,6 +8,17 @@
 
 namespace zfet {
 
+Word plain_pair_general(Word* top, PlainPair& p) {
+    Word* right_start = value_back(top);
+    Word* left_start = value_back(right_start);
+    const Word* left = value_resolve(left_start);
+    const Word* right = value_resolve(right_start);
+    if (left == nullptr || right == nullptr || *left != *right) return 0;
+    if (*left != HDR_INTEGER && *left != HDR_FLOAT) return 0;
+    p = {left_start, left, right};
+    return *left;
+}
+
 Word* binary_error_rule(Word* top, const Binary& b) {
     if (is_error_value(b.right)) return top;
     if (is_error_value(b.left)) return value_copy_or_null(b.start, b.left);

@@ -4,6 +4,7 @@
 // tuple members.
 #pragma once
 
+#include <bit>
 #include <complex>
 #include <cstdint>
 
@@ -51,6 +52,152 @@ inline Binary fetch_binary(Word* top) {
     Word* right_start = value_back(top);
     Word* left_start = value_back(right_start);
     return {left_start, value_resolve(left_start), value_resolve(right_start)};
+}
+
+// Two operands that are plain numbers of the same kind, the common case of
+// small arithmetic: plain_pair gives their common header (HDR_INTEGER or
+// HDR_FLOAT) and fills the pair; any other pair gives 0 and takes the
+// general path, which sees exactly the same operands.
+struct PlainPair {
+    Word* start;
+    const Word* left;
+    const Word* right;
+};
+
+// Operands reached through pointers, or floats.
+Word plain_pair_general(Word* top, PlainPair& p);
+
+inline Word plain_pair(Word* top, PlainPair& p) {
+    // Two integers just pushed, each with its trailer: the back-walks of the
+    // general path would read exactly these words.
+    if (top[-1] == trailer_word(3) && top[-4] == HDR_INTEGER && top[-5] == trailer_word(3) &&
+        top[-8] == HDR_INTEGER) {
+        p = {top - 8, top - 8, top - 4};
+        return HDR_INTEGER;
+    }
+    return plain_pair_general(top, p);
+}
+
+// Operation IDs with a rule for two plain numbers in plain_binary.
+enum : Word {
+    Oper_mod = 23,
+    Assignment = 30,
+    EqualTo = 31,
+    NotEqual = 34,
+    LessThan = 35,
+    GreaterThan = 36,
+    LessOrEqual = 37,
+    GreaterOrEqual = 38,
+    Oper_add = 42,
+    Oper_sub = 43,
+    Oper_implicit_mul = 49,
+    Oper_mul1 = 50,
+    Oper_mul2 = 51,
+    Oper_div1 = 52,
+    Oper_div2 = 54,
+};
+
+inline std::int64_t integer_of(const Word* v) {
+    return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);
+}
+inline double float_of(const Word* v) {
+    return std::bit_cast<double>((std::uint64_t(v[1]) << 32) | v[2]);
+}
+
+// The operations with a rule for two plain numbers below.
+inline bool has_plain_rule(Word id) {
+    constexpr std::uint64_t ids = 1ull << Oper_mod | 1ull << Assignment | 1ull << EqualTo |
+                                  1ull << NotEqual | 1ull << LessThan | 1ull << GreaterThan |
+                                  1ull << LessOrEqual | 1ull << GreaterOrEqual | 1ull << Oper_add |
+                                  1ull << Oper_sub | 1ull << Oper_implicit_mul | 1ull << Oper_mul1 |
+                                  1ull << Oper_mul2 | 1ull << Oper_div1 | 1ull << Oper_div2;
+    return id < 64 && ((ids >> id) & 1) != 0;
+}
+
+// The truth of comparison `id` of two numbers of one kind (integers or
+// floats): 1 or 0, or -1 when `id` is no comparison. <= and >= are `not` of
+// > and <, so a NaN makes them true.
+template <typename T> [[gnu::always_inline]] inline int plain_comparison(Word id, T a, T b) {
+    switch (id) {
+        case Assignment:
+        case EqualTo: return a == b;
+        case NotEqual: return !(a == b);
+        case LessThan: return a < b;
+        case GreaterThan: return b < a;
+        case LessOrEqual: return !(b < a);
+        case GreaterOrEqual: return !(a < b);
+        default: return -1;
+    }
+}
+
+// The result of operation `id` on the integers a and b, pushed at out with
+// its trailer; null when `id` has no rule for them, and for a remainder by 0.
+// The results are those of the general rules: integers wrap modulo 2^64, a
+// quotient is a float, and no result is an error (but the stack-full one).
+[[gnu::always_inline]] inline Word* integer_rule(Word id, std::int64_t a, std::int64_t b,
+                                                 Word* out) {
+    int truth = plain_comparison(id, a, b);
+    if (truth >= 0) return push_bool(out, truth != 0);
+    auto ua = static_cast<std::uint64_t>(a);
+    auto ub = static_cast<std::uint64_t>(b);
+    std::uint64_t n;
+    switch (id) {
+        case Oper_add: n = ua + ub; break;
+        case Oper_sub: n = ua - ub; break;
+        case Oper_implicit_mul:
+        case Oper_mul1:
+        case Oper_mul2: n = ua * ub; break;
+        case Oper_mod:
+            if (b == 0) return nullptr;
+            // INT64_MIN % -1 overflows in C++; every remainder by -1 is 0.
+            n = b == -1 ? 0 : static_cast<std::uint64_t>(a % b);
+            break;
+        case Oper_div1:
+        case Oper_div2: return push_float(out, static_cast<double>(a) / static_cast<double>(b));
+        default: return nullptr;
+    }
+    return push_integer(out, static_cast<std::int64_t>(n));
+}
+
+// As integer_rule for two floats.
+inline Word* float_rule(Word id, double a, double b, Word* out) {
+    int truth = plain_comparison(id, a, b);
+    if (truth >= 0) return push_bool(out, truth != 0);
+    switch (id) {
+        case Oper_add: return push_float(out, a + b);
+        case Oper_sub: return push_float(out, a - b);
+        case Oper_implicit_mul:
+        case Oper_mul1:
+        case Oper_mul2: return push_float(out, a * b);
+        case Oper_div1:
+        case Oper_div2: return push_float(out, a / b);
+        default: return nullptr;
+    }
+}
+
+// The operation `id` on two plain integers or two plain floats on top: the
+// result written over the operands and the new top. Null for other operands
+// and where the rules above have none; the general operation then sees
+// exactly the same stack.
+inline Word* plain_binary(Word id, Word* top) {
+    // Only two-operand operations may look for a second operand.
+    if (!has_plain_rule(id)) return nullptr;
+    PlainPair p;
+    Word header = plain_pair(top, p);
+    if (header == HDR_INTEGER)
+        return integer_rule(id, integer_of(p.left), integer_of(p.right), p.start);
+    if (header == HDR_FLOAT) return float_rule(id, float_of(p.left), float_of(p.right), p.start);
+    return nullptr;
+}
+
+// The only operand when it is a plain integer, float or bool: its header
+// (the general path takes every other, with 0).
+inline Word plain_single(Word* top, Word*& start, const Word*& value) {
+    start = value_back(top);
+    value = value_resolve(start);
+    if (value == nullptr) return 0;
+    Word h = *value;
+    return h == HDR_INTEGER || h == HDR_FLOAT || h == HDR_TRUE || h == HDR_FALSE ? h : 0;
 }
 
 // The error rule: a right error stays on top unchanged; otherwise a left

@@ -6,22 +6,24 @@
 // right one wins when both are errors).
 #pragma once
 
+#include <array>
+
 #include "values/value.h"
 
 namespace zfet {
 
 // Arithmetic.
-Word* op_neg(Word* top);     // 41 -x
-Word* op_add(Word* top);     // 42 +
-Word* op_sub(Word* top);     // 43 -
-Word* op_mul1(Word* top);    // 49, 50 * (matrix product, else .*)
-Word* op_mul2(Word* top);    // 51 .*
-Word* op_div1(Word* top);    // 52 /
-Word* op_divI(Word* top);    // 53 //
-Word* op_div2(Word* top);    // 54 ./
-Word* op_pow1(Word* top);    // 55 ^
-Word* op_pow2(Word* top);    // 56 .^
-Word* op_mod(Word* top);     // 23 mod
+Word* op_neg(Word* top);  // 41 -x
+Word* op_add(Word* top);  // 42 +
+Word* op_sub(Word* top);  // 43 -
+Word* op_mul1(Word* top); // 49, 50 * (matrix product, else .*)
+Word* op_mul2(Word* top); // 51 .*
+Word* op_div1(Word* top); // 52 /
+Word* op_divI(Word* top); // 53 //
+Word* op_div2(Word* top); // 54 ./
+Word* op_pow1(Word* top); // 55 ^
+Word* op_pow2(Word* top); // 56 .^
+Word* op_mod(Word* top);  // 23 mod
 
 // Comparison, logic and bits.
 Word* op_equal(Word* top);         // 30 =, 31 ==
@@ -92,8 +94,15 @@ Word* fn_min(Word* top);       // 144
 // 70, 91 to 94, 161, 162: replaces the top value by "Operation not yet available!".
 Word* op_not_available(Word* top);
 
+namespace detail {
+constexpr Word OPERATION_IDS = 188;
+extern const std::array<Operation, OPERATION_IDS> operation_table;
+} // namespace detail
+
 // The operation of an instruction ID, or null for the IDs that the
 // interpreter executes itself or that have no operation.
-Operation operation_for_id(Word id);
+inline Operation operation_for_id(Word id) {
+    return id < detail::OPERATION_IDS ? detail::operation_table[id] : nullptr;
+}
 
 } // namespace zfet

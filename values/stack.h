@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "support/words.h"
 
@@ -36,8 +37,12 @@ inline bool in_stack(const Word* p) {
 // True when n words may be written from pos. Positions outside the stack
 // (component storage, sized by its owner) always fit.
 inline bool stack_fits(const Word* pos, std::size_t n) {
-    if (!in_stack(pos)) return true;
-    return pos <= detail::stack_limit && n <= std::size_t(detail::stack_limit - pos);
+    // The common case first: room below the limit. Otherwise it fits only
+    // outside the stack.
+    auto p = reinterpret_cast<std::uintptr_t>(pos);
+    auto limit = reinterpret_cast<std::uintptr_t>(detail::stack_limit);
+    if (p <= limit && n <= (limit - p) / sizeof(Word)) return true;
+    return !in_stack(pos);
 }
 // Writes the error "Evaluation stack is full." with its trailer at out and
 // returns the position after it.

@@ -7,7 +7,7 @@
 
 namespace zfet {
 
-Word value_size(const Word* v) {
+Word detail::value_size_general(const Word* v) {
     if (v == nullptr) return 0;
     std::uint64_t total = 0;
     std::uint64_t m = 1;
@@ -28,7 +28,9 @@ Word value_size(const Word* v) {
                 Word e = pos[1];
                 if (kind_of(e) == KIND_BOOL) {
                     Word width = (e >> 16) & 0xFFFu;
-                    std::uint64_t data = width == 0 ? (k + 31) >> 5 : width == 1 ? (k + 3) >> 2 : (k + 1) >> 1;
+                    std::uint64_t data = width == 0   ? (k + 31) >> 5
+                                         : width == 1 ? (k + 3) >> 2
+                                                      : (k + 1) >> 1;
                     return Word(total + m * (data + 2));
                 }
                 if (kind_of(e) == KIND_WCHAR) return Word(total + m * (((k + 1) >> 1) + 2));
@@ -45,7 +47,7 @@ Word value_size(const Word* v) {
     }
 }
 
-Word* value_resolve(Word* v) {
+Word* detail::value_resolve_chain(Word* v) {
     // A well-formed chain is short; the bound only stops a loop that a
     // damaged value could make.
     for (int steps = 0; v != nullptr && steps < 1000000; ++steps) {
@@ -84,7 +86,7 @@ Word* value_next(Word* slot) {
     return slot + value_size(slot);
 }
 
-Word value_type_class(const Word* v) {
+Word detail::value_type_class_general(const Word* v) {
     if (v == nullptr) return TC_ERROR;
     Word h = *v;
     Word kind = kind_of(h);
@@ -128,15 +130,6 @@ const char16_t* value_type_name(const Word* v) {
     }
 }
 
-std::int64_t value_get_integer(const Word* v) {
-    Word h = *v;
-    switch (kind_of(h)) {
-        case KIND_WCHAR: return low_field(h);
-        case KIND_BOOL: return h & 0xFFFFu;
-        default: return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);
-    }
-}
-
 double value_get_float(const Word* v) {
     std::uint64_t bits = (std::uint64_t(v[1]) << 32) | v[2];
     double d;
@@ -156,7 +149,7 @@ double complex_imag(const Word* v) {
     return d;
 }
 
-Word* value_copy(Word* dst, const Word* src) {
+Word* detail::value_copy_general(Word* dst, const Word* src) {
     Word size = value_size(src);
     if (size == 0) {
         if (!stack_fits(dst, 1)) return stack_full_error(dst);
@@ -167,20 +160,6 @@ Word* value_copy(Word* dst, const Word* src) {
     std::memmove(dst, src, std::size_t(size) * sizeof(Word));
     dst[size] = trailer_word(size);
     return dst + size + 1;
-}
-
-Word* value_copy_or_null(Word* dst, const Word* src) {
-    if (src == nullptr) {
-        if (!stack_fits(dst, 1)) return stack_full_error(dst);
-        dst[0] = 0;
-        return dst + 1;
-    }
-    return value_copy(dst, src);
-}
-
-Word* value_move_down(Word* dst, Word* top) {
-    Word* v = value_resolve(value_back(top));
-    return value_copy_or_null(dst, v);
 }
 
 Word* write_pointer(Word* p, const Word* target) {
@@ -214,7 +193,8 @@ Word* tuple_pack(Word* top, Word n) {
     if (n == 1 || topv == nullptr || is_error_header(*topv)) return top;
     if (n == 0) return push_empty_tuple(top);
     Word* start = top;
-    for (Word i = 0; i < n; ++i) start = value_back(start);
+    for (Word i = 0; i < n; ++i)
+        start = value_back(start);
     // Join the values without their trailers, then make room for the header.
     Word* read = start;
     Word* write = start;
@@ -253,7 +233,9 @@ std::int64_t count_values(Word* v) {
 
 } // namespace
 
-std::int64_t tuple_count_values(Word* v) { return count_values(value_resolve(v)); }
+std::int64_t tuple_count_values(Word* v) {
+    return count_values(value_resolve(v));
+}
 
 namespace {
 
@@ -336,24 +318,6 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
     return dst;
 }
 
-Word* write_integer(Word* at, std::int64_t value) {
-    auto bits = static_cast<std::uint64_t>(value);
-    at[0] = HDR_INTEGER;
-    at[1] = Word(bits >> 32);
-    at[2] = Word(bits);
-    return at + 3;
-}
-
-Word* write_float(Word* at, double value) {
-    std::uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    at[0] = HDR_FLOAT;
-    at[1] = Word(bits >> 32);
-    at[2] = Word(bits);
-    at[3] = 0;
-    return at + 4;
-}
-
 Word* write_complex(Word* at, double re, double im) {
     at[0] = HDR_COMPLEX;
     std::memcpy(at + 1, &re, sizeof re);
@@ -363,32 +327,11 @@ Word* write_complex(Word* at, double re, double im) {
     return at + 7;
 }
 
-Word* push_integer(Word* top, std::int64_t value) {
-    if (!stack_fits(top, 4)) return stack_full_error(top);
-    Word* end = write_integer(top, value);
-    *end = trailer_word(3);
-    return end + 1;
-}
-
-Word* push_float(Word* top, double value) {
-    if (!stack_fits(top, 5)) return stack_full_error(top);
-    Word* end = write_float(top, value);
-    *end = trailer_word(4);
-    return end + 1;
-}
-
 Word* push_complex(Word* top, double re, double im) {
     if (!stack_fits(top, 8)) return stack_full_error(top);
     Word* end = write_complex(top, re, im);
     *end = trailer_word(7);
     return end + 1;
-}
-
-Word* push_bool(Word* top, bool value) {
-    if (!stack_fits(top, 2)) return stack_full_error(top);
-    top[0] = value ? HDR_TRUE : HDR_FALSE;
-    top[1] = trailer_word(1);
-    return top + 2;
 }
 
 Word* push_wchar(Word* top, Word code) {

@@ -5,9 +5,11 @@
 // pointers, packing and the per-member traversals.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 
 #include "support/words.h"
+#include "values/stack.h"
 
 namespace zfet {
 
@@ -25,8 +27,12 @@ enum : Word {
     KIND_POINTER = 13,
 };
 
-constexpr Word kind_of(Word header) { return header >> 28; }
-constexpr Word low_field(Word header) { return header & 0x0FFFFFFFu; }
+constexpr Word kind_of(Word header) {
+    return header >> 28;
+}
+constexpr Word low_field(Word header) {
+    return header & 0x0FFFFFFFu;
+}
 
 constexpr Word HDR_INTEGER = 0x70000002u; // [hdr][high][low]
 constexpr Word HDR_FLOAT = 0x70000003u;   // [hdr][high][low][0]
@@ -46,13 +52,25 @@ constexpr Word PTR_ABSOLUTE = 0xD2000000u; // [hdr][high][low]: the 64-bit addre
 constexpr Word PTR_SHORT_MAX = 0x07FFFFFFu;
 constexpr Word OFFSET_WORD = 0x20000000u; // | distance
 
-constexpr Word trailer_word(Word size) { return OFFSET_WORD | size; }
-constexpr bool is_offset(Word w) { return kind_of(w) == KIND_OFFSET; }
+constexpr Word trailer_word(Word size) {
+    return OFFSET_WORD | size;
+}
+constexpr bool is_offset(Word w) {
+    return kind_of(w) == KIND_OFFSET;
+}
 // Any header below 0x10000000 (kind 0, the null word included) is an error.
-constexpr bool is_error_header(Word header) { return header < 0x10000000u; }
-constexpr bool is_tuple_header(Word header) { return kind_of(header) == KIND_TUPLE; }
-constexpr Word tuple_count(const Word* tuple) { return tuple[0] & TUPLE_COUNT_MASK; }
-constexpr Word tuple_header(Word count) { return HDR_TUPLE | (count & 0x0FFFFFFFu); }
+constexpr bool is_error_header(Word header) {
+    return header < 0x10000000u;
+}
+constexpr bool is_tuple_header(Word header) {
+    return kind_of(header) == KIND_TUPLE;
+}
+constexpr Word tuple_count(const Word* tuple) {
+    return tuple[0] & TUPLE_COUNT_MASK;
+}
+constexpr Word tuple_header(Word count) {
+    return HDR_TUPLE | (count & 0x0FFFFFFFu);
+}
 constexpr Word instruction_word(Word id, Word operands) {
     return 0x10000000u | ((id & 0xFFFu) << 16) | (operands & 0xFFFFu);
 }
@@ -70,33 +88,79 @@ enum : Word {
     TC_STRING = 80,
 };
 
-// The size of the value at v in words by the size rule; 0 for null.
-Word value_size(const Word* v);
+namespace detail {
+Word value_size_general(const Word* v);
+Word* value_resolve_chain(Word* v);
+Word value_type_class_general(const Word* v);
+Word* value_copy_general(Word* dst, const Word* src);
+} // namespace detail
+
+// The size of the value at v in words by the size rule; 0 for null. The
+// single-word and number kinds are sized here; arrays, tuples and the rest
+// by the general rule.
+inline Word value_size(const Word* v) {
+    if (v == nullptr) return 0;
+    Word h = *v;
+    switch (kind_of(h)) {
+        case KIND_WCHAR:
+        case KIND_BOOL: return 1;
+        case KIND_NUMBER:
+        case KIND_PAIR: return low_field(h) + 1;
+        case KIND_POINTER: return 3;
+        default: return detail::value_size_general(v);
+    }
+}
 // The value that v designates, following offsets and pointers to the end of
 // the chain; null when an absolute pointer with address 0 ends it (or a chain
-// loops).
-Word* value_resolve(Word* v);
+// loops). A value that is neither an offset nor a pointer is itself.
+inline Word* value_resolve(Word* v) {
+    if (v == nullptr) return nullptr;
+    Word kind = kind_of(*v);
+    if (kind != KIND_OFFSET && kind != KIND_POINTER) return v;
+    return detail::value_resolve_chain(v);
+}
 // The position just after a member slot's value (a leading forward offset is
 // skipped first).
 Word* value_next(Word* slot);
 // The type class of the header at v (0 for null).
-Word value_type_class(const Word* v);
+inline Word value_type_class(const Word* v) {
+    if (v == nullptr) return TC_ERROR;
+    Word h = *v;
+    if (h == HDR_INTEGER || kind_of(h) == KIND_WCHAR || kind_of(h) == KIND_BOOL) return TC_INTEGER;
+    if (h == HDR_FLOAT) return TC_FLOAT;
+    return detail::value_type_class_general(v);
+}
 // The type name shown with the type-name flag: "error", "integer", ...
 const char16_t* value_type_name(const Word* v);
 
 // Readings of numbers. value_get_integer takes an integer-class value (wchar:
 // its low field; bool: bits 0 to 15; integer: the 64-bit number).
-std::int64_t value_get_integer(const Word* v);
+inline std::int64_t value_get_integer(const Word* v) {
+    Word h = *v;
+    switch (kind_of(h)) {
+        case KIND_WCHAR: return low_field(h);
+        case KIND_BOOL: return h & 0xFFFFu;
+        default: return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);
+    }
+}
 double value_get_float(const Word* v);
 double complex_real(const Word* v);
 double complex_imag(const Word* v);
 
 // The text of a string value (kind 10 with a kind 4 element header), and its
 // number of characters (without the terminating 0).
-inline char16_t* string_chars(Word* v) { return reinterpret_cast<char16_t*>(v + 2); }
-inline const char16_t* string_chars(const Word* v) { return reinterpret_cast<const char16_t*>(v + 2); }
-inline Word string_length(const Word* v) { return low_field(v[0]) == 0 ? 0 : low_field(v[0]) - 1; }
-inline bool is_string(const Word* v) { return kind_of(v[0]) == KIND_ARRAY && kind_of(v[1]) == KIND_WCHAR; }
+inline char16_t* string_chars(Word* v) {
+    return reinterpret_cast<char16_t*>(v + 2);
+}
+inline const char16_t* string_chars(const Word* v) {
+    return reinterpret_cast<const char16_t*>(v + 2);
+}
+inline Word string_length(const Word* v) {
+    return low_field(v[0]) == 0 ? 0 : low_field(v[0]) - 1;
+}
+inline bool is_string(const Word* v) {
+    return kind_of(v[0]) == KIND_ARRAY && kind_of(v[1]) == KIND_WCHAR;
+}
 
 // The back-walk: the start of the top value, found from the stack top alone.
 inline Word* value_back(Word* top) {
@@ -107,14 +171,32 @@ inline Word* value_back(Word* top) {
 // Copies value_size(src) words to dst (overlap allowed) and writes the
 // trailer; returns dst + size + 1. A value of size 0 (the null word) is copied
 // as the null word alone. A copy that would pass the end of the stack becomes
-// the stack-full error.
-Word* value_copy(Word* dst, const Word* src);
+// the stack-full error. An integer, the common case, is moved in registers
+// here (both words are read before any is written, so an overlap is safe).
+inline Word* value_copy(Word* dst, const Word* src) {
+    if (src != nullptr && src[0] == HDR_INTEGER && stack_fits(dst, 4)) {
+        Word high = src[1], low = src[2];
+        dst[0] = HDR_INTEGER;
+        dst[1] = high;
+        dst[2] = low;
+        dst[3] = trailer_word(3);
+        return dst + 4;
+    }
+    return detail::value_copy_general(dst, src);
+}
 // As value_copy; without a source writes the null word and returns dst + 1.
-Word* value_copy_or_null(Word* dst, const Word* src);
+inline Word* value_copy_or_null(Word* dst, const Word* src) {
+    if (src != nullptr) return value_copy(dst, src);
+    if (!stack_fits(dst, 1)) return stack_full_error(dst);
+    dst[0] = 0;
+    return dst + 1;
+}
 // Takes the top value (back-walk), resolves it, and copies the resolved value
 // with its trailer to dst (the null word when nothing is designated); returns
 // the new top.
-Word* value_move_down(Word* dst, Word* top);
+inline Word* value_move_down(Word* dst, Word* top) {
+    return value_copy_or_null(dst, value_resolve(value_back(top)));
+}
 
 // Writes at p a relative pointer to target: the short form (one word, no
 // trailer) when 0 <= p - target <= 0x7FFFFFF, else the long form followed by
@@ -142,17 +224,46 @@ Word* tuple_map(Word* dst, Word* tuple, Operation op);
 // tuple, returns dst untouched: callers use it only when one is a tuple.
 Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op);
 
+// Writes the value words alone (no trailer) and returns the position after.
+inline Word* write_integer(Word* at, std::int64_t value) {
+    auto bits = static_cast<std::uint64_t>(value);
+    at[0] = HDR_INTEGER;
+    at[1] = Word(bits >> 32);
+    at[2] = Word(bits);
+    return at + 3;
+}
+inline Word* write_float(Word* at, double value) {
+    auto bits = std::bit_cast<std::uint64_t>(value);
+    at[0] = HDR_FLOAT;
+    at[1] = Word(bits >> 32);
+    at[2] = Word(bits);
+    at[3] = 0;
+    return at + 4;
+}
+Word* write_complex(Word* at, double re, double im);
+
 // Pushing single values with their trailers; each returns the new top (or
 // the position after the stack-full error).
-Word* push_integer(Word* top, std::int64_t value);
-Word* push_float(Word* top, double value);
+inline Word* push_integer(Word* top, std::int64_t value) {
+    if (!stack_fits(top, 4)) return stack_full_error(top);
+    Word* end = write_integer(top, value);
+    *end = trailer_word(3);
+    return end + 1;
+}
+inline Word* push_float(Word* top, double value) {
+    if (!stack_fits(top, 5)) return stack_full_error(top);
+    Word* end = write_float(top, value);
+    *end = trailer_word(4);
+    return end + 1;
+}
+inline Word* push_bool(Word* top, bool value) {
+    if (!stack_fits(top, 2)) return stack_full_error(top);
+    top[0] = value ? HDR_TRUE : HDR_FALSE;
+    top[1] = trailer_word(1);
+    return top + 2;
+}
 Word* push_complex(Word* top, double re, double im);
-Word* push_bool(Word* top, bool value);
 Word* push_wchar(Word* top, Word code);
 Word* push_empty_tuple(Word* top);
-// Writes the value words alone (no trailer) and returns the position after.
-Word* write_integer(Word* at, std::int64_t value);
-Word* write_float(Word* at, double value);
-Word* write_complex(Word* at, double re, double im);
 
 } // namespace zfet

@@ -76,6 +76,52 @@ TEST_F(Compiled, ParametersAndTheirStructure) {
               "Argument structure is (v, v, v) instead of (v, v).");
 }
 
+// A parameter met by an integer constant and an operation, a comparison
+// tested by a condition, and calls and returns of one-name components give
+// what the general rules give: at the integer limits, at a divisor of 0, for
+// results that are no integers, and for arguments of every other kind.
+TEST_F(Compiled, ParameterArithmeticFollowsTheGeneralRules) {
+    struct Case {
+        const char16_t* body;
+        const char16_t* argument;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {u"x + 2", u"9223372036854775807", "-9223372036854775807"},
+        {u"x - 2", u"-9223372036854775807 - 1", "9223372036854775806"},
+        {u"x * 3", u"4611686018427387904", "-4611686018427387904"},
+        {u"x / 2", u"7", "3.5"},
+        {u"x mod 3", u"-7", "-1"},
+        {u"x mod -1", u"-9223372036854775807 - 1", "0"},
+        {u"x mod 0", u"5", "Error on 'mod' at (1,3) in test:\r\nDivision by zero."},
+        {u"x < 2", u"1", "true"},
+        {u"x <= 2", u"2", "true"},
+        {u"x >= 3", u"2", "false"},
+        {u"x > 1", u"2", "true"},
+        {u"x == 2", u"2", "true"},
+        {u"x != 2", u"2", "false"},
+        {u"x <= 2 ? 10 : 20", u"3", "20"},
+        {u"x <= 2 ? 10 : 20", u"2", "10"},
+        {u"x != 0 ? 1 : 2", u"0", "2"},
+        {u"x + 1", u"'a'", "b"},
+        {u"x + 1", u"1.5", "2.5"},
+        {u"x + 1", u"(1, 2)", "(2, 3)"},
+        {u"x + 1", u"\"s\"", "s1"},
+        {u"x < 1 ? 1 : 2", u"\"s\"",
+         "Error on '<' at (1,3) in test:\r\nOperand value type is not supported."},
+        {u"x, x + 1", u"1", "(1, 2)"},
+    };
+    // Each case calls a component of its own: f, then fa, fb, ...
+    std::u16string name = u"f";
+    for (const Case& k : cases) {
+        define(c, name.c_str(), k.body, {u"x"});
+        std::u16string call = name + u"(" + k.argument + u")";
+        EXPECT_EQ(value_of(call.c_str()), k.expected)
+            << utf8(k.body) << " with " << utf8(k.argument);
+        name = u"f" + std::u16string(1, char16_t(u'a' + (&k - cases)));
+    }
+}
+
 TEST_F(Compiled, MembersAndCallThroughPaths) {
     component* m = container(u"m");
     define(m, u"v", u"5");
