@@ -62,6 +62,7 @@ char16_t* container_name(const component* k) {
 }
 
 void not_found_error(Word* out, const component* where, const segment& s) {
+    if (out == nullptr) return;
     char16_t* name = container_name(where);
     const char16_t* args[] = {message_text(CANNOT_FIND_COMPONENT), name != nullptr ? name : u""};
     error_make_at(out, 0, args, 2, s.start, s.end);
@@ -70,6 +71,7 @@ void not_found_error(Word* out, const component* where, const segment& s) {
 
 void access_error(Word* out, const component* found, const component* where, int required,
                   const segment& s) {
+    if (out == nullptr) return;
     char16_t* name = container_name(where);
     const char16_t* args[] = {ACCESS_FORMAT, access_name_wide(effective_access(found)),
                               name != nullptr ? name : u"", access_name_wide(required)};

@@ -356,7 +356,9 @@ bool build::insert(component* k) {
         component* receiver = k;
         if (!lstring_empty(s.name)) {
             std::int32_t access = is_word(s.name, "name") ? ACCESS_PRIVATE : s.access;
-            component* found = find_component(out, k, s.name);
+            // A failed lookup only means the statement defines a new
+            // component, so it writes no error text.
+            component* found = find_component(nullptr, k, s.name);
             if (found != nullptr && found->parent == k) {
                 if (has_pending_name(found)) {
                     const char16_t* args[] = {message_text(COMPONENT_ALREADY_DEFINED)};

@@ -59,9 +59,16 @@ printf 'def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\nprint(f
   echo 'print(c1999())'
 } >"$work/defs.py"
 
+# The interpreter itself, not a wrapper in front of it (a version manager's
+# shim would add its own start time to every run).
 have_python=0
-if command -v python3 >/dev/null 2>&1 && python3 -c 'pass' >/dev/null 2>&1; then
+python=""
+if command -v python3 >/dev/null 2>&1; then
+  python=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null || true)
+fi
+if [ -n "$python" ] && [ -x "$python" ]; then
   have_python=1
+  echo "python3: $python"
 else
   echo "python3 is not installed: timing zfet alone."
 fi
@@ -80,7 +87,7 @@ echo
 echo "== Results (first line, cut to 60 characters)"
 for name in sum sin fib defs; do
   line=$(printf '%-8s zfet: %s' "$name" "$("$zfet" "$work/$name.zfet" 2>&1 | head -1 | cut -c1-60)")
-  [ $have_python = 1 ] && line+="   python3: $(python3 "$work/$name.py" 2>&1 | head -1 | cut -c1-60)"
+  [ $have_python = 1 ] && line+="   python3: $("$python" "$work/$name.py" 2>&1 | head -1 | cut -c1-60)"
   echo "$line"
 done
 
@@ -89,11 +96,11 @@ echo "== Whole programs: zfet$([ $have_python = 1 ] && echo ' and python3')"
 for name in matrix sum sin fib defs; do
   if command -v hyperfine >/dev/null 2>&1; then
     commands=("$zfet $work/$name.zfet")
-    [ $have_python = 1 ] && commands+=("python3 $work/$name.py")
+    [ $have_python = 1 ] && commands+=("$python $work/$name.py")
     hyperfine --warmup 1 --runs 10 "${commands[@]}"
   else
     line=$(printf '%-8s zfet %6s ms' "$name" "$(time_ms "$zfet" "$work/$name.zfet")")
-    [ $have_python = 1 ] && line+=$(printf '   python3 %6s ms' "$(time_ms python3 "$work/$name.py")")
+    [ $have_python = 1 ] && line+=$(printf '   python3 %6s ms' "$(time_ms "$python" "$work/$name.py")")
     echo "$line"
   fi
 done
