@@ -67,27 +67,7 @@ lchar* skip_blank(lchar* p, const lchar* end) {
             continue;
         }
         if (p->ch != u'#') break;
-        lchar* n = p->next;
-        if (!at_end(n, end) && n->ch == u'{') {
-            int depth = 1;
-            p = n->next;
-            while (!at_end(p, end) && depth > 0) {
-                lchar* q = p->next;
-                bool pair = !at_end(q, end);
-                if (pair && p->ch == u'#' && q->ch == u'{') {
-                    ++depth;
-                    p = q->next;
-                } else if (pair && p->ch == u'}' && q->ch == u'#') {
-                    --depth;
-                    p = q->next;
-                } else {
-                    p = q;
-                }
-            }
-            continue;
-        }
-        while (!at_end(p, end) && p->ch != u'\n')
-            p = p->next;
+        p = skip_comment(p, end);
     }
     return p;
 }
@@ -561,6 +541,31 @@ Word* parse_constant(Word* out, const char16_t* text) {
     if (first == u'\'') return parse_character(out, text, length);
     if (first == u'-' || first == u'.' || is_digit(first)) return parse_number(out, text);
     return string_from_wide(out, text);
+}
+
+lchar* skip_comment(lchar* p, const lchar* end) {
+    lchar* n = p->next;
+    if (!at_end(n, end) && n->ch == u'{') {
+        int depth = 1;
+        p = n->next;
+        while (!at_end(p, end) && depth > 0) {
+            lchar* q = p->next;
+            bool pair = !at_end(q, end);
+            if (pair && p->ch == u'#' && q->ch == u'{') {
+                ++depth;
+                p = q->next;
+            } else if (pair && p->ch == u'}' && q->ch == u'#') {
+                --depth;
+                p = q->next;
+            } else {
+                p = q;
+            }
+        }
+        return p;
+    }
+    while (!at_end(p, end) && p->ch != u'\n')
+        p = p->next;
+    return p;
 }
 
 } // namespace zfet

@@ -29,6 +29,10 @@ constexpr int MAX_WORD_LENGTH = 255;
 TokenRecord* next_token(Word* out, lstring& input, lstring& range, const TokenRecord* previous,
                         component* context);
 
+// Past a comment that starts at p (a '#'): a block comment #{ ... }#, which
+// nests, or the rest of the line up to its line feed.
+lchar* skip_comment(lchar* p, const lchar* end);
+
 // Converts the zero-terminated text of a constant into a value with its
 // trailer at out and returns the position after it; on failure writes an
 // error value with inline text there instead. A text that is neither a

@@ -84,33 +84,6 @@ struct reader {
     lchar* here() const { return range.start != nullptr ? range.start : input.start; }
 };
 
-// Past a comment that starts at p (a '#'): a block comment #{ ... }#, which
-// nests, or the rest of the line.
-lchar* skip_comment(lchar* p, const lchar* end) {
-    lchar* n = p->next;
-    if (!at_end(n, end) && n->ch == u'{') {
-        int depth = 1;
-        p = n->next;
-        while (!at_end(p, end) && depth > 0) {
-            lchar* q = p->next;
-            bool pair = !at_end(q, end);
-            if (pair && p->ch == u'#' && q->ch == u'{') {
-                ++depth;
-                p = q->next;
-            } else if (pair && p->ch == u'}' && q->ch == u'#') {
-                --depth;
-                p = q->next;
-            } else {
-                p = q;
-            }
-        }
-        return p;
-    }
-    while (!at_end(p, end) && p->ch != u'\n')
-        p = p->next;
-    return p;
-}
-
 // The character that closes the bracket at `open`, counting every bracket
 // character outside comments (those inside string constants too); null when
 // the text ends first.

@@ -47,18 +47,16 @@ bool segment_is(const segment& s, const char* text) {
 // The name of a container in messages, in a block of its own that the
 // caller releases ("|" for the root); null when memory ran out.
 char16_t* container_name(const component* k) {
-    const lstring& n = effective_name(k);
-    int length = k->parent == nullptr ? 1 : lchar_length(n.start, n.end);
-    auto* text = static_cast<char16_t*>(
-        mem_resize(nullptr, static_cast<long long>((length + 1) * sizeof(char16_t)), "wchar"));
-    if (text == nullptr) return nullptr;
     if (k->parent == nullptr) {
-        text[0] = u'|';
-        text[1] = 0;
-    } else {
-        lchar_to_wide_buffer(text, length + 1, n.start, n.end);
+        auto* text = static_cast<char16_t*>(mem_resize(nullptr, 2 * sizeof(char16_t), "wchar"));
+        if (text != nullptr) {
+            text[0] = u'|';
+            text[1] = 0;
+        }
+        return text;
     }
-    return text;
+    const lstring& n = effective_name(k);
+    return lchar_to_wide_copy(n.start, n.end);
 }
 
 void not_found_error(Word* out, const component* where, const segment& s) {

@@ -418,14 +418,11 @@ component* build::run() {
             return give_up();
         }
         // The source name is the name as given; the file name follows the bar.
-        int length = lchar_length(name.start, name.end);
-        auto* wide = static_cast<char16_t*>(
-            mem_resize(nullptr, static_cast<long long>((length + 1) * sizeof(char16_t)), "wchar"));
+        char16_t* wide = lchar_to_wide_copy(name.start, name.end);
         if (wide == nullptr) {
             error_make_text(out, NO_MEMORY);
             return give_up();
         }
-        lchar_to_wide_buffer(wide, length + 1, name.start, name.end);
         bool loaded = load_definition_file(out, wide + 1, wide, &text);
         mem_resize(wide, 0, "wchar");
         if (!loaded) return give_up();
@@ -467,14 +464,11 @@ component* build::run() {
 
     // 4. Approval.
     {
-        int length = lchar_length(name.start, name.end);
-        auto* wide = static_cast<char16_t*>(
-            mem_resize(nullptr, static_cast<long long>((length + 1) * sizeof(char16_t)), "wchar"));
+        char16_t* wide = lchar_to_wide_copy(name.start, name.end);
         if (wide == nullptr) {
             error_make_text(out, NO_MEMORY);
             return give_up();
         }
-        lchar_to_wide_buffer(wide, length + 1, name.start, name.end);
         bool has_type = type_statement != nullptr &&
                         !lchar_is_blank(type_statement->value.start, type_statement->value.end, 0);
         bool approved = engine_host().approve_container(

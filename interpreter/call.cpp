@@ -26,16 +26,6 @@ constexpr char16_t EXPECTED_FUNCTION[] = u"Expected a function not a variable.";
 constexpr char16_t EXPECTED_VARIABLE[] = u"Expected a variable not a function.";
 constexpr char16_t NO_MEMORY[] = u"Not enough memory for the member path.";
 
-bool push_copy(run_state& s, const Word* v) {
-    Word size = value_size(v);
-    if (!stack_fits(s.top, std::size_t(size) + 1)) {
-        s.top = stack_full_error(s.top);
-        return false;
-    }
-    s.top = value_copy(s.top, v);
-    return true;
-}
-
 Word* after_value(Word* v) {
     return v + value_size(v) + 1;
 }

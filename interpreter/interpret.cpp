@@ -62,24 +62,6 @@ bool top_is_error(const run_state& s) {
     return v == nullptr || is_error_header(*v);
 }
 
-// Pushes a copy of the value at v (which lies outside the free stack), or the
-// stack-full error. True when the copy was pushed.
-bool push_copy(run_state& s, const Word* v) {
-    if (v != nullptr && *v == HDR_INTEGER) {
-        // The common case: value_copy checks the same room.
-        bool fits = stack_fits(s.top, 4);
-        s.top = value_copy(s.top, v);
-        return fits;
-    }
-    Word size = value_size(v);
-    if (!stack_fits(s.top, std::size_t(size) + 1)) {
-        s.top = stack_full_error(s.top);
-        return false;
-    }
-    s.top = value_copy(s.top, v);
-    return true;
-}
-
 // The result cache of a parameterless, committed component: inline when the
 // value and its trailer fit the record's own words, else a block of its own.
 void cache_result(component* owner, const Word* v, component* context) {

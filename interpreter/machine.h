@@ -8,6 +8,8 @@
 
 #include "components/component.h"
 #include "support/words.h"
+#include "values/stack.h"
+#include "values/value.h"
 
 namespace zfet {
 
@@ -89,6 +91,15 @@ struct run_state {
     Word* try_mark = nullptr; // equal to frame while no try is active in it
     Word* token = nullptr;    // the instruction whose token places an error
 };
+
+// Pushes a copy of the value at v (which lies outside the free stack), or the
+// stack-full error that value_copy writes when it does not fit. True when the
+// copy was pushed.
+inline bool push_copy(run_state& s, const Word* v) {
+    bool fits = stack_fits(s.top, std::size_t(value_size(v)) + 1);
+    s.top = value_copy(s.top, v);
+    return fits;
+}
 
 inline component* frame_context(const Word* frame) {
     return load_address<component>(frame + FRAME_CONTEXT);

@@ -314,4 +314,12 @@ void release_text_storage() {
     release_text_buffers();
 }
 
+char16_t* lchar_to_wide_copy(const lchar* start, const lchar* end) {
+    int length = lchar_length(start, end);
+    auto* text = static_cast<char16_t*>(
+        mem_resize(nullptr, static_cast<long long>((length + 1) * sizeof(char16_t)), "wchar"));
+    if (text != nullptr) lchar_to_wide_buffer(text, length + 1, start, end);
+    return text;
+}
+
 } // namespace zfet

@@ -8,9 +8,9 @@
 namespace zfet {
 
 struct lchar {
-    char16_t ch;         // the UTF-16 unit; 0 ends a string
-    std::int32_t line;   // from 1
-    std::int32_t column; // from 1
+    char16_t ch;          // the UTF-16 unit; 0 ends a string
+    std::int32_t line;    // from 1
+    std::int32_t column;  // from 1
     std::uint16_t source; // index into the source-name table; 0 = none
     lchar* prev;
     lchar* next;
@@ -68,6 +68,10 @@ const char* lchar_to_narrow(const lchar* start, const lchar* end);
 // The same into a caller's buffer of capacity units (terminator included);
 // returns the number of characters written.
 int lchar_to_wide_buffer(char16_t* out, int capacity, const lchar* start, const lchar* end);
+// The same into a new block of its own (tag "wchar", freed with
+// mem_resize(text, 0, "wchar")), for a text that must outlive other calls;
+// null when memory runs out.
+char16_t* lchar_to_wide_copy(const lchar* start, const lchar* end);
 
 // Exact comparisons, code unit by code unit: -1, 0 or 1 (see wide_compare).
 int lchar_compare_narrow(const lchar* start, const lchar* end, const char* text);
