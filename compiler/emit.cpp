@@ -18,22 +18,6 @@ namespace zfet {
 
 namespace {
 
-constexpr Word ID_END = 0;
-constexpr Word ID_REPLACEMENT_END = 18;
-constexpr Word ID_SKIP = 19;
-constexpr Word ID_COMMA = 11;
-constexpr Word ID_REPLACEMENT = 13;
-constexpr Word ID_ASK = 14;
-constexpr Word ID_CHOOSE = 15;
-constexpr Word ID_TRUE = 80;
-constexpr Word ID_IMAGINARY = 84;
-constexpr Word ID_TRY = 152;
-constexpr Word ID_TRY_NEXT = 153;
-constexpr Word ID_TRY_LAST = 154;
-
-constexpr Word EXPECT_QUESTION_BEFORE = 80;
-constexpr Word EXPECT_CHOICE_AFTER = 81;
-
 // Operand counts and skips live in the 16 low bits of an instruction word.
 constexpr Word MAX_OPERANDS = 0xFFFF;
 // The value area of a replacement is a whole number of these.
@@ -104,7 +88,7 @@ Word* finish_constant(Emitter& em, Word* p, const TokenRecord* n) {
     }
     Word size = value_size(p + 1);
     if (size > MAX_OPERANDS) return fail(em, p, TOO_LONG, n);
-    p[0] = instruction_word(ID_CONSTANT, size);
+    p[0] = instruction_word(Token_constant, size);
     return p + 1 + size;
 }
 
@@ -135,7 +119,7 @@ Word* emit_comma(Emitter& em, TokenRecord* n, Word* p) {
     Word count = 0;
     for (TokenRecord* c = n->firstChild; c != nullptr; c = c->nextSibling)
         ++count;
-    p[0] = instruction_word(ID_COMMA, 1);
+    p[0] = instruction_word(CommaSeparator, 1);
     p[1] = count;
     return p + 2;
 }
@@ -146,7 +130,7 @@ Word* emit_replacement(Emitter& em, TokenRecord* n, Word* q) {
     TokenRecord* right = n->lastChild;
     if (left == nullptr || right == left) return fail(em, q, MALFORMED, n);
     if (!room(em, q, 1)) return nullptr;
-    q[0] = instruction_word(ID_SKIP, 0);
+    q[0] = instruction_word(Code_skip, 0);
     Word* area = q + 1;
     n->codePosition = area;
     Word* e = emit(em, left, area);
@@ -157,14 +141,14 @@ Word* emit_replacement(Emitter& em, TokenRecord* n, Word* q) {
     if (area_words > MAX_OPERANDS) return fail(em, q, TOO_LONG, n);
     if (!room(em, e, std::size_t(area + area_words - e) + 11)) return nullptr;
     Word* x = area + area_words;
-    e[0] = instruction_word(ID_SKIP, Word(x - e - 1));
+    e[0] = instruction_word(Code_skip, Word(x - e - 1));
     for (Word* w = e + 1; w < x; ++w)
         *w = 0;
     Word* f = emit(em, right, x + 11);
     if (f == nullptr || !room(em, f, 2)) return nullptr;
-    f[0] = instruction_word(ID_REPLACEMENT_END, 1);
+    f[0] = instruction_word(Code_replacement_end, 1);
     f[1] = Word(f - x);
-    x[0] = instruction_word(ID_REPLACEMENT, 10);
+    x[0] = instruction_word(Replacement, 10);
     write_text(x + 1, n);
     store_address(x + 5, n->context);
     x[7] = 0; // change stamp
@@ -181,8 +165,8 @@ Word* emit_condition(Emitter& em, TokenRecord* n, Word* p) {
     if (condition == nullptr) return fail(em, p, MALFORMED, n);
     Word* s = emit(em, condition, p);
     if (s == nullptr) return nullptr;
-    if (choice == condition || choice->id != ID_CHOOSE)
-        return fail_message(em, s, EXPECT_CHOICE_AFTER, n);
+    if (choice == condition || choice->id != ConditionChoose)
+        return fail_message(em, s, Expect_Choice_After, n);
     TokenRecord* then_part = choice->firstChild;
     TokenRecord* else_part = choice->lastChild;
     if (then_part == nullptr || else_part == then_part) return fail(em, s, MALFORMED, choice);
@@ -192,10 +176,10 @@ Word* emit_condition(Emitter& em, TokenRecord* n, Word* p) {
     Word* u = emit(em, else_part, t + 1);
     if (u == nullptr) return nullptr;
     if (std::size_t(u - t - 1) > MAX_OPERANDS) return fail(em, s, TOO_LONG, n);
-    s[0] = instruction_word(ID_ASK, 5);
+    s[0] = instruction_word(ConditionAsk, 5);
     write_text(s + 1, n);
     s[5] = Word(t + 1 - s);
-    t[0] = instruction_word(ID_SKIP, Word(u - t - 1));
+    t[0] = instruction_word(Code_skip, Word(u - t - 1));
     return u;
 }
 
@@ -203,15 +187,15 @@ Word* emit_condition(Emitter& em, TokenRecord* n, Word* p) {
 Word* emit_try(Emitter& em, TokenRecord* n, Word* p) {
     TokenRecord* argument = n->firstChild;
     if (argument == nullptr) return fail(em, p, MALFORMED, n);
-    if (head(em, p, ID_TRY, 4, n) == nullptr) return nullptr;
+    if (head(em, p, Func_try, 4, n) == nullptr) return nullptr;
     p += 5;
-    bool list = argument->id == ID_COMMA;
+    bool list = argument->id == CommaSeparator;
     TokenRecord* alternative = list ? argument->firstChild : argument;
     while (alternative != nullptr) {
         p = emit(em, alternative, p);
         if (p == nullptr || !room(em, p, 1)) return nullptr;
         TokenRecord* next = list ? alternative->nextSibling : nullptr;
-        *p++ = instruction_word(next != nullptr ? ID_TRY_NEXT : ID_TRY_LAST, 0);
+        *p++ = instruction_word(next != nullptr ? Code_try_next : Code_try_last, 0);
         alternative = next;
     }
     return p;
@@ -219,11 +203,11 @@ Word* emit_try(Emitter& em, TokenRecord* n, Word* p) {
 
 Word* emit_lhs(Emitter& em, TokenRecord* n, Word* p) {
     const TokenRecord* r = n->parent;
-    while (r != nullptr && (r->id != ID_REPLACEMENT || r->codePosition == nullptr))
+    while (r != nullptr && (r->id != Replacement || r->codePosition == nullptr))
         r = r->parent;
     if (r == nullptr) return fail(em, p, MALFORMED, n);
     if (!room(em, p, 2)) return nullptr;
-    p[0] = instruction_word(ID_LHS, 1);
+    p[0] = instruction_word(Token_LHS, 1);
     p[1] = Word(p - r->codePosition);
     return p + 2;
 }
@@ -231,7 +215,7 @@ Word* emit_lhs(Emitter& em, TokenRecord* n, Word* p) {
 Word* emit_name(Emitter& em, TokenRecord* n, Word* p) {
     if (n->context == nullptr) return emit_literal(em, n, p);
     if (!room(em, p, 2)) return nullptr;
-    p[0] = instruction_word(ID_NAME, 1);
+    p[0] = instruction_word(Token_name, 1);
     p[1] = Word(n->paramIndex);
     return p + 2;
 }
@@ -244,7 +228,7 @@ Word* emit_member(Emitter& em, TokenRecord* n, Word* p) {
     p = emit(em, last, p);
     if (p != nullptr && first != last) p = emit(em, first, p);
     if (p == nullptr) return nullptr;
-    Word id = (n->kind & FUNCTION) ? ID_MEMBER_CALL : ID_MEMBER;
+    Word id = (n->kind & FUNCTION) ? Code_member_call : Token_member;
     if (head(em, p, id, 6, n) == nullptr) return nullptr;
     store_address(p + 5, n->context);
     return p + 7;
@@ -252,14 +236,14 @@ Word* emit_member(Emitter& em, TokenRecord* n, Word* p) {
 
 Word* emit_outsider(Emitter& em, TokenRecord* n, Word* p) {
     p = emit_children(em, n, p);
-    if (p == nullptr || head(em, p, ID_OUTSIDER, 5, n) == nullptr) return nullptr;
+    if (p == nullptr || head(em, p, Token_outsider, 5, n) == nullptr) return nullptr;
     p[5] = n->outsiderId;
     return p + 6;
 }
 
 Word* emit_call(Emitter& em, TokenRecord* n, Word* p) {
     p = emit_children(em, n, p);
-    if (p == nullptr || head(em, p, ID_CALL, 6, n) == nullptr) return nullptr;
+    if (p == nullptr || head(em, p, Token_call, 6, n) == nullptr) return nullptr;
     store_address(p + 5, n->target);
     return p + 7;
 }
@@ -267,21 +251,21 @@ Word* emit_call(Emitter& em, TokenRecord* n, Word* p) {
 Word* emit(Emitter& em, TokenRecord* n, Word* p) {
     if (host_stack_exhausted()) return fail(em, p, TOO_DEEP, n);
     switch (n->id) {
-        case ID_COMMA: return emit_comma(em, n, p);
-        case ID_REPLACEMENT: return emit_replacement(em, n, p);
-        case ID_ASK: return emit_condition(em, n, p);
-        case ID_CHOOSE: return fail_message(em, p, EXPECT_QUESTION_BEFORE, n);
-        case ID_TRY: return emit_try(em, n, p);
-        case ID_CONSTANT: return emit_literal(em, n, p);
-        case ID_REFERENCE: return emit_reference(em, n, p);
-        case ID_OUTSIDER: return emit_outsider(em, n, p);
-        case ID_LHS: return emit_lhs(em, n, p);
-        case ID_NAME: return emit_name(em, n, p);
-        case ID_CALL: return emit_call(em, n, p);
-        case ID_MEMBER: return emit_member(em, n, p);
+        case CommaSeparator: return emit_comma(em, n, p);
+        case Replacement: return emit_replacement(em, n, p);
+        case ConditionAsk: return emit_condition(em, n, p);
+        case ConditionChoose: return fail_message(em, p, Expect_Question_Before, n);
+        case Func_try: return emit_try(em, n, p);
+        case Token_constant: return emit_literal(em, n, p);
+        case Token_reference: return emit_reference(em, n, p);
+        case Token_outsider: return emit_outsider(em, n, p);
+        case Token_LHS: return emit_lhs(em, n, p);
+        case Token_name: return emit_name(em, n, p);
+        case Token_call: return emit_call(em, n, p);
+        case Token_member: return emit_member(em, n, p);
         default: break;
     }
-    if (n->id >= ID_TRUE && n->id <= ID_IMAGINARY) {
+    if (n->id >= Const_true && n->id <= Const_i) {
         if (!room(em, p, 1)) return nullptr;
         *p = instruction_word(n->id, 0);
         return p + 1;
@@ -300,11 +284,11 @@ Word* emit_code_block(Word* out, TokenRecord* root, component* context) {
     if (p == nullptr && em.error == nullptr) fail(em, out, MALFORMED, root);
     if (p != nullptr && room(em, p, 4)) {
         if (context != nullptr) {
-            p[0] = instruction_word(ID_END, 2);
+            p[0] = instruction_word(Code_end, 2);
             store_address(p + 1, context);
             p += 3;
         } else {
-            *p++ = instruction_word(ID_END, 0);
+            *p++ = instruction_word(Code_end, 0);
         }
         Word n = Word(p - (out + 2));
         out[0] = tuple_header(1);

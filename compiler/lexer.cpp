@@ -19,9 +19,6 @@ namespace zfet {
 
 namespace {
 
-constexpr Word ID_OPEN_SQUARE = 3;
-constexpr Word ID_REPLACEMENT = 13;
-constexpr Word ID_THIS = 79;
 constexpr Word OUTSIDER_TAKES_ARGUMENT = 0x10000000u;
 
 constexpr char16_t NO_MEMBER_NAME[] =
@@ -145,7 +142,7 @@ int parameter_index(const component* c, const lchar* start, const lchar* end) {
 
 bool lhs_allowed(const TokenRecord* previous) {
     for (const TokenRecord* n = previous; n != nullptr; n = n->parent)
-        if (n->id == ID_REPLACEMENT) return true;
+        if (n->id == Replacement) return true;
     return false;
 }
 
@@ -212,12 +209,12 @@ TokenRecord* component_token(Word* out, const lstring& range, const lchar* text_
         return fail_at(out, NO_MEMORY, range.start, range.end);
     TokenRecord* r;
     if (effective_parameters(m).count == 0) {
-        r = internal_record(ID_CALL);
+        r = internal_record(Token_call);
         r->kind = START | VARIABLE;
     } else if (nothing_follows(range.end, text_end)) {
-        r = internal_record(ID_REFERENCE);
+        r = internal_record(Token_reference);
     } else {
-        r = internal_record(ID_CALL);
+        r = internal_record(Token_call);
         r->kind = START | FUNCTION;
     }
     r->target = m;
@@ -231,13 +228,13 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
     lchar* end = range.end;
     for (TokenRecord* k = keyword_table; k->id != 0; ++k)
         if (word_is(start, end, id_name(k->id))) return k;
-    if (context == nullptr) return internal_record(ID_NAME);
-    if (p & OPERAND_END) return rule_token(ID_IMPLICIT_MULTIPLY, range, start);
+    if (context == nullptr) return internal_record(Token_name);
+    if (p & OPERAND_END) return rule_token(Oper_implicit_mul, range, start);
     if (lchar_compare_narrow(start, end, "LHS") == 0 && lhs_allowed(previous))
-        return internal_record(ID_LHS);
+        return internal_record(Token_LHS);
     int index = parameter_index(context, start, end);
     if (index >= 0) {
-        TokenRecord* r = internal_record(ID_NAME);
+        TokenRecord* r = internal_record(Token_name);
         r->paramIndex = index;
         return r;
     }
@@ -246,15 +243,15 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
     if (m != nullptr) return component_token(out, range, text_end, context, m);
     Word outsider = engine_host().outsider_id(start, end);
     if (outsider != 0) {
-        TokenRecord* r = internal_record(ID_OUTSIDER);
+        TokenRecord* r = internal_record(Token_outsider);
         r->outsiderId = outsider;
         r->kind = START | ((outsider & OUTSIDER_TAKES_ARGUMENT) ? FUNCTION : VARIABLE);
         return r;
     }
     for (TokenRecord* w = word_table; w->id != 0; ++w)
         if (word_is(start, end, id_name(w->id))) return w;
-    if (word_is(start, end, id_name(ID_THIS))) {
-        TokenRecord* r = internal_record(ID_REFERENCE);
+    if (word_is(start, end, id_name(Reference_this))) {
+        TokenRecord* r = internal_record(Token_reference);
         r->target = container;
         return r;
     }
@@ -277,12 +274,12 @@ TokenRecord* read_word(Word* out, lstring& input, lstring& range, lchar* p, Word
     }
     TokenRecord* r = resolve_word(out, range, input.end, kind, previous, context);
     // Implicit multiplication stands before the word, which is read again.
-    if (r != nullptr && r->id != ID_IMPLICIT_MULTIPLY) input.start = q;
+    if (r != nullptr && r->id != Oper_implicit_mul) input.start = q;
     return r;
 }
 
 TokenRecord* read_number(lstring& input, lstring& range, lchar* p, Word kind) {
-    if (kind & CLOSE_BRACKET) return rule_token(ID_IMPLICIT_MULTIPLY, range, p);
+    if (kind & CLOSE_BRACKET) return rule_token(Oper_implicit_mul, range, p);
     lchar* second = p->next;
     bool letters = p->ch == u'0' && !at_end(second, input.end) &&
                    (second->ch == u'b' || second->ch == u'o' || second->ch == u'x');
@@ -294,7 +291,7 @@ TokenRecord* read_number(lstring& input, lstring& range, lchar* p, Word kind) {
     }
     range = {p, q};
     input.start = q;
-    return internal_record(ID_CONSTANT);
+    return internal_record(Token_constant);
 }
 
 // Symbols: the longest allowed after the previous token, later records
@@ -308,8 +305,7 @@ TokenRecord* read_symbol(lstring& input, lstring& range, lchar* p, Word kind) {
         int n = match_symbol(p, input.end, name);
         if (n == 0 || n < best_length) continue;
         if ((r->kind & OPEN_BRACKET) && (kind & OPERAND_END))
-            return rule_token(r->id == ID_OPEN_SQUARE ? ID_INDEXING : ID_IMPLICIT_MULTIPLY, range,
-                              p);
+            return rule_token(r->id == OpenedBracket3 ? Oper_index : Oper_implicit_mul, range, p);
         if (best == nullptr || (r->mayFollow & kind) || !(best->mayFollow & kind)) {
             best = r;
             best_length = n;
@@ -338,7 +334,7 @@ TokenRecord* read_member(Word* out, lstring& input, lstring& range, lchar* dot) 
         return nullptr;
     }
     lchar* look = skip_blank(q, input.end);
-    TokenRecord* r = internal_record(ID_MEMBER);
+    TokenRecord* r = internal_record(Token_member);
     r->kind = !at_end(look, input.end) && look->ch == u'(' ? FUNCTION : VARIABLE;
     input.start = q;
     return r;
@@ -363,7 +359,7 @@ TokenRecord* read_quoted(Word* out, lstring& input, lstring& range, lchar* p) {
     }
     range = {p, q->next};
     input.start = q->next;
-    return internal_record(ID_CONSTANT);
+    return internal_record(Token_constant);
 }
 
 } // namespace

@@ -20,8 +20,6 @@ namespace zfet {
 
 namespace {
 
-constexpr Word ID_SEMICOLON = 10;
-
 constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
 constexpr char16_t NO_BRACE[] = u"Error at (%2,%3) in %4:\r\nExpected '{' directly after \\zfet.";
 constexpr char16_t NO_CLOSING_BRACE[] = u"Error at (%2,%3) in %4:\r\nExpected a closing '}'.";
@@ -105,7 +103,7 @@ lchar* matching(lchar* open, const lchar* end, char16_t opening, char16_t closin
 }
 
 int access_keyword(const reader& r) {
-    if (r.token->id != ID_NAME) return -1;
+    if (r.token->id != Token_name) return -1;
     for (int a = 0; a <= ACCESS_REPLACE; ++a)
         if (lchar_compare_wide(r.range.start, r.range.end, ACCESS_KEYWORDS[a]) == 0) return a;
     return -1;
@@ -142,7 +140,7 @@ lchar* text_end(lchar* p, const lchar* end) {
 void read_expression(reader& r, statement& s, lchar* start) {
     for (;;) {
         read k = r.next();
-        if (k == read::token && r.token->id == ID_SEMICOLON) {
+        if (k == read::token && r.token->id == EndOfStatement) {
             s.value = {start, r.range.start};
             return;
         }
@@ -203,7 +201,7 @@ bool split_statements(Word* out, lstring text, linked_list* statements) {
             if (k == read::end) return true; // a trailing keyword is dropped
             if (k == read::failed) return false;
         }
-        if (r.token->id == ID_NAME && r.token_is("\\zfet")) {
+        if (r.token->id == Token_name && r.token_is("\\zfet")) {
             lchar* brace = r.range.end;
             if (at_end(brace, r.input.end) || brace->ch != u'{') {
                 if (r.nothing_follows()) return true;
@@ -219,7 +217,7 @@ bool split_statements(Word* out, lstring text, linked_list* statements) {
             continue;
         }
         bool backslash = r.range.start->ch == u'\\';
-        if (r.token->id != ID_NAME || backslash) {
+        if (r.token->id != Token_name || backslash) {
             if (r.nothing_follows()) return true; // a trailing token is dropped
             return fail_at(out, backslash ? ONLY_ZFET : NOT_A_NAME, r.range.start, r.range.end);
         }

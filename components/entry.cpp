@@ -123,11 +123,11 @@ Word* evaluate_component(Word* out, component* context, component* k, Word* argu
 
     Word* code = frame + FRAME_WORDS;
     const lstring& name = effective_name(k);
-    code[0] = instruction_word(OP_CALL, 6);
+    code[0] = instruction_word(Token_call, 6);
     store_address(code + 1, name.start);
     store_address(code + 3, name.end);
     store_address(code + 5, k);
-    code[7] = instruction_word(OP_END, 0);
+    code[7] = instruction_word(Code_end, 0);
 
     Word* arg = code + CALL_PROGRAM_WORDS;
     if (argument != nullptr) {

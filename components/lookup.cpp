@@ -10,8 +10,6 @@ namespace zfet {
 
 namespace {
 
-constexpr Word CANNOT_FIND_COMPONENT = 10;
-
 constexpr char16_t NO_MAIN[] = u"Error: root has no main...!";
 constexpr char16_t ACCESS_FORMAT[] = u"Error on '%s' at (%s,%s) in %s:\r\nComponent has %s access "
                                      u"inside %s.\r\nExpected at least %s access.";
@@ -62,7 +60,7 @@ char16_t* container_name(const component* k) {
 void not_found_error(Word* out, const component* where, const segment& s) {
     if (out == nullptr) return;
     char16_t* name = container_name(where);
-    const char16_t* args[] = {message_text(CANNOT_FIND_COMPONENT), name != nullptr ? name : u""};
+    const char16_t* args[] = {message_text(Cannot_Find_Component), name != nullptr ? name : u""};
     error_make_at(out, 0, args, 2, s.start, s.end);
     mem_resize(name, 0, "wchar");
 }

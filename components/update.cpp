@@ -25,8 +25,6 @@ namespace zfet {
 
 namespace {
 
-constexpr Word COMPONENT_ALREADY_DEFINED = 11;
-
 constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
 constexpr char16_t TOO_DEEP[] =
     u"Error at (%2,%3) in %4:\r\nInner container is too deep down the lineage.";
@@ -361,8 +359,8 @@ bool build::insert(component* k) {
             component* found = find_component(nullptr, k, s.name);
             if (found != nullptr && found->parent == k) {
                 if (has_pending_name(found)) {
-                    const char16_t* args[] = {message_text(COMPONENT_ALREADY_DEFINED)};
-                    error_make_at(out, COMPONENT_ALREADY_DEFINED, args, 1, s.name.start,
+                    const char16_t* args[] = {message_text(Component_Already_Defined)};
+                    error_make_at(out, Component_Already_Defined, args, 1, s.name.start,
                                   s.name.end);
                     return false;
                 }
@@ -456,8 +454,8 @@ component* build::run() {
             return give_up();
         }
         if (has_pending_name(existing)) {
-            const char16_t* args[] = {message_text(COMPONENT_ALREADY_DEFINED)};
-            error_make_at(out, COMPONENT_ALREADY_DEFINED, args, 1, name.start, name.end);
+            const char16_t* args[] = {message_text(Component_Already_Defined)};
+            error_make_at(out, Component_Already_Defined, args, 1, name.start, name.end);
             return give_up();
         }
     }
@@ -650,7 +648,7 @@ void collect_replacements(const Word* block, avl_tree* found) {
     const Word* end = block + 2 + block[1];
     for (const Word* p = block + 2; p < end;) {
         if (kind_of(*p) != KIND_INSTRUCTION) return;
-        if (instruction_id(*p) == OP_REPLACE) pointer_set_add(found, p);
+        if (instruction_id(*p) == Replacement) pointer_set_add(found, p);
         p += 1 + instruction_length(*p);
     }
 }

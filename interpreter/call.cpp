@@ -147,7 +147,8 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         }
         frame = s.top + 2 * names;
         if (!match_parameters(argument, parameters.value, frame, names)) {
-            s.top = structure_mismatch_error(s.top, argument, parameters.value, 53);
+            s.top =
+                structure_mismatch_error(s.top, argument, parameters.value, Argument_vs_Parameter);
             return Step::check;
         }
         result = static_cast<std::int32_t>(frame - argument);
@@ -190,7 +191,7 @@ Step call_by_name(run_state& s) {
 
 Step call_member(run_state& s) {
     Word* instruction = s.pc;
-    bool member_call = instruction_id(*instruction) == OP_MEMBER_CALL;
+    bool member_call = instruction_id(*instruction) == Code_member_call;
     s.pc = instruction + 1 + instruction_length(*instruction);
     Word* start = value_back(s.top);
     Word* string = value_resolve(start);

@@ -32,8 +32,9 @@ constexpr char16_t PRINT_FORMAT[] = u"[On \"%s\" at (%s,%s) in %s]\r\n%s";
 // addresses when an error is placed.
 constexpr std::array<bool, 4096> NO_TOKEN = [] {
     std::array<bool, 4096> t{};
-    for (Word id : {OP_END, OP_COMMA, OP_REPLACE_CLOSE, OP_SKIP, OP_TRUE, OP_FALSE, OP_E, OP_PI,
-                    OP_I, OP_TRY_NEXT, OP_TRY_END, OP_CONSTANT, OP_LHS, OP_PARAMETER})
+    for (Word id : {Code_end, CommaSeparator, Code_replacement_end, Code_skip, Const_true,
+                    Const_false, Const_e, Const_pi, Const_i, Code_try_next, Code_try_last,
+                    Token_constant, Token_LHS, Token_name})
         t[id] = true;
     return t;
 }();
@@ -129,7 +130,7 @@ Step end_instruction(run_state& s) {
 
 // The position of the end instruction at or after p.
 Word* find_end(Word* p) {
-    while (instruction_id(*p) != OP_END)
+    while (instruction_id(*p) != Code_end)
         p += 1 + instruction_length(*p);
     return p;
 }
@@ -142,13 +143,13 @@ Step error_scan(run_state& s) {
         Word* p = s.pc;
         for (;;) {
             Word id = instruction_id(*p);
-            if (id == OP_END) break;
-            if (id == OP_TRY_NEXT && s.try_mark != s.frame && !try_closed) {
+            if (id == Code_end) break;
+            if (id == Code_try_next && s.try_mark != s.frame && !try_closed) {
                 s.pc = p + 1;
                 s.top = s.try_mark;
                 return Step::next;
             }
-            if (id == OP_TRY_END) try_closed = true;
+            if (id == Code_try_last) try_closed = true;
             p += 1 + instruction_length(*p);
         }
         s.pc = p;
@@ -209,7 +210,7 @@ Step replacement(run_state& s) {
             return Step::check;
         }
         std::memmove(area, v, std::size_t(size) * sizeof(Word));
-        *lead = instruction_word(OP_SKIP, area_words);
+        *lead = instruction_word(Code_skip, area_words);
         s.top = start;
     }
     std::uint32_t counter = change_counter(false);
@@ -300,9 +301,9 @@ Step try_begin(run_state& s) {
 // An alternative succeeded: the ones after it are skipped.
 Step try_next(run_state& s) {
     Word* p = s.pc + 1;
-    while (instruction_id(*p) != OP_TRY_END && instruction_id(*p) != OP_END)
+    while (instruction_id(*p) != Code_try_last && instruction_id(*p) != Code_end)
         p += 1 + instruction_length(*p);
-    if (instruction_id(*p) == OP_TRY_END) ++p;
+    if (instruction_id(*p) == Code_try_last) ++p;
     s.pc = p;
     s.try_mark = s.frame;
     return Step::next;
@@ -333,27 +334,27 @@ Step execute(run_state& s) {
     Word id = instruction_id(*instruction);
     Word length = instruction_length(*instruction);
     switch (id) {
-        case OP_END: return end_instruction(s);
-        case OP_COMMA:
+        case Code_end: return end_instruction(s);
+        case CommaSeparator:
             // A bracket of one member (an argument such as f(x)) packs nothing.
             if (instruction[1] != 1) s.top = tuple_pack(s.top, instruction[1]);
             return advance(s);
-        case OP_REPLACE: return replacement(s);
-        case OP_REPLACE_CLOSE: return replacement_close(s);
-        case OP_SKIP: s.pc += 1 + length; return Step::next;
-        case OP_CONDITION: return condition(s);
-        case OP_TRUE: return push_constant_word(s, HDR_TRUE);
-        case OP_FALSE: return push_constant_word(s, HDR_FALSE);
-        case OP_E: return push_computed(s, 1, fn_exp);
-        case OP_PI: return push_computed(s, -1, fn_acos);
-        case OP_I: return push_computed(s, -1, fn_sqrt);
-        case OP_TRY: return try_begin(s);
-        case OP_TRY_NEXT: return try_next(s);
-        case OP_TRY_END: s.try_mark = s.frame; return advance(s);
-        case OP_EVAL: s.top = fn_eval(s.top); return advance(s);
-        case OP_CALL_PATH: s.top = fn_call(s.top); return advance(s);
-        case OP_PRINT: return print(s);
-        case OP_CONSTANT:
+        case Replacement: return replacement(s);
+        case Code_replacement_end: return replacement_close(s);
+        case Code_skip: s.pc += 1 + length; return Step::next;
+        case ConditionAsk: return condition(s);
+        case Const_true: return push_constant_word(s, HDR_TRUE);
+        case Const_false: return push_constant_word(s, HDR_FALSE);
+        case Const_e: return push_computed(s, 1, fn_exp);
+        case Const_pi: return push_computed(s, -1, fn_acos);
+        case Const_i: return push_computed(s, -1, fn_sqrt);
+        case Func_try: return try_begin(s);
+        case Code_try_next: return try_next(s);
+        case Code_try_last: s.try_mark = s.frame; return advance(s);
+        case Func_eval: s.top = fn_eval(s.top); return advance(s);
+        case Func_call: s.top = fn_call(s.top); return advance(s);
+        case Func_print: return print(s);
+        case Token_constant:
             s.pc += 1 + length;
             if (!stack_fits(s.top, std::size_t(length) + 1)) {
                 s.top = stack_full_error(s.top);
@@ -366,17 +367,17 @@ Step execute(run_state& s) {
                 s.top = end;
                 return whole ? Step::next : Step::check;
             }
-        case OP_OUTSIDER:
+        case Token_outsider:
             s.top = engine_host().outsider_value(s.top, instruction[5]);
             return advance(s);
-        case OP_LHS:
+        case Token_LHS:
             s.pc += 1 + length;
             push_copy(s, instruction - instruction[1]);
             return Step::check;
-        case OP_PARAMETER: return parameter(s);
-        case OP_CALL: return call_by_name(s);
-        case OP_MEMBER:
-        case OP_MEMBER_CALL: return call_member(s);
+        case Token_name: return parameter(s);
+        case Token_call: return call_by_name(s);
+        case Token_member:
+        case Code_member_call: return call_member(s);
         default: {
             Operation op = operation_for_id(id);
             if (op != nullptr) s.top = op(s.top);
@@ -435,7 +436,7 @@ Step run_common(run_state& s) {
         Word id = instruction_id(w);
         Word length = instruction_length(w);
         switch (id) {
-            case OP_PARAMETER: {
+            case Token_name: {
                 Word k = pc[1];
                 if (k >= frame_parameters(r.frame)) break;
                 const Word* v = load_address<Word>(r.frame - (2 * k + 2));
@@ -446,7 +447,7 @@ Step run_common(run_state& s) {
                 // pushes would have put it (given the room both would check).
                 const Word* c = pc + 2;
                 Word* op = pc + 6;
-                if (c[0] == instruction_word(OP_CONSTANT, 3) && c[1] == HDR_INTEGER &&
+                if (c[0] == instruction_word(Token_constant, 3) && c[1] == HDR_INTEGER &&
                     has_plain_rule(instruction_id(*op)) && stack_fits(r.top, 8)) {
                     Word op_id = instruction_id(*op);
                     std::int64_t a = integer_of(v);
@@ -455,7 +456,7 @@ Step run_common(run_state& s) {
                     // A comparison that a condition tests next decides the
                     // branch at once; the condition pops its bool again.
                     int truth = plain_comparison(op_id, a, b);
-                    if (truth >= 0 && instruction_id(*after) == OP_CONDITION) {
+                    if (truth >= 0 && instruction_id(*after) == ConditionAsk) {
                         r.token = after;
                         r.pc = truth != 0 ? after + 6 : after + after[5];
                         continue;
@@ -471,19 +472,19 @@ Step run_common(run_state& s) {
                 r.pc = pc + 2;
                 continue;
             }
-            case OP_CONSTANT:
+            case Token_constant:
                 if (length != 3 || pc[1] != HDR_INTEGER || !stack_fits(r.top, 4)) break;
                 r.top = value_copy(r.top, pc + 1);
                 r.pc = pc + 4;
                 continue;
-            case OP_COMMA:
+            case CommaSeparator:
                 if (pc[1] != 1) break;
                 r.pc = pc + 1 + length;
                 if (!may_be_error(r.top, r.frame)) continue;
                 s = r;
                 return Step::check;
-            case OP_SKIP: r.pc = pc + 1 + length; continue;
-            case OP_CONDITION: {
+            case Code_skip: r.pc = pc + 1 + length; continue;
+            case ConditionAsk: {
                 if (r.top <= r.frame + FRAME_WORDS) break;
                 Word* start = value_back(r.top);
                 const Word* v = value_resolve(start);
@@ -494,12 +495,12 @@ Step run_common(run_state& s) {
                 r.pc = holds ? pc + 6 : pc + pc[5];
                 continue;
             }
-            case OP_CALL:
-            case OP_END: {
+            case Token_call:
+            case Code_end: {
                 if (carries_token(id, length)) r.token = pc;
-                if (id == OP_CALL ? call_plain(r) : end_plain(r)) continue;
+                if (id == Token_call ? call_plain(r) : end_plain(r)) continue;
                 s = r;
-                Step step = id == OP_CALL ? call_by_name(s) : end_instruction(s);
+                Step step = id == Token_call ? call_by_name(s) : end_instruction(s);
                 if (step != Step::next) return step;
                 r = s;
                 continue;

@@ -8,6 +8,7 @@
 
 #include "components/component.h"
 #include "support/words.h"
+#include "tables/ids.h"
 #include "values/stack.h"
 #include "values/value.h"
 
@@ -30,34 +31,6 @@ constexpr Word FRAME_FLAGS_MASK = 0xFF00u;
 constexpr Word FRAME_PARAMS_MASK = 0xFFu;
 // The depth at which the user is asked whether the recursion may go on.
 constexpr Word RECURSION_QUESTION_DEPTH = 10000;
-
-// Instruction IDs the interpreter executes itself.
-enum : Word {
-    OP_END = 0,
-    OP_COMMA = 11,
-    OP_REPLACE = 13,
-    OP_CONDITION = 14,
-    OP_REPLACE_CLOSE = 18,
-    OP_SKIP = 19,
-    OP_TRUE = 80,
-    OP_FALSE = 81,
-    OP_E = 82,
-    OP_PI = 83,
-    OP_I = 84,
-    OP_TRY = 152,
-    OP_TRY_NEXT = 153,
-    OP_TRY_END = 154,
-    OP_EVAL = 170,
-    OP_CALL_PATH = 171,
-    OP_PRINT = 172,
-    OP_CONSTANT = 180,
-    OP_OUTSIDER = 182,
-    OP_LHS = 183,
-    OP_PARAMETER = 184,
-    OP_CALL = 185,
-    OP_MEMBER = 186,
-    OP_MEMBER_CALL = 187,
-};
 
 constexpr Word instruction_id(Word w) {
     return (w >> 16) & 0xFFFu;

@@ -2,6 +2,7 @@
 #include "tables/tables.h"
 
 #include <algorithm>
+#include <array>
 
 #include "tables/texts.h"
 #include "tables/tokens.h"
@@ -70,18 +71,31 @@ const char16_t* message_text(Word id) {
     return detail::messages[id];
 }
 
+namespace {
+
+// The IDs that have a symbol, and the message IDs, as sets.
+constexpr auto NAMED_IDS = [] {
+    std::array<bool, NAME_IDS> named{};
+    for (const IdRow& row : ID_ROWS)
+        if (row.symbol[0] != 0) named[row.id] = true;
+    return named;
+}();
+
+constexpr auto MESSAGE_IDS_VALID = [] {
+    std::array<bool, MESSAGE_IDS> valid{};
+    for (const MessageRow& row : MESSAGE_ROWS)
+        valid[row.id] = true;
+    return valid;
+}();
+
+} // namespace
+
 bool name_id_valid(Word id) {
-    return (id >= 1 && id <= 6) || (id >= 10 && id <= 17) || (id >= 20 && id <= 23) ||
-           (id >= 30 && id <= 38) || (id >= 40 && id <= 43) || (id >= 50 && id <= 56) ||
-           (id >= 60 && id <= 65) || id == 70 || id == 71 || (id >= 79 && id <= 84) ||
-           (id >= 90 && id <= 103) || (id >= 110 && id <= 127) || (id >= 140 && id <= 144) ||
-           (id >= 150 && id <= 152) || (id >= 160 && id <= 163) || (id >= 170 && id <= 173);
+    return id < NAME_IDS && NAMED_IDS[id];
 }
 
 bool message_id_valid(Word id) {
-    return id == 10 || id == 11 || (id >= 21 && id <= 23) || (id >= 30 && id <= 32) ||
-           (id >= 51 && id <= 57) || (id >= 70 && id <= 75) || (id >= 80 && id <= 82) ||
-           (id >= 90 && id <= 93);
+    return id < MESSAGE_IDS && MESSAGE_IDS_VALID[id];
 }
 
 void clear_tables() {

@@ -18,7 +18,6 @@ namespace zfet {
 
 namespace {
 
-constexpr Word IMAGINARY_UNIT_ID = 84; // the name table entry of the imaginary unit
 const char16_t NO_TEXT_FORM[] = u"Error in ValToStr().";
 const char16_t TOO_DEEP[] = u"The value is nested too deeply to be converted to text.";
 
@@ -104,7 +103,7 @@ char16_t* complex_to_text(char16_t* out, int base, double re, double im) {
     end = float_to_text(magnitude, base, std::fabs(im));
     const char16_t* mdigits = magnitude + prefix_length(base);
     if (end - mdigits == 1 && mdigits[0] == u'1') end = magnitude;
-    return put_text(end, id_name(IMAGINARY_UNIT_ID));
+    return put_text(end, id_name(Const_i));
 }
 
 void put_number(TextOut& o, const Word* v, Word flags) {

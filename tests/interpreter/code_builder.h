@@ -48,7 +48,7 @@ class code_builder {
     // A constant: the value words of v (its size by the size rule).
     void constant(const Word* v) {
         Word size = value_size(v);
-        word(instruction_word(OP_CONSTANT, size));
+        word(instruction_word(Token_constant, size));
         w.insert(w.end(), v, v + size);
     }
     void integer(std::int64_t x) {
@@ -74,34 +74,34 @@ class code_builder {
         text(t);
     }
     void comma(Word n) {
-        word(instruction_word(OP_COMMA, 1));
+        word(instruction_word(CommaSeparator, 1));
         word(n);
     }
     void plain(Word id) { word(instruction_word(id, 0)); }
     void call(const component* c, token t) {
-        word(instruction_word(OP_CALL, 6));
+        word(instruction_word(Token_call, 6));
         text(t);
         address(c);
     }
     void member(bool with_argument, const component* owner, token t) {
-        word(instruction_word(with_argument ? OP_MEMBER_CALL : OP_MEMBER, 6));
+        word(instruction_word(with_argument ? Code_member_call : Token_member, 6));
         text(t);
         address(owner);
     }
     void outsider(Word id, token t) {
-        word(instruction_word(OP_OUTSIDER, 5));
+        word(instruction_word(Token_outsider, 5));
         text(t);
         word(id);
     }
     void parameter(Word k) {
-        word(instruction_word(OP_PARAMETER, 1));
+        word(instruction_word(Token_name, 1));
         word(k);
     }
 
     // cond ? a : b, after the condition's code.
     template <typename A, typename B> void condition(token t, A then_part, B else_part) {
         std::size_t q = here();
-        word(instruction_word(OP_CONDITION, 5));
+        word(instruction_word(ConditionAsk, 5));
         text(t);
         word(0);
         then_part();
@@ -109,14 +109,14 @@ class code_builder {
         word(0);
         w[q + 5] = Word(here() - q);
         else_part();
-        w[skip] = instruction_word(OP_SKIP, Word(here() - skip - 1));
+        w[skip] = instruction_word(Code_skip, Word(here() - skip - 1));
     }
 
     // try(alternative, ...): each alternative is a callable that emits code.
     template <typename... Alternatives> void try_(token t, Alternatives... alternatives) {
-        op(OP_TRY, t);
+        op(Func_try, t);
         std::size_t left = sizeof...(alternatives);
-        ((alternatives(), plain(--left > 0 ? OP_TRY_NEXT : OP_TRY_END)), ...);
+        ((alternatives(), plain(--left > 0 ? Code_try_next : Code_try_last)), ...);
     }
 
     // a := b with the value area laid out as the compiler does; inside b,
@@ -124,16 +124,16 @@ class code_builder {
     template <typename A, typename B>
     void replacement(token t, const component* owner, A left, B right) {
         std::size_t q = here();
-        word(instruction_word(OP_SKIP, 0));
+        word(instruction_word(Code_skip, 0));
         std::size_t area = here();
         std::size_t saved = area_start;
         area_start = area;
         left();
         std::size_t e = here();
         std::size_t x = area + (e + 1 - area + 999) / 1000 * 1000;
-        word(instruction_word(OP_SKIP, Word(x - e - 1)));
+        word(instruction_word(Code_skip, Word(x - e - 1)));
         w.resize(x, 0);
-        word(instruction_word(OP_REPLACE, 10));
+        word(instruction_word(Replacement, 10));
         text(t);
         address(owner);
         word(0); // change stamp
@@ -142,7 +142,7 @@ class code_builder {
         word(0); // patched below
         right();
         std::size_t f = here();
-        word(instruction_word(OP_REPLACE_CLOSE, 1));
+        word(instruction_word(Code_replacement_end, 1));
         word(Word(f - x));
         w[x + 10] = Word(f + 2 - x);
         area_start = saved;
@@ -150,7 +150,7 @@ class code_builder {
     }
     void lhs() {
         std::size_t at = here();
-        word(instruction_word(OP_LHS, 1));
+        word(instruction_word(Token_LHS, 1));
         word(Word(at - area_start));
     }
 
@@ -158,10 +158,10 @@ class code_builder {
     // memory block of its own: [0xB0000001][T][code][trailer].
     Word* finish(const component* owner) {
         if (owner != nullptr) {
-            word(instruction_word(OP_END, 2));
+            word(instruction_word(Code_end, 2));
             address(owner);
         } else {
-            word(instruction_word(OP_END, 0));
+            word(instruction_word(Code_end, 0));
         }
         std::size_t t = w.size();
         Word* block = words_resize(nullptr, t + 3);
