@@ -10,6 +10,7 @@
 #include "support/lchar.h"
 #include "support/text.h"
 #include "tables/tables.h"
+#include "values/code.h"
 #include "values/error.h"
 #include "values/stack.h"
 #include "values/value.h"
@@ -17,11 +18,6 @@
 namespace zfet {
 
 namespace {
-
-// Operand counts and skips live in the 16 low bits of an instruction word.
-constexpr Word MAX_OPERANDS = 0xFFFF;
-// The value area of a replacement is a whole number of these.
-constexpr Word VALUE_AREA_STEP = 1000;
 
 constexpr char16_t BAD_CONSTANT[] = u"Error on %s at (%s,%s) in %s:\r\n%s";
 constexpr char16_t TOO_DEEP[] =
@@ -56,19 +52,11 @@ Word* fail_message(Emitter& em, Word* p, Word message, const TokenRecord* n) {
     return fail(em, p, message_text(message), n);
 }
 
-void write_text(Word* at, const TokenRecord* n) {
-    store_address(at, n->textStart);
-    store_address(at + 2, n->textEnd);
-}
-
 // [instruction][text: first and end lchar][more operands, cleared]; returns
 // the instruction's position or null.
 Word* head(Emitter& em, Word* p, Word id, Word operands, const TokenRecord* n) {
     if (!room(em, p, 1 + std::size_t(operands))) return nullptr;
-    p[0] = instruction_word(id, operands);
-    write_text(p + 1, n);
-    for (Word k = 5; k <= operands; ++k)
-        p[k] = 0;
+    write_token_instruction(p, id, operands, n->textStart, n->textEnd);
     return p;
 }
 
@@ -82,11 +70,12 @@ Word* emit_children(Emitter& em, TokenRecord* n, Word* p) {
 
 // [0x10B40000 | size][value] for the value just written at p + 1.
 Word* finish_constant(Emitter& em, Word* p, const TokenRecord* n) {
-    if (is_error_header(p[1])) {
-        em.error = p + 1;
+    Word* value = p + CONSTANT_VALUE;
+    if (is_error_header(*value)) {
+        em.error = value;
         return nullptr;
     }
-    Word size = value_size(p + 1);
+    Word size = value_size(value);
     if (size > MAX_OPERANDS) return fail(em, p, TOO_LONG, n);
     p[0] = instruction_word(Token_constant, size);
     return p + 1 + size;
@@ -96,9 +85,9 @@ Word* finish_constant(Emitter& em, Word* p, const TokenRecord* n) {
 // is reported at the token.
 Word* emit_literal(Emitter& em, TokenRecord* n, Word* p) {
     if (!room(em, p, 2)) return nullptr;
-    parse_constant(p + 1, lchar_to_wide(n->textStart, n->textEnd));
-    if (is_error_header(p[1])) {
-        const char16_t* args[] = {BAD_CONSTANT, error_text(p + 1)};
+    parse_constant(p + CONSTANT_VALUE, lchar_to_wide(n->textStart, n->textEnd));
+    if (is_error_header(p[CONSTANT_VALUE])) {
+        const char16_t* args[] = {BAD_CONSTANT, error_text(p + CONSTANT_VALUE)};
         error_make_at(p, 0, args, 2, n->textStart, n->textEnd);
         em.error = p;
         return nullptr;
@@ -109,19 +98,19 @@ Word* emit_literal(Emitter& em, TokenRecord* n, Word* p) {
 // A reference: the constant form of the target's absolute path.
 Word* emit_reference(Emitter& em, TokenRecord* n, Word* p) {
     if (!room(em, p, 2)) return nullptr;
-    path_text(p + 1, static_cast<const component*>(n->target));
+    path_text(p + CONSTANT_VALUE, static_cast<const component*>(n->target));
     return finish_constant(em, p, n);
 }
 
 Word* emit_comma(Emitter& em, TokenRecord* n, Word* p) {
     p = emit_children(em, n, p);
-    if (p == nullptr || !room(em, p, 2)) return nullptr;
+    if (p == nullptr || !room(em, p, 1 + COMMA_OPERANDS)) return nullptr;
     Word count = 0;
     for (TokenRecord* c = n->firstChild; c != nullptr; c = c->nextSibling)
         ++count;
-    p[0] = instruction_word(CommaSeparator, 1);
-    p[1] = count;
-    return p + 2;
+    p[0] = instruction_word(CommaSeparator, COMMA_OPERANDS);
+    p[COMMA_COUNT] = count;
+    return p + 1 + COMMA_OPERANDS;
 }
 
 // [19 skip 0][left code][19 to the 13][gap][13 ...][right code][18]
@@ -139,23 +128,22 @@ Word* emit_replacement(Emitter& em, TokenRecord* n, Word* q) {
     std::size_t area_words = (need + VALUE_AREA_STEP - 1) / VALUE_AREA_STEP * VALUE_AREA_STEP;
     // The interpreter later makes the leading skip jump over the whole area.
     if (area_words > MAX_OPERANDS) return fail(em, q, TOO_LONG, n);
-    if (!room(em, e, std::size_t(area + area_words - e) + 11)) return nullptr;
+    if (!room(em, e, std::size_t(area + area_words - e) + 1 + REPLACEMENT_OPERANDS)) return nullptr;
     Word* x = area + area_words;
     e[0] = instruction_word(Code_skip, Word(x - e - 1));
     for (Word* w = e + 1; w < x; ++w)
         *w = 0;
-    Word* f = emit(em, right, x + 11);
-    if (f == nullptr || !room(em, f, 2)) return nullptr;
-    f[0] = instruction_word(Code_replacement_end, 1);
-    f[1] = Word(f - x);
-    x[0] = instruction_word(Replacement, 10);
-    write_text(x + 1, n);
-    store_address(x + 5, n->context);
-    x[7] = 0; // change stamp
-    x[8] = 0;
-    x[9] = Word(area_words);
-    x[10] = Word(f + 2 - x);
-    return f + 2;
+    Word* f = emit(em, right, replacement_right_side(x));
+    if (f == nullptr || !room(em, f, 1 + REPLACEMENT_END_OPERANDS)) return nullptr;
+    f[0] = instruction_word(Code_replacement_end, REPLACEMENT_END_OPERANDS);
+    f[REPLACEMENT_END_BACK] = Word(f - x);
+    Word* after = f + 1 + REPLACEMENT_END_OPERANDS;
+    write_token_instruction(x, Replacement, REPLACEMENT_OPERANDS, n->textStart, n->textEnd);
+    set_operand_address(x, REPLACEMENT_OWNER, n->context);
+    x[REPLACEMENT_STAMP] = 0;
+    x[REPLACEMENT_AREA] = Word(area_words);
+    x[REPLACEMENT_AFTER] = Word(after - x);
+    return after;
 }
 
 // [condition][14 ... to the else part][then part][19 over the else part][else part]
@@ -170,15 +158,14 @@ Word* emit_condition(Emitter& em, TokenRecord* n, Word* p) {
     TokenRecord* then_part = choice->firstChild;
     TokenRecord* else_part = choice->lastChild;
     if (then_part == nullptr || else_part == then_part) return fail(em, s, MALFORMED, choice);
-    if (!room(em, s, 6)) return nullptr;
-    Word* t = emit(em, then_part, s + 6);
+    if (!room(em, s, 1 + CONDITION_OPERANDS)) return nullptr;
+    Word* t = emit(em, then_part, condition_true_branch(s));
     if (t == nullptr || !room(em, t, 1)) return nullptr;
     Word* u = emit(em, else_part, t + 1);
     if (u == nullptr) return nullptr;
     if (std::size_t(u - t - 1) > MAX_OPERANDS) return fail(em, s, TOO_LONG, n);
-    s[0] = instruction_word(ConditionAsk, 5);
-    write_text(s + 1, n);
-    s[5] = Word(t + 1 - s);
+    write_token_instruction(s, ConditionAsk, CONDITION_OPERANDS, n->textStart, n->textEnd);
+    s[CONDITION_JUMP] = Word(t + 1 - s);
     t[0] = instruction_word(Code_skip, Word(u - t - 1));
     return u;
 }
@@ -187,8 +174,8 @@ Word* emit_condition(Emitter& em, TokenRecord* n, Word* p) {
 Word* emit_try(Emitter& em, TokenRecord* n, Word* p) {
     TokenRecord* argument = n->firstChild;
     if (argument == nullptr) return fail(em, p, MALFORMED, n);
-    if (head(em, p, Func_try, 4, n) == nullptr) return nullptr;
-    p += 5;
+    if (head(em, p, Func_try, OPERATOR_OPERANDS, n) == nullptr) return nullptr;
+    p = next_instruction(p);
     bool list = argument->id == CommaSeparator;
     TokenRecord* alternative = list ? argument->firstChild : argument;
     while (alternative != nullptr) {
@@ -206,18 +193,18 @@ Word* emit_lhs(Emitter& em, TokenRecord* n, Word* p) {
     while (r != nullptr && (r->id != Replacement || r->codePosition == nullptr))
         r = r->parent;
     if (r == nullptr) return fail(em, p, MALFORMED, n);
-    if (!room(em, p, 2)) return nullptr;
-    p[0] = instruction_word(Token_LHS, 1);
-    p[1] = Word(p - r->codePosition);
-    return p + 2;
+    if (!room(em, p, 1 + LHS_OPERANDS)) return nullptr;
+    p[0] = instruction_word(Token_LHS, LHS_OPERANDS);
+    p[LHS_DISTANCE] = Word(p - r->codePosition);
+    return p + 1 + LHS_OPERANDS;
 }
 
 Word* emit_name(Emitter& em, TokenRecord* n, Word* p) {
     if (n->context == nullptr) return emit_literal(em, n, p);
-    if (!room(em, p, 2)) return nullptr;
-    p[0] = instruction_word(Token_name, 1);
-    p[1] = Word(n->paramIndex);
-    return p + 2;
+    if (!room(em, p, 1 + PARAMETER_OPERANDS)) return nullptr;
+    p[0] = instruction_word(Token_name, PARAMETER_OPERANDS);
+    p[PARAMETER_INDEX] = Word(n->paramIndex);
+    return p + 1 + PARAMETER_OPERANDS;
 }
 
 // The argument's code (for .name(...)), then the owner's; then 186 or 187.
@@ -229,23 +216,24 @@ Word* emit_member(Emitter& em, TokenRecord* n, Word* p) {
     if (p != nullptr && first != last) p = emit(em, first, p);
     if (p == nullptr) return nullptr;
     Word id = (n->kind & FUNCTION) ? Code_member_call : Token_member;
-    if (head(em, p, id, 6, n) == nullptr) return nullptr;
-    store_address(p + 5, n->context);
-    return p + 7;
+    if (head(em, p, id, MEMBER_OPERANDS, n) == nullptr) return nullptr;
+    set_operand_address(p, MEMBER_OWNER, n->context);
+    return next_instruction(p);
 }
 
 Word* emit_outsider(Emitter& em, TokenRecord* n, Word* p) {
     p = emit_children(em, n, p);
-    if (p == nullptr || head(em, p, Token_outsider, 5, n) == nullptr) return nullptr;
-    p[5] = n->outsiderId;
-    return p + 6;
+    if (p == nullptr || head(em, p, Token_outsider, OUTSIDER_OPERANDS, n) == nullptr)
+        return nullptr;
+    p[OUTSIDER_ID] = n->outsiderId;
+    return next_instruction(p);
 }
 
 Word* emit_call(Emitter& em, TokenRecord* n, Word* p) {
     p = emit_children(em, n, p);
-    if (p == nullptr || head(em, p, Token_call, 6, n) == nullptr) return nullptr;
-    store_address(p + 5, n->target);
-    return p + 7;
+    if (p == nullptr || head(em, p, Token_call, CALL_OPERANDS, n) == nullptr) return nullptr;
+    set_operand_address(p, CALL_TARGET, n->target);
+    return next_instruction(p);
 }
 
 Word* emit(Emitter& em, TokenRecord* n, Word* p) {
@@ -271,29 +259,30 @@ Word* emit(Emitter& em, TokenRecord* n, Word* p) {
         return p + 1;
     }
     p = emit_children(em, n, p);
-    if (p == nullptr || head(em, p, n->id, 4, n) == nullptr) return nullptr;
-    return p + 5;
+    if (p == nullptr || head(em, p, n->id, OPERATOR_OPERANDS, n) == nullptr) return nullptr;
+    return next_instruction(p);
 }
 
 } // namespace
 
 Word* emit_code_block(Word* out, TokenRecord* root, component* context) {
-    if (!stack_fits(out, 2)) return stack_full_error(out);
+    if (!stack_fits(out, CODE_HEADER_WORDS)) return stack_full_error(out);
     Emitter em;
-    Word* p = root->firstChild != nullptr ? emit(em, root->firstChild, out + 2) : nullptr;
+    Word* first = code_start(out);
+    Word* p = root->firstChild != nullptr ? emit(em, root->firstChild, first) : nullptr;
     if (p == nullptr && em.error == nullptr) fail(em, out, MALFORMED, root);
-    if (p != nullptr && room(em, p, 4)) {
+    if (p != nullptr && room(em, p, 1 + END_OWNER_OPERANDS + 1)) {
         if (context != nullptr) {
-            p[0] = instruction_word(Code_end, 2);
-            store_address(p + 1, context);
-            p += 3;
+            p[0] = instruction_word(Code_end, END_OWNER_OPERANDS);
+            set_operand_address(p, END_OWNER, context);
         } else {
-            *p++ = instruction_word(Code_end, 0);
+            p[0] = instruction_word(Code_end, 0);
         }
-        Word n = Word(p - (out + 2));
+        p = next_instruction(p);
+        Word n = Word(p - first);
         out[0] = tuple_header(1);
         out[1] = n;
-        *p = trailer_word(n + 2);
+        *p = trailer_word(n + CODE_HEADER_WORDS);
         return p + 1;
     }
     return value_copy(out, em.error);

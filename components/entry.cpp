@@ -5,6 +5,7 @@
 #include "components/update.h"
 #include "interpreter/interpret.h"
 #include "interpreter/machine.h"
+#include "values/code.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -16,7 +17,7 @@ namespace {
 
 // Entry frame, the call and end instructions, and the argument (an absolute
 // pointer with its trailer, or the empty tuple with its trailer).
-constexpr Word CALL_PROGRAM_WORDS = 8;
+constexpr Word CALL_PROGRAM_WORDS = 1 + CALL_OPERANDS + 1;
 constexpr Word ENTRY_WORDS = FRAME_WORDS + CALL_PROGRAM_WORDS + 4;
 
 constexpr char16_t NOT_FOUND[] = u"ZFET Error: container cannot be found.";
@@ -123,11 +124,9 @@ Word* evaluate_component(Word* out, component* context, component* k, Word* argu
 
     Word* code = frame + FRAME_WORDS;
     const lstring& name = effective_name(k);
-    code[0] = instruction_word(Token_call, 6);
-    store_address(code + 1, name.start);
-    store_address(code + 3, name.end);
-    store_address(code + 5, k);
-    code[7] = instruction_word(Code_end, 0);
+    Word* end = write_token_instruction(code, Token_call, CALL_OPERANDS, name.start, name.end);
+    set_operand_address(code, CALL_TARGET, k);
+    *end = instruction_word(Code_end, 0);
 
     Word* arg = code + CALL_PROGRAM_WORDS;
     if (argument != nullptr) {
@@ -136,9 +135,9 @@ Word* evaluate_component(Word* out, component* context, component* k, Word* argu
         push_empty_tuple(arg);
     }
     ++evaluations;
-    Word* end = interpret(frame, code);
+    Word* result_end = interpret(frame, code);
     --evaluations;
-    return end;
+    return result_end;
 }
 
 } // namespace zfet

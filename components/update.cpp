@@ -9,12 +9,12 @@
 #include "components/entry.h"
 #include "components/lookup.h"
 #include "components/prepare.h"
-#include "interpreter/machine.h"
 #include "support/avl.h"
 #include "support/list.h"
 #include "support/memory.h"
 #include "support/text.h"
 #include "tables/tables.h"
+#include "values/code.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/host.h"
@@ -126,7 +126,7 @@ void purge_replacements(component* container, const Word* block) {
     if (container == nullptr || block == nullptr || block == COMPILING ||
         container->replacement.count == 0)
         return;
-    const Word* end = block + 2 + block[1];
+    const Word* end = code_end(block);
     for (;;) {
         void* stale = nullptr;
         for (void* it = avl_first(&container->replacement); it != nullptr; it = avl_next(it)) {
@@ -645,11 +645,10 @@ namespace {
 // left-hand side is never read as code.
 void collect_replacements(const Word* block, avl_tree* found) {
     if (block == nullptr || block == COMPILING) return;
-    const Word* end = block + 2 + block[1];
-    for (const Word* p = block + 2; p < end;) {
+    const Word* end = code_end(block);
+    for (const Word* p = block + CODE_HEADER_WORDS; p < end; p = next_instruction(p)) {
         if (kind_of(*p) != KIND_INSTRUCTION) return;
         if (instruction_id(*p) == Replacement) pointer_set_add(found, p);
-        p += 1 + instruction_length(*p);
     }
 }
 
@@ -668,7 +667,7 @@ void write_back(Word* out, Word* instruction) {
         if (!is_space(p->ch)) last = p;
     lchar* after = last->next;
 
-    Word* value = instruction - instruction[9];
+    Word* value = replacement_area(instruction);
     Word size = value_size(value);
     if (!stack_fits(out, std::size_t(size) + 1)) return;
     Word* top = value_copy(out, value);

@@ -9,6 +9,7 @@
 #include "components/component.h"
 #include "support/words.h"
 #include "tables/ids.h"
+#include "values/code.h"
 #include "values/stack.h"
 #include "values/value.h"
 
@@ -31,22 +32,6 @@ constexpr Word FRAME_FLAGS_MASK = 0xFF00u;
 constexpr Word FRAME_PARAMS_MASK = 0xFFu;
 // The depth at which the user is asked whether the recursion may go on.
 constexpr Word RECURSION_QUESTION_DEPTH = 10000;
-
-constexpr Word instruction_id(Word w) {
-    return (w >> 16) & 0xFFFu;
-}
-constexpr Word instruction_length(Word w) {
-    return w & 0xFFFFu;
-}
-
-// The token range of an instruction that carries one: the first and the end
-// lchar, stored in operand words 1 to 4 as (high, low) pairs.
-inline lchar* token_first(const Word* instruction) {
-    return load_address<lchar>(instruction + 1);
-}
-inline lchar* token_end(const Word* instruction) {
-    return load_address<lchar>(instruction + 3);
-}
 
 // What the main loop does after an instruction.
 enum class Step {

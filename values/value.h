@@ -71,9 +71,6 @@ constexpr Word tuple_count(const Word* tuple) {
 constexpr Word tuple_header(Word count) {
     return HDR_TUPLE | (count & 0x0FFFFFFFu);
 }
-constexpr Word instruction_word(Word id, Word operands) {
-    return 0x10000000u | ((id & 0xFFFu) << 16) | (operands & 0xFFFFu);
-}
 
 // Type classes: the dispatch key of every operation.
 enum : Word {
