@@ -1,3 +1,5 @@
+// Component calls: by name, by path string, the call setup, the parameter
+// match and its error, and the recursion question.
 #include "interpreter/call.h"
 
 #include <cstring>
@@ -62,10 +64,8 @@ bool match(Word* argument, Word* structure, Word* pointers, Word capacity, Word&
         }
         return true;
     }
-    // A single name takes anything but the empty tuple.
-    if (is_tuple_header(*arg) && tuple_count(arg) == 0) return false;
-    if (k >= capacity) return false;
-    store_address(pointers - (2 * k + 2), arg);
+    if (!name_takes(arg) || k >= capacity) return false;
+    set_frame_parameter(pointers, k, arg);
     ++k;
     return true;
 }
@@ -83,11 +83,11 @@ bool names_top_level_container(const char16_t* chars, Word n) {
 } // namespace
 
 bool match_parameters(Word* argument, const Word* structure, Word* pointers, Word capacity) {
-    // A single name, the common case, takes anything but the empty tuple.
+    // A single name, the common case.
     if (capacity >= 1 && structure != nullptr && is_string(structure)) {
         Word* arg = value_resolve(argument);
-        if (arg == nullptr || (is_tuple_header(*arg) && tuple_count(arg) == 0)) return false;
-        store_address(pointers - 2, arg);
+        if (!name_takes(arg)) return false;
+        set_frame_parameter(pointers, 0, arg);
         return true;
     }
     Word k = 0;
@@ -111,9 +111,8 @@ Word* structure_mismatch_error(Word* position, Word* argument, const Word* struc
 }
 
 Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
-    s.pc = instruction + 1 + instruction_length(*instruction);
-    bool pending = has_pending_name(m);
-    Word* code = pending ? m->oper2 : m->oper1;
+    s.pc = next_instruction(instruction);
+    Word* code = effective_code(m);
     if (code == nullptr || code == COMPILING) {
         s.top = error_make_text(s.top, NO_CODE);
         return Step::check;
@@ -123,19 +122,19 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         return Step::check;
     }
 
-    Word depth = (frame_depth(s.frame) + 1) & 0xFFFFu;
+    Word depth = call_depth(s);
     if (depth == RECURSION_QUESTION_DEPTH && !recursion_may_go_on(s, instruction)) {
         s.top = error_make_text(s.top, TOO_MANY_RECURSIONS);
         return Step::check;
     }
 
-    const parameter_list& parameters = pending ? m->para2 : m->para1;
+    const parameter_list& parameters = effective_parameters(m);
     Word names = 0;
     Word* frame = s.top;
     std::int32_t result = 0;
     if (parameters.count >= 2) {
         names = parameters.count - 1;
-        if (s.top <= s.frame + FRAME_WORDS) {
+        if (!frame_has_value(s)) {
             // No argument was computed: the empty tuple stands for it.
             s.top = push_empty_tuple(s.top);
             if (is_error_header(*value_back(s.top))) return Step::check;
@@ -157,20 +156,16 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         return Step::check;
     }
 
-    write_frame(frame, s, depth, names, result, s.pc, x);
-    s.pc = is_tuple_header(*code) ? code + 2 : code;
-    s.frame = frame;
-    s.try_mark = frame;
-    s.top = frame + FRAME_WORDS;
+    push_frame(s, frame, depth, names, result, s.pc, x, code);
     return Step::next;
 }
 
 Step call_by_name(run_state& s) {
     Word* instruction = s.pc;
-    component* c = load_address<component>(instruction + 5);
+    component* c = operand_address<component>(instruction, CALL_TARGET);
     component* context = frame_context(s.frame);
     if (c == nullptr) {
-        s.pc = instruction + 1 + instruction_length(*instruction);
+        s.pc = next_instruction(instruction);
         s.top = error_make_text(s.top, NO_COMPONENT);
         return Step::check;
     }
@@ -183,7 +178,7 @@ Step call_by_name(run_state& s) {
     }
     if (c->cache != nullptr && c->cache_stamp == change_counter(false) &&
         c->cache_context == context) {
-        s.pc = instruction + 1 + instruction_length(*instruction);
+        s.pc = next_instruction(instruction);
         return push_copy(s, c->cache) ? Step::next : Step::check;
     }
     return call_setup(s, c, context, instruction);
@@ -192,7 +187,7 @@ Step call_by_name(run_state& s) {
 Step call_member(run_state& s) {
     Word* instruction = s.pc;
     bool member_call = instruction_id(*instruction) == Code_member_call;
-    s.pc = instruction + 1 + instruction_length(*instruction);
+    s.pc = next_instruction(instruction);
     Word* start = value_back(s.top);
     Word* string = value_resolve(start);
     if (string == nullptr || !is_string(string)) {
@@ -201,7 +196,7 @@ Step call_member(run_state& s) {
     }
     lchar* dot = token_first(instruction);
     lchar* end = token_end(instruction);
-    component* owner = load_address<component>(instruction + 5);
+    component* owner = operand_address<component>(instruction, MEMBER_OWNER);
     component* k = owner != nullptr ? container_of(owner) : nullptr;
     if (k == nullptr) k = root_container();
 

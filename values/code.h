@@ -9,6 +9,8 @@
 // L operand words; unless it jumps, it ends with the advance by 1 + L.
 #pragma once
 
+#include <array>
+
 #include "support/lchar.h"
 #include "support/words.h"
 #include "tables/ids.h"
@@ -97,6 +99,21 @@ enum : Word {
 
 // The value area of a replacement is a whole number of these words.
 constexpr Word VALUE_AREA_STEP = 1000;
+
+// Whether operand words 1 to 4 of the instruction are a token range. The
+// others carry values, counts or distances there (or nothing), which must
+// never be read as addresses when an error is placed.
+inline constexpr auto NO_TOKEN = [] {
+    std::array<bool, 4096> t{};
+    for (Word id : {Code_end, CommaSeparator, Code_replacement_end, Code_skip, Const_true,
+                    Const_false, Const_e, Const_pi, Const_i, Code_try_next, Code_try_last,
+                    Token_constant, Token_LHS, Token_name})
+        t[id] = true;
+    return t;
+}();
+constexpr bool carries_token(Word w) {
+    return instruction_length(w) >= OPERATOR_OPERANDS && !NO_TOKEN[instruction_id(w)];
+}
 
 // The token range.
 inline lchar* token_first(const Word* instruction) {
