@@ -11,6 +11,7 @@
 #include "interpreter/machine.h"
 #include "support/lchar.h"
 #include "support/memory.h"
+#include "values/code.h"
 #include "values/value.h"
 
 namespace zfet::testing {
@@ -70,44 +71,44 @@ class code_builder {
 
     // An operator or function with its token.
     void op(Word id, token t) {
-        word(instruction_word(id, 4));
+        word(instruction_word(id, OPERATOR_OPERANDS));
         text(t);
     }
     void comma(Word n) {
-        word(instruction_word(CommaSeparator, 1));
+        word(instruction_word(CommaSeparator, COMMA_OPERANDS));
         word(n);
     }
     void plain(Word id) { word(instruction_word(id, 0)); }
     void call(const component* c, token t) {
-        word(instruction_word(Token_call, 6));
+        word(instruction_word(Token_call, CALL_OPERANDS));
         text(t);
         address(c);
     }
     void member(bool with_argument, const component* owner, token t) {
-        word(instruction_word(with_argument ? Code_member_call : Token_member, 6));
+        word(instruction_word(with_argument ? Code_member_call : Token_member, MEMBER_OPERANDS));
         text(t);
         address(owner);
     }
     void outsider(Word id, token t) {
-        word(instruction_word(Token_outsider, 5));
+        word(instruction_word(Token_outsider, OUTSIDER_OPERANDS));
         text(t);
         word(id);
     }
     void parameter(Word k) {
-        word(instruction_word(Token_name, 1));
+        word(instruction_word(Token_name, PARAMETER_OPERANDS));
         word(k);
     }
 
     // cond ? a : b, after the condition's code.
     template <typename A, typename B> void condition(token t, A then_part, B else_part) {
         std::size_t q = here();
-        word(instruction_word(ConditionAsk, 5));
+        word(instruction_word(ConditionAsk, CONDITION_OPERANDS));
         text(t);
         word(0);
         then_part();
         std::size_t skip = here();
         word(0);
-        w[q + 5] = Word(here() - q);
+        w[q + CONDITION_JUMP] = Word(here() - q);
         else_part();
         w[skip] = instruction_word(Code_skip, Word(here() - skip - 1));
     }
@@ -130,10 +131,11 @@ class code_builder {
         area_start = area;
         left();
         std::size_t e = here();
-        std::size_t x = area + (e + 1 - area + 999) / 1000 * 1000;
+        std::size_t x =
+            area + (e + 1 - area + VALUE_AREA_STEP - 1) / VALUE_AREA_STEP * VALUE_AREA_STEP;
         word(instruction_word(Code_skip, Word(x - e - 1)));
         w.resize(x, 0);
-        word(instruction_word(Replacement, 10));
+        word(instruction_word(Replacement, REPLACEMENT_OPERANDS));
         text(t);
         address(owner);
         word(0); // change stamp
@@ -142,15 +144,15 @@ class code_builder {
         word(0); // patched below
         right();
         std::size_t f = here();
-        word(instruction_word(Code_replacement_end, 1));
+        word(instruction_word(Code_replacement_end, REPLACEMENT_END_OPERANDS));
         word(Word(f - x));
-        w[x + 10] = Word(f + 2 - x);
+        w[x + REPLACEMENT_AFTER] = Word(f + 1 + REPLACEMENT_END_OPERANDS - x);
         area_start = saved;
         (void)q;
     }
     void lhs() {
         std::size_t at = here();
-        word(instruction_word(Token_LHS, 1));
+        word(instruction_word(Token_LHS, LHS_OPERANDS));
         word(Word(at - area_start));
     }
 
@@ -158,7 +160,7 @@ class code_builder {
     // memory block of its own: [0xB0000001][T][code][trailer].
     Word* finish(const component* owner) {
         if (owner != nullptr) {
-            word(instruction_word(Code_end, 2));
+            word(instruction_word(Code_end, END_OWNER_OPERANDS));
             address(owner);
         } else {
             word(instruction_word(Code_end, 0));
