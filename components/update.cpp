@@ -9,6 +9,7 @@
 #include "components/entry.h"
 #include "components/lookup.h"
 #include "components/prepare.h"
+#include "support/assert.h"
 #include "support/avl.h"
 #include "support/list.h"
 #include "support/memory.h"
@@ -147,10 +148,30 @@ void delete_record(component* c) {
     component_delete(c);
 }
 
-// Links the separate chain `text` into the enclosing text in place of the
-// characters of the view `old`, which are released. Returns the view of the
-// new characters.
-lstring splice_text(lstring old, lstring text) {
+// A text spliced into the enclosing one loses its terminator: every range of
+// the container's records that ended there, and every token range of their
+// code, ends at the closing brace instead. Nesting is bounded by the
+// container depth.
+void retarget_ends(component* c, const lchar* terminator, lchar* close) {
+    for (lstring* s : {&c->name1, &c->text1, &c->zfet1, &c->name2, &c->text2})
+        if (s->start != nullptr && s->end == terminator) s->end = close;
+    for (Word* block : {c->oper1, c->oper2}) {
+        if (block == nullptr || block == COMPILING || !is_tuple_header(*block)) continue;
+        const Word* end = code_end(block);
+        for (Word* p = code_start(block); p < end; p = next_instruction(p)) {
+            if (kind_of(*p) != KIND_INSTRUCTION) break;
+            if (carries_token(*p) && token_end(p) == terminator)
+                set_token(p, token_first(p), close);
+        }
+    }
+    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it))
+        retarget_ends(static_cast<component*>(it), terminator, close);
+}
+
+// Links the separate chain `text` of container c into the enclosing text in
+// place of the characters of the view `old`, which are released. Returns the
+// view of the new characters.
+lstring splice_text(component* c, lstring old, lstring text) {
     lchar* close = old.end; // the '}' of the block
     lchar* before = close->prev;
     lchar* old_first = old.start;
@@ -178,6 +199,7 @@ lstring splice_text(lstring old, lstring text) {
         before->next = close;
         close->prev = before;
     }
+    retarget_ends(c, terminator, close);
     mem_resize(terminator, 0, "lchar");
     return view;
 }
@@ -217,7 +239,7 @@ void commit_component(component* c) {
         if (c->zfet1.start != nullptr && c->zfet1.end != nullptr && c->zfet2.start != nullptr &&
             c->zfet2.end == nullptr) {
             // A new text for an inner container: the enclosing text shows it.
-            c->zfet1 = splice_text(c->zfet1, c->zfet2);
+            c->zfet1 = splice_text(c, c->zfet1, c->zfet2);
         } else {
             release(c->zfet1);
             c->zfet1 = c->zfet2;
@@ -622,6 +644,10 @@ void finish(bool commit) {
     avl_clear(&change_set);
     change_set_short = false;
     if (containers_deleted) forget_removed_containers();
+    // Whatever the outcome, nothing is pending any more: every record is
+    // committed and consistent with its relations.
+    ZFET_ASSERT(change_set.count == 0 && change_set.root == nullptr);
+    ZFET_ASSERT(component_check(root_container(), true, true));
 }
 
 int change_set_count() {

@@ -12,6 +12,7 @@
 #include "interpreter/machine.h"
 #include "operations/operand.h"
 #include "operations/operations.h"
+#include "support/assert.h"
 #include "support/memory.h"
 #include "tables/tables.h"
 #include "values/convert.h"
@@ -95,6 +96,8 @@ Step end_instruction(run_state& s) {
 
     if (frame_return(frame) == nullptr) {
         // The outermost frame: its result goes where the entry frame says.
+        // Only the entry frame has no return position.
+        ZFET_ASSERT(frame == s.entry);
         std::int32_t result = frame_distance(frame, FRAME_RESULT);
         Word* place = result == -1 ? start : frame - result;
         if (error) {
@@ -102,6 +105,8 @@ Step end_instruction(run_state& s) {
             if (wrapped != nullptr) s.top = wrapped;
         }
         s.top = value_move_down(place, s.top);
+        // The run leaves one value, at its place.
+        ZFET_ASSERT(value_back(s.top) == place);
         return Step::finish;
     }
     return_to_caller(s, start, v);
@@ -255,6 +260,8 @@ Step print(run_state& s) {
     const char16_t* args[] = {PRINT_FORMAT, string_chars(text)};
     s.top = error_make_at(s.top, 0, args, 2, token_first(instruction), token_end(instruction));
     s.top = value_move_down(s.entry, s.top);
+    // However deep the frame, the run leaves the one value at its entry.
+    ZFET_ASSERT(value_back(s.top) == s.entry);
     return Step::finish;
 }
 
@@ -506,6 +513,9 @@ Word* interpret(Word* frame, Word* code) {
     s.pc = code;
 
     for (;;) {
+        // Between instructions the running frame lies inside this run, and
+        // the stack top and the try mark are never below it.
+        ZFET_ASSERT(s.frame >= s.entry && s.try_mark >= s.frame && s.top >= s.frame + FRAME_WORDS);
         Step r = run_common(s);
         if (r == Step::next) {
             if (carries_token(*s.pc)) s.token = s.pc;

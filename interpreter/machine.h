@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "components/component.h"
+#include "support/assert.h"
 #include "support/words.h"
 #include "tables/ids.h"
 #include "values/code.h"
@@ -165,6 +166,9 @@ inline void return_to_caller(run_state& s, Word* start, const Word* v) {
     s.frame = frame - frame_distance(frame, FRAME_CALLER);
     s.pc = ret;
     s.top = value_copy_or_null(place, v);
+    // The caller's frame lies below the one left, its try mark not below
+    // its frame, and the result ends the caller's stack.
+    ZFET_ASSERT(s.frame < frame && s.try_mark >= s.frame && value_back(s.top) == place);
 }
 
 } // namespace zfet
