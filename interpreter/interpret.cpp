@@ -38,6 +38,19 @@ constexpr std::array<bool, 4096> NO_TOKEN = [] {
     return t;
 }();
 
+// The depth of the frame whose eval or call() started the run now beginning.
+// A nested run counts on from it, so that recursion through eval and call()
+// meets the recursion question at the same depth as any other recursion.
+Word nested_run_depth = 0;
+
+Word* run_nested(const run_state& s, Operation op) {
+    Word outer = nested_run_depth;
+    nested_run_depth = frame_depth(s.frame);
+    Word* top = op(s.top);
+    nested_run_depth = outer;
+    return top;
+}
+
 bool carries_token(Word id, Word length) {
     return length >= 4 && !NO_TOKEN[id & 0xFFFu];
 }
@@ -371,8 +384,8 @@ Step execute(run_state& s) {
         case OP_TRY: return try_begin(s);
         case OP_TRY_NEXT: return try_next(s);
         case OP_TRY_END: s.try_mark = s.frame; return advance(s);
-        case OP_EVAL: s.top = fn_eval(s.top); return advance(s);
-        case OP_CALL_PATH: s.top = fn_call(s.top); return advance(s);
+        case OP_EVAL: s.top = run_nested(s, fn_eval); return advance(s);
+        case OP_CALL_PATH: s.top = run_nested(s, fn_call); return advance(s);
         case OP_PRINT: return print(s);
         case OP_CONSTANT:
             s.pc += 1 + length;
@@ -552,8 +565,7 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
     const char16_t* format = first->ch == u'"' || first->ch == u'\''
                                  ? u"Error on %s at (%s,%s) in %s:\r\n%s"
                                  : u"Error on '%s' at (%s,%s) in %s:\r\n%s";
-    const char16_t* args[] = {format, text};
-    return error_make_at(out, 0, args, 2, first, token_end(instruction));
+    return error_wrap_at(out, format, text, first, token_end(instruction));
 }
 
 Word* interpret(Word* frame, Word* code) {
@@ -564,7 +576,7 @@ Word* interpret(Word* frame, Word* code) {
 
     run_state s;
     Word placed = frame[FRAME_HEADER] >> FRAME_DEPTH_SHIFT;
-    frame[FRAME_HEADER] &= 0xFFFFu;
+    frame[FRAME_HEADER] = (nested_run_depth << FRAME_DEPTH_SHIFT) | (frame[FRAME_HEADER] & 0xFFFFu);
     s.entry = frame;
     s.frame = frame;
     s.try_mark = frame;
