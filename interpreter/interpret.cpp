@@ -30,6 +30,19 @@ constexpr char16_t VALUE_TOO_LARGE[] = u"The value is too large to be kept by ':
 constexpr char16_t PARAMETER_MISSING[] = u"The parameter is not in the argument of this call.";
 constexpr char16_t PRINT_FORMAT[] = u"[On \"%s\" at (%s,%s) in %s]\r\n%s";
 
+// The depth of the frame whose eval or call() started the run now beginning.
+// A nested run counts on from it, so that recursion through eval and call()
+// meets the recursion question at the same depth as any other recursion.
+Word nested_run_depth = 0;
+
+Word* run_nested(const run_state& s, Operation op) {
+    Word outer = nested_run_depth;
+    nested_run_depth = frame_depth(s.frame);
+    Word* top = op(s.top);
+    nested_run_depth = outer;
+    return top;
+}
+
 // A header that is a value of its own: neither an error, nor an offset or a
 // pointer that would have to be resolved.
 bool is_plain_value(Word header) {
@@ -120,24 +133,41 @@ Word* find_end(Word* p) {
     return p;
 }
 
-// The error on top travels: into the next try alternative of this frame, or
-// out of the frame through its end instruction, and so on into the callers.
+// From p, inside an alternative of a try: the 153 or 154 that ends this
+// alternative, or the end instruction. A try met on the way (one written in
+// an alternative that did not run) is passed whole, 152 to its own 154, so
+// that its 153 and 154 are never taken for those of the running try.
+Word* alternative_end(Word* p) {
+    int nested = 0;
+    for (;; p = next_instruction(p)) {
+        switch (instruction_id(*p)) {
+            case Code_end: return p;
+            case Func_try: ++nested; break;
+            case Code_try_next:
+                if (nested == 0) return p;
+                break;
+            case Code_try_last:
+                if (nested == 0) return p;
+                --nested;
+                break;
+            default: break;
+        }
+    }
+}
+
+// The error on top travels: into the next alternative of the try running in
+// this frame, or out of the frame through its end instruction, and so on
+// into the callers. After the try's last alternative (its 154) nothing later
+// in the code catches it.
 Step error_scan(run_state& s) {
     for (;;) {
-        bool try_closed = false;
-        Word* p = s.pc;
-        for (;;) {
-            Word id = instruction_id(*p);
-            if (id == Code_end) break;
-            if (id == Code_try_next && s.try_mark != s.frame && !try_closed) {
-                s.pc = next_instruction(p);
-                s.top = s.try_mark;
-                return Step::next;
-            }
-            if (id == Code_try_last) try_closed = true;
-            p = next_instruction(p);
+        Word* p = s.try_mark != s.frame ? alternative_end(s.pc) : s.pc;
+        if (instruction_id(*p) == Code_try_next) {
+            s.pc = next_instruction(p);
+            s.top = s.try_mark;
+            return Step::next;
         }
-        s.pc = p;
+        s.pc = find_end(p);
         Step r = end_instruction(s);
         if (r != Step::scan) return r;
     }
@@ -276,13 +306,13 @@ Step try_begin(run_state& s) {
     return Step::next;
 }
 
-// An alternative succeeded: the ones after it are skipped.
+// An alternative succeeded: the ones after it are skipped, up to the 154 of
+// this try.
 Step try_next(run_state& s) {
-    Word* p = next_instruction(s.pc);
-    while (instruction_id(*p) != Code_try_last && instruction_id(*p) != Code_end)
-        p = next_instruction(p);
-    if (instruction_id(*p) == Code_try_last) p = next_instruction(p);
-    s.pc = p;
+    Word* p = alternative_end(next_instruction(s.pc));
+    while (instruction_id(*p) == Code_try_next)
+        p = alternative_end(next_instruction(p));
+    s.pc = instruction_id(*p) == Code_try_last ? next_instruction(p) : p;
     s.try_mark = s.frame;
     return Step::next;
 }
@@ -329,8 +359,8 @@ Step execute(run_state& s) {
         case Func_try: return try_begin(s);
         case Code_try_next: return try_next(s);
         case Code_try_last: s.try_mark = s.frame; return advance(s);
-        case Func_eval: s.top = fn_eval(s.top); return advance(s);
-        case Func_call: s.top = fn_call(s.top); return advance(s);
+        case Func_eval: s.top = run_nested(s, fn_eval); return advance(s);
+        case Func_call: s.top = run_nested(s, fn_call); return advance(s);
         case Func_print: return print(s);
         case Token_constant:
             s.pc = next_instruction(instruction);
@@ -493,8 +523,7 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
     const char16_t* format = first->ch == u'"' || first->ch == u'\''
                                  ? u"Error on %s at (%s,%s) in %s:\r\n%s"
                                  : u"Error on '%s' at (%s,%s) in %s:\r\n%s";
-    const char16_t* args[] = {format, text};
-    return error_make_at(out, 0, args, 2, first, token_end(instruction));
+    return error_wrap_at(out, format, text, first, token_end(instruction));
 }
 
 Word* interpret(Word* frame, Word* code) {
@@ -505,7 +534,7 @@ Word* interpret(Word* frame, Word* code) {
 
     run_state s;
     Word placed = frame[FRAME_HEADER] >> FRAME_DEPTH_SHIFT;
-    frame[FRAME_HEADER] &= 0xFFFFu;
+    frame[FRAME_HEADER] = (nested_run_depth << FRAME_DEPTH_SHIFT) | (frame[FRAME_HEADER] & 0xFFFFu);
     s.entry = frame;
     s.frame = frame;
     s.try_mark = frame;
