@@ -11,6 +11,7 @@
 #include "support/memory.h"
 #include "support/text.h"
 #include "support/textfile.h"
+#include "values/file_text.h"
 #include "tables/tokens.h"
 #include "values/error.h"
 #include "values/stack.h"
