@@ -24,10 +24,6 @@ constexpr char16_t TOO_MANY_BRACKETS[] =
 constexpr char16_t NO_MEMORY[] = u"Error on '%1' at (%2,%3) in %4:\r\nOut of memory.";
 constexpr char16_t MALFORMED[] = u"Error on '%1' at (%2,%3) in %4:\r\nInvalid expression.";
 
-bool at_end(const lchar* c, const lchar* end) {
-    return c == nullptr || c == end || c->ch == 0;
-}
-
 char16_t closing_of(char16_t open) {
     return open == u'(' ? u')' : open == u'{' ? u'}' : u']';
 }
@@ -206,7 +202,7 @@ Word* parse(Parser& ps, lchar* start, lchar* end) {
         TokenRecord* token = next_token(ps.out, input, range, ps.previous, ps.context);
         if (token == nullptr) {
             if (range.start != range.end || !at_end(input.start, input.end))
-                return ps.out + value_size(ps.out) + 1;
+                return after_value(ps.out);
             break;
         }
         Word kind = token->kind;

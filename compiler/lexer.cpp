@@ -29,18 +29,6 @@ constexpr char16_t NOT_A_WORD[] =
     u"Error on '%s' at (%s,%s) in %s:\r\nExpected a valid word instead.";
 constexpr char16_t NO_MEMORY[] = u"Error on '%s' at (%s,%s) in %s:\r\nOut of memory.";
 
-bool at_end(const lchar* c, const lchar* end) {
-    return c == nullptr || c == end || c->ch == 0;
-}
-
-bool is_space(char16_t c) {
-    return c == 9 || c == 10 || c == 13 || c == 32;
-}
-
-bool is_digit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
 bool is_ascii_letter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
 }
@@ -151,10 +139,6 @@ const lstring& global_path() {
     static lchar chars[16];
     static const lstring path = lchar_in_place(chars, 16, u"|GLOBAL.ZFET", u"");
     return path;
-}
-
-Word* after_value(Word* out) {
-    return out + value_size(out) + 1;
 }
 
 TokenRecord* fail_at(Word* out, const char16_t* format, lchar* start, lchar* end) {

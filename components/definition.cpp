@@ -11,9 +11,9 @@
 #include "support/memory.h"
 #include "support/text.h"
 #include "support/textfile.h"
-#include "values/file_text.h"
 #include "tables/tokens.h"
 #include "values/error.h"
+#include "values/file_text.h"
 #include "values/stack.h"
 #include "values/value.h"
 
@@ -42,10 +42,6 @@ constexpr char16_t NO_MEMORY[] = u"Error at (%2,%3) in %4:\r\nOut of memory.";
 
 const char16_t* const ACCESS_KEYWORDS[] = {u"private", u"enclosed", u"protected", u"public",
                                            u"replace"};
-
-bool at_end(const lchar* c, const lchar* end) {
-    return c == nullptr || c == end || c->ch == 0;
-}
 
 bool fail_at(Word* out, const char16_t* format, const lchar* first, const lchar* end) {
     const char16_t* args[] = {format};

@@ -25,10 +25,6 @@ constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
 
 int evaluations = 0;
 
-Word* after_value(Word* v) {
-    return v + value_size(v) + 1;
-}
-
 // The handle check of the entry points that must leave a value at out: a
 // null handle is refused with the same error.
 bool valid_handle(Word* out, component* c) {
@@ -109,7 +105,7 @@ Word* evaluate_text(Word* out, const char16_t* text, const char16_t* source_name
 
 Word* evaluate_component(Word* out, component* context, component* k, Word* argument) {
     if (out == nullptr) return nullptr;
-    if (k == nullptr) return out + value_size(out) + 1;
+    if (k == nullptr) return after_value(out);
     if (k->state == NOFOUND) return error_make_text(out, u"Error: component->state==NOFOUND.");
     if (!stack_fits(out, ENTRY_WORDS)) return stack_full_error(out);
 

@@ -16,10 +16,6 @@ constexpr char16_t ACCESS_FORMAT[] = u"Error on '%s' at (%s,%s) in %s:\r\nCompon
 constexpr char16_t DOWNGRADE_FORMAT[] =
     u"Error on '%s' at (%s,%s) in %s:\r\nCannot downgrade access from %s to %s.";
 
-bool at_end(const lchar* c, const lchar* end) {
-    return c == nullptr || c == end || c->ch == 0;
-}
-
 // One piece of a path between separators; end is the separator or the end of
 // the path, so a message positioned at (start, end) shows the segment.
 struct segment {

@@ -52,14 +52,6 @@ avl_tree change_set;
 bool change_set_short = false; // a record could not be added: the update must fail
 bool containers_deleted = false;
 
-bool is_space(char16_t c) {
-    return c == 9 || c == 10 || c == 13 || c == 32;
-}
-
-bool at_end(const lchar* c, const lchar* end) {
-    return c == nullptr || c == end || c->ch == 0;
-}
-
 change* find_change(const component* c) {
     return static_cast<change*>(
         avl_do(AVL_FIND, &change_set, &c, sizeof(change), 0, compare_pointers));

@@ -28,10 +28,6 @@ constexpr char16_t EXPECTED_FUNCTION[] = u"Expected a function not a variable.";
 constexpr char16_t EXPECTED_VARIABLE[] = u"Expected a variable not a function.";
 constexpr char16_t NO_MEMORY[] = u"Not enough memory for the member path.";
 
-Word* after_value(Word* v) {
-    return v + value_size(v) + 1;
-}
-
 bool recursion_may_go_on(const run_state& s, const Word* instruction) {
     const char16_t* args[] = {RECURSION_QUESTION};
     lchar* first = token_first(instruction);

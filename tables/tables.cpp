@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "support/text.h"
 #include "tables/texts.h"
 #include "tables/tokens.h"
 #include "values/convert.h"
@@ -23,13 +24,6 @@ namespace {
 bool name_loaded[NAME_IDS];
 bool message_loaded[MESSAGE_IDS];
 
-bool is_blank(char16_t c) {
-    return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
-}
-bool is_digit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
 // Finds the next entry number from pos on: a digit run with whitespace (or
 // the start of the text) before it and whitespace after it. Sets pos after
 // the run and returns true, or sets pos to the end and returns false. A run
@@ -47,7 +41,7 @@ bool next_entry(std::u16string_view text, std::size_t& pos, Word& id) {
             value = std::min<Word>(value * 10 + (text[pos] - u'0'), 0x10000000);
             ++pos;
         }
-        if ((start == 0 || is_blank(text[start - 1])) && pos < n && is_blank(text[pos])) {
+        if ((start == 0 || is_space(text[start - 1])) && pos < n && is_space(text[pos])) {
             id = value;
             return true;
         }
@@ -142,11 +136,11 @@ Word* load_names(Word* out, std::u16string_view text) {
     Word id = 0;
     while (next_entry(text, pos, id)) {
         if (!name_id_valid(id) || name_loaded[id]) continue;
-        while (pos < n && is_blank(text[pos]))
+        while (pos < n && is_space(text[pos]))
             ++pos;
         if (pos == n) break;
         const std::size_t start = pos++;
-        while (pos < n && !is_blank(text[pos]))
+        while (pos < n && !is_space(text[pos]))
             ++pos;
         if (pos - start > NAME_LENGTH)
             return length_error(out, u"Error on loading TWSF ID %s, text length must be <= 100.",

@@ -165,6 +165,11 @@ inline Word* value_back(Word* top) {
     return is_offset(w) ? top - (low_field(w) + 1) : top - 1;
 }
 
+// The position after the value at v and its trailer.
+inline Word* after_value(Word* v) {
+    return v + value_size(v) + 1;
+}
+
 // Copies value_size(src) words to dst (overlap allowed) and writes the
 // trailer; returns dst + size + 1. A value of size 0 (the null word) is copied
 // as the null word alone. A copy that would pass the end of the stack becomes
