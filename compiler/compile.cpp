@@ -19,10 +19,9 @@ namespace zfet {
 
 namespace {
 
-constexpr char16_t TOO_MANY_BRACKETS[] =
-    u"Error on '%1' at (%2,%3) in %4:\r\nBrackets are nested more than %5 deep.";
-constexpr char16_t NO_MEMORY[] = u"Error on '%1' at (%2,%3) in %4:\r\nOut of memory.";
-constexpr char16_t MALFORMED[] = u"Error on '%1' at (%2,%3) in %4:\r\nInvalid expression.";
+constexpr auto TOO_MANY_BRACKETS = on_token(u"Brackets are nested more than %5 deep.");
+constexpr auto NO_MEMORY = on_token(u"Out of memory.");
+constexpr auto MALFORMED = on_token(u"Invalid expression.");
 
 char16_t closing_of(char16_t open) {
     return open == u'(' ? u')' : open == u'{' ? u'}' : u']';
@@ -247,8 +246,7 @@ Word* compile_expression(Word* out, lchar* start, lchar* end, component* context
     if (start == nullptr) return out;
     TokenRecord* root = new_node(*find_operator(OpenedBracket1));
     if (root == nullptr) {
-        const char16_t* args[] = {NO_MEMORY};
-        return error_make_at(out, 0, args, 1, start, start);
+        return error_at(out, NO_MEMORY, start, start);
     }
     root->textStart = root->textEnd = start;
     root->context = context;

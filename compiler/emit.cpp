@@ -19,12 +19,10 @@ namespace zfet {
 
 namespace {
 
-constexpr char16_t BAD_CONSTANT[] = u"Error on %s at (%s,%s) in %s:\r\n%s";
-constexpr char16_t TOO_DEEP[] =
-    u"Error on '%1' at (%2,%3) in %4:\r\nExpression is nested too deeply to compile.";
-constexpr char16_t TOO_LONG[] =
-    u"Error on '%1' at (%2,%3) in %4:\r\nExpression part is too long to compile.";
-constexpr char16_t MALFORMED[] = u"Error on '%1' at (%2,%3) in %4:\r\nInvalid expression.";
+constexpr auto BAD_CONSTANT = on_text(u"%s");
+constexpr auto TOO_DEEP = on_token(u"Expression is nested too deeply to compile.");
+constexpr auto TOO_LONG = on_token(u"Expression part is too long to compile.");
+constexpr auto MALFORMED = on_token(u"Invalid expression.");
 
 struct Emitter {
     Word* error = nullptr; // where the error value of a failure stands
@@ -87,8 +85,7 @@ Word* emit_literal(Emitter& em, TokenRecord* n, Word* p) {
     if (!room(em, p, 2)) return nullptr;
     parse_constant(p + CONSTANT_VALUE, lchar_to_wide(n->textStart, n->textEnd));
     if (is_error_header(p[CONSTANT_VALUE])) {
-        const char16_t* args[] = {BAD_CONSTANT, error_text(p + CONSTANT_VALUE)};
-        error_make_at(p, 0, args, 2, n->textStart, n->textEnd);
+        error_at(p, BAD_CONSTANT, n->textStart, n->textEnd, error_text(p + CONSTANT_VALUE));
         em.error = p;
         return nullptr;
     }

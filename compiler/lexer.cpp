@@ -21,13 +21,11 @@ namespace {
 
 constexpr Word OUTSIDER_TAKES_ARGUMENT = 0x10000000u;
 
-constexpr char16_t NO_MEMBER_NAME[] =
-    u"Error at (%2,%3) in %4:\r\nExpected a name directly after '.'.";
-constexpr char16_t NO_CLOSING_QUOTE[] = u"Error at (%2,%3) in %4:\r\nExpected a closing '%s'.";
-constexpr char16_t WORD_TOO_LONG[] = u"Error at (%2,%3) in %4:\r\nWord of length %5 is too long.";
-constexpr char16_t NOT_A_WORD[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nExpected a valid word instead.";
-constexpr char16_t NO_MEMORY[] = u"Error on '%s' at (%s,%s) in %s:\r\nOut of memory.";
+constexpr auto NO_MEMBER_NAME = at_place(u"Expected a name directly after '.'.");
+constexpr auto NO_CLOSING_QUOTE = at_place(u"Expected a closing '%s'.");
+constexpr auto WORD_TOO_LONG = at_place(u"Word of length %5 is too long.");
+constexpr auto NOT_A_WORD = on_token(u"Expected a valid word instead.");
+constexpr auto NO_MEMORY = on_token(u"Out of memory.");
 
 bool is_ascii_letter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -252,8 +250,7 @@ TokenRecord* read_word(Word* out, lstring& input, lstring& range, lchar* p, Word
     }
     set_range(range, p, q);
     if (length > MAX_WORD_LENGTH) {
-        const char16_t* args[] = {WORD_TOO_LONG, number_text(0, length)};
-        error_make_at(out, 0, args, 2, p, q);
+        error_at(out, WORD_TOO_LONG, p, q, number_text(0, length));
         return nullptr;
     }
     TokenRecord* r = resolve_word(out, range, input.end, kind, previous, context);
@@ -313,8 +310,7 @@ TokenRecord* read_member(Word* out, lstring& input, lstring& range, lchar* dot) 
     }
     set_range(range, dot, q);
     if (length > MAX_WORD_LENGTH) {
-        const char16_t* args[] = {WORD_TOO_LONG, number_text(0, length)};
-        error_make_at(out, 0, args, 2, dot->next, q);
+        error_at(out, WORD_TOO_LONG, dot->next, q, number_text(0, length));
         return nullptr;
     }
     lchar* look = skip_blank(q, input.end);
@@ -337,8 +333,7 @@ TokenRecord* read_quoted(Word* out, lstring& input, lstring& range, lchar* p) {
     if (at_end(q, input.end)) {
         set_range(range, p, p->next);
         char16_t quote_text[] = {quote, 0};
-        const char16_t* args[] = {NO_CLOSING_QUOTE, quote_text};
-        error_make_at(out, 0, args, 2, p, p->next);
+        error_at(out, NO_CLOSING_QUOTE, p, p->next, quote_text);
         return nullptr;
     }
     range = {p, q->next};

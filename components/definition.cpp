@@ -22,23 +22,18 @@ namespace zfet {
 namespace {
 
 constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
-constexpr char16_t NO_BRACE[] = u"Error at (%2,%3) in %4:\r\nExpected '{' directly after \\zfet.";
-constexpr char16_t NO_CLOSING_BRACE[] = u"Error at (%2,%3) in %4:\r\nExpected a closing '}'.";
-constexpr char16_t NO_CLOSING_PARENTHESIS[] = u"Error at (%2,%3) in %4:\r\nExpected a closing ')'.";
-constexpr char16_t ONLY_ZFET[] = u"Error on '%s' at (%s,%s) in %s:\r\nExpected \\zfet{ only.";
-constexpr char16_t NOT_A_NAME[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nExpected a component name instead.";
-constexpr char16_t NO_ASSIGNMENT[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nExpected assignment '=' instead.";
-constexpr char16_t NOT_DIRECT[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nGiven name must be a direct string.";
-constexpr char16_t STRING_TOO_LONG[] =
-    u"Error at (%2,%3) in %4:\r\nString of length %s is too long.";
-constexpr char16_t BAD_NAME[] = u"Error on '%s' at (%s,%s) in %s:\r\nMust not contain '|' and not "
-                                u"be \"\", \".\" nor \"..\".";
-constexpr char16_t PARAMETER_TOO_LONG[] =
-    u"Error at (%2,%3) in %4:\r\nFunction parameter is too long.";
-constexpr char16_t NO_MEMORY[] = u"Error at (%2,%3) in %4:\r\nOut of memory.";
+constexpr auto NO_BRACE = at_place(u"Expected '{' directly after \\zfet.");
+constexpr auto NO_CLOSING_BRACE = at_place(u"Expected a closing '}'.");
+constexpr auto NO_CLOSING_PARENTHESIS = at_place(u"Expected a closing ')'.");
+constexpr auto ONLY_ZFET = on_token(u"Expected \\zfet{ only.");
+constexpr auto NOT_A_NAME = on_token(u"Expected a component name instead.");
+constexpr auto NO_ASSIGNMENT = on_token(u"Expected assignment '=' instead.");
+constexpr auto NOT_DIRECT = on_token(u"Given name must be a direct string.");
+constexpr auto STRING_TOO_LONG = at_place(u"String of length %s is too long.");
+constexpr auto BAD_NAME = on_token(u"Must not contain '|' and not "
+                                   u"be \"\", \".\" nor \"..\".");
+constexpr auto PARAMETER_TOO_LONG = at_place(u"Function parameter is too long.");
+constexpr auto NO_MEMORY = at_place(u"Out of memory.");
 
 const char16_t* const ACCESS_KEYWORDS[] = {u"private", u"enclosed", u"protected", u"public",
                                            u"replace"};
@@ -263,8 +258,7 @@ bool direct_string_check(Word* out, lstring value, lstring* string) {
         ++length;
     }
     if (length >= MAX_CONTAINER_NAME) {
-        const char16_t* args[] = {STRING_TOO_LONG, number_text(0, length)};
-        error_make_at(out, 0, args, 2, r.range.start, r.range.end);
+        error_at(out, STRING_TOO_LONG, r.range.start, r.range.end, number_text(0, length));
         return false;
     }
     lstring inner{first, closing};

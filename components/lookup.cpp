@@ -11,10 +11,9 @@ namespace zfet {
 namespace {
 
 constexpr char16_t NO_MAIN[] = u"Error: root has no main...!";
-constexpr char16_t ACCESS_FORMAT[] = u"Error on '%s' at (%s,%s) in %s:\r\nComponent has %s access "
-                                     u"inside %s.\r\nExpected at least %s access.";
-constexpr char16_t DOWNGRADE_FORMAT[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nCannot downgrade access from %s to %s.";
+constexpr auto ACCESS_FORMAT = on_token(u"Component has %s access "
+                                        u"inside %s.\r\nExpected at least %s access.");
+constexpr auto DOWNGRADE_FORMAT = on_token(u"Cannot downgrade access from %s to %s.");
 
 // One piece of a path between separators; end is the separator or the end of
 // the path, so a message positioned at (start, end) shows the segment.
@@ -65,9 +64,8 @@ void access_error(Word* out, const component* found, const component* where, int
                   const segment& s) {
     if (out == nullptr) return;
     char16_t* name = container_name(where);
-    const char16_t* args[] = {ACCESS_FORMAT, access_name_wide(effective_access(found)),
-                              name != nullptr ? name : u"", access_name_wide(required)};
-    error_make_at(out, 0, args, 4, s.start, s.end);
+    error_at(out, ACCESS_FORMAT, s.start, s.end, access_name_wide(effective_access(found)),
+             name != nullptr ? name : u"", access_name_wide(required));
     mem_resize(name, 0, "wchar");
 }
 
@@ -184,8 +182,8 @@ component* find_component(Word* out, component* container, lstring name, unsigne
 
 bool access_downgrade_check(Word* out, std::int32_t inherited, std::int32_t now, lstring name) {
     if (now >= inherited) return true;
-    const char16_t* args[] = {DOWNGRADE_FORMAT, access_name_wide(inherited), access_name_wide(now)};
-    error_make_at(out, 0, args, 3, name.start, name.end);
+    error_at(out, DOWNGRADE_FORMAT, name.start, name.end, access_name_wide(inherited),
+             access_name_wide(now));
     return false;
 }
 

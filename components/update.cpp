@@ -27,19 +27,15 @@ namespace zfet {
 namespace {
 
 constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
-constexpr char16_t TOO_DEEP[] =
-    u"Error at (%2,%3) in %4:\r\nInner container is too deep down the lineage.";
-constexpr char16_t NEEDS_NAME[] =
-    u"Error at (%2,%3) in %4:\r\nNon-top-level container must have a name.";
-constexpr char16_t TYPE_NOT_NAME[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nThe type must be same as the name so to override.";
-constexpr char16_t TYPE_HAS_PARAMETERS[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nCannot inherit a sibling that takes parameters.";
+constexpr auto TOO_DEEP = at_place(u"Inner container is too deep down the lineage.");
+constexpr auto NEEDS_NAME = at_place(u"Non-top-level container must have a name.");
+constexpr auto TYPE_NOT_NAME = on_token(u"The type must be same as the name so to override.");
+constexpr auto TYPE_HAS_PARAMETERS = on_token(u"Cannot inherit a sibling that takes parameters.");
 constexpr char16_t NO_SIBLING[] = u"%s\r\nSo cannot access the sibling container.";
-constexpr char16_t TYPE_REMOVED[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nThe type of this container is removed by the same update.";
-constexpr char16_t IN_USE[] = u"Error on '%s' at (%s,%s) in %s:\r\nAn existing container cannot "
-                              u"be updated while an evaluation runs.";
+constexpr auto TYPE_REMOVED =
+    on_token(u"The type of this container is removed by the same update.");
+constexpr auto IN_USE = on_token(u"An existing container cannot "
+                                 u"be updated while an evaluation runs.");
 constexpr char16_t NO_MEMORY[] = u"Error: out of memory while updating the containers.";
 
 // The change set: elements ordered by component address.

@@ -21,8 +21,7 @@ namespace {
 constexpr char16_t NO_COMPONENT[] = u"Error: the instruction names no component.";
 constexpr char16_t NO_CODE[] = u"Error: the component has no compiled code.";
 constexpr char16_t TOO_MANY_RECURSIONS[] = u"Found too many recursive calls.";
-constexpr char16_t RECURSION_QUESTION[] =
-    u"Warning on '%s' at (%s,%s) in %s:\r\nFound too many recursive calls. Continue?";
+constexpr auto RECURSION_QUESTION = warning_on_token(u"Found too many recursive calls. Continue?");
 constexpr char16_t NOT_A_STRING[] = u"Left to operation must evaluate to a string.";
 constexpr char16_t EXPECTED_FUNCTION[] = u"Expected a function not a variable.";
 constexpr char16_t EXPECTED_VARIABLE[] = u"Expected a variable not a function.";

@@ -29,6 +29,10 @@ constexpr char16_t NESTED_TRY[] = u"A try() inside another is not allowed.";
 constexpr char16_t VALUE_TOO_LARGE[] = u"The value is too large to be kept by ':='.";
 constexpr char16_t PARAMETER_MISSING[] = u"The parameter is not in the argument of this call.";
 constexpr char16_t PRINT_FORMAT[] = u"[On \"%s\" at (%s,%s) in %s]\r\n%s";
+// The outermost frame's wrapping of an error: its place, then its text; a
+// token that is itself quoted stands without the quotes.
+constexpr auto WRAP = on_token(u"%s");
+constexpr auto WRAP_QUOTED = on_text(u"%s");
 
 // The depth of the frame whose eval or call() started the run now beginning.
 // A nested run counts on from it, so that recursion through eval and call()
@@ -520,9 +524,7 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
     if (first == nullptr) return nullptr;
     const char16_t* text = error != nullptr ? error_text(error) : nullptr;
     if (text == nullptr) text = u"";
-    const char16_t* format = first->ch == u'"' || first->ch == u'\''
-                                 ? u"Error on %s at (%s,%s) in %s:\r\n%s"
-                                 : u"Error on '%s' at (%s,%s) in %s:\r\n%s";
+    const char16_t* format = first->ch == u'"' || first->ch == u'\'' ? WRAP_QUOTED : WRAP;
     return error_wrap_at(out, format, text, first, token_end(instruction));
 }
 
