@@ -93,17 +93,17 @@ bool string_equals_word(const Word* v, const lchar* start, const lchar* end) {
 int parameter_index(const component* c, const lchar* start, const lchar* end) {
     const parameter_list& list = effective_parameters(c);
     if (list.count < 2) return -1;
-    auto* value = const_cast<Word*>(list.value);
+    const Word* value = list.value;
     const Word* limit = value + PARAMETER_WORDS;
     struct level {
-        Word* slot;
+        const Word* slot;
         Word left;
     };
     // A tuple header takes two words, so the nesting cannot pass this.
     level levels[PARAMETER_WORDS / 2 + 1];
     int depth = 0;
     int index = 0;
-    Word* member = value;
+    const Word* member = value;
     for (;;) {
         if (member < value || member >= limit) return -1;
         if (is_tuple_header(*member)) {
@@ -118,7 +118,7 @@ int parameter_index(const component* c, const lchar* start, const lchar* end) {
             --depth;
         if (depth == 0) return -1;
         level& l = levels[depth - 1];
-        Word* slot = l.slot;
+        const Word* slot = l.slot;
         if (slot < value || slot >= limit) return -1;
         member = is_offset(*slot) ? slot + low_field(*slot) : slot;
         l.slot = value_next(slot);

@@ -43,14 +43,14 @@ bool recursion_may_go_on(const run_state& s, const Word* instruction) {
     return engine_host().message_box(u"Warning", text, true);
 }
 
-bool match(Word* argument, Word* structure, Word* pointers, Word capacity, Word& k) {
-    Word* st = value_resolve(structure);
+bool match(Word* argument, const Word* structure, Word* pointers, Word capacity, Word& k) {
+    const Word* st = value_resolve(structure);
     Word* arg = value_resolve(argument);
     if (st == nullptr || arg == nullptr) return false;
     if (is_tuple_header(*st)) {
         Word n = tuple_count(st);
         if (!is_tuple_header(*arg) || tuple_count(arg) != n) return false;
-        Word* s_slot = st + 2;
+        const Word* s_slot = st + 2;
         Word* a_slot = arg + 2;
         for (Word i = 0; i < n; ++i) {
             if (!match(a_slot, s_slot, pointers, capacity, k)) return false;
@@ -86,7 +86,7 @@ bool match_parameters(Word* argument, const Word* structure, Word* pointers, Wor
         return true;
     }
     Word k = 0;
-    return match(argument, const_cast<Word*>(structure), pointers, capacity, k);
+    return match(argument, structure, pointers, capacity, k);
 }
 
 Word* structure_mismatch_error(Word* position, Word* argument, const Word* structure,

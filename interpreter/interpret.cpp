@@ -107,9 +107,7 @@ Step end_instruction(run_state& s) {
     Word* start = value_back(s.top);
     Word* v = value_resolve(start);
     bool error = v == nullptr || is_error_header(*v);
-    if (!error)
-        cache_result(static_cast<component*>(const_cast<void*>(end_owner(instruction))), v,
-                     frame_context(frame));
+    if (!error) cache_result(end_owner(instruction), v, frame_context(frame));
 
     if (frame_return(frame) == nullptr) {
         // The outermost frame: its result goes where the entry frame says.
@@ -404,7 +402,7 @@ Step execute(run_state& s) {
 // check has to look.
 bool may_be_error(const Word* top, const Word* frame) {
     if (top <= frame + FRAME_WORDS) return false;
-    return !is_plain_value(*value_back(const_cast<Word*>(top)));
+    return !is_plain_value(*value_back(top));
 }
 
 // The common return, done completely or not begun (false): a result that is
@@ -414,7 +412,7 @@ bool end_plain(run_state& r) {
     if (!frame_has_value(r)) return false;
     Word* start = value_back(r.top);
     if (!is_plain_value(*start)) return false;
-    if (caches_result(static_cast<const component*>(end_owner(r.pc)))) return false;
+    if (caches_result(end_owner(r.pc))) return false;
     if (frame_return(r.frame) == nullptr) return false;
     return_to_caller(r, start, start);
     return true;

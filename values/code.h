@@ -17,6 +17,8 @@
 
 namespace zfet {
 
+struct component;
+
 constexpr Word instruction_word(Word id, Word operands) {
     return 0x10000000u | ((id & 0xFFFu) << 16) | (operands & 0xFFFFu);
 }
@@ -186,9 +188,9 @@ inline Word* lhs_value(Word* instruction) {
 }
 
 // The owner of an end instruction, null when it has none.
-inline const void* end_owner(const Word* instruction) {
+inline component* end_owner(const Word* instruction) {
     return instruction_length(*instruction) >= END_OWNER_OPERANDS
-               ? operand_address(instruction, END_OWNER)
+               ? operand_address<component>(instruction, END_OWNER)
                : nullptr;
 }
 

@@ -116,9 +116,15 @@ inline Word* value_resolve(Word* v) {
     if (kind != KIND_OFFSET && kind != KIND_POINTER) return v;
     return detail::value_resolve_chain(v);
 }
+inline const Word* value_resolve(const Word* v) {
+    return value_resolve(const_cast<Word*>(v)); // resolving writes nothing
+}
 // The position just after a member slot's value (a leading forward offset is
 // skipped first).
 Word* value_next(Word* slot);
+inline const Word* value_next(const Word* slot) {
+    return value_next(const_cast<Word*>(slot)); // reads only
+}
 // The type class of the header at v (0 for null).
 inline Word value_type_class(const Word* v) {
     if (v == nullptr) return TC_ERROR;
@@ -161,6 +167,10 @@ inline bool is_string(const Word* v) {
 
 // The back-walk: the start of the top value, found from the stack top alone.
 inline Word* value_back(Word* top) {
+    Word w = top[-1];
+    return is_offset(w) ? top - (low_field(w) + 1) : top - 1;
+}
+inline const Word* value_back(const Word* top) {
     Word w = top[-1];
     return is_offset(w) ? top - (low_field(w) + 1) : top - 1;
 }
