@@ -101,8 +101,7 @@ bool is_word(const lstring& s, const char* text) {
 // whatever was compiled against one of them is compiled again and cannot
 // keep calling a deleted record. Nesting is bounded by the container depth.
 void drop_inners(component* c) {
-    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it)) {
-        auto* inner = static_cast<component*>(it);
+    for (component* inner : elements_of<component>(c->inners)) {
         inner->state = NOFOUND;
         mark(inner);
         if (inner->inners.count != 0) drop_inners(inner);
@@ -117,11 +116,10 @@ void purge_replacements(component* container, const Word* block) {
         return;
     const Word* end = code_end(block);
     for (;;) {
-        void* stale = nullptr;
-        for (void* it = avl_first(&container->replacement); it != nullptr; it = avl_next(it)) {
-            auto* p = static_cast<const Word*>(pointer_set_value(it));
+        const Word* stale = nullptr;
+        for (const Word* p : pointers_of<const Word>(container->replacement)) {
             if (p >= block && p < end) {
-                stale = pointer_set_value(it);
+                stale = p;
                 break;
             }
         }
@@ -152,8 +150,8 @@ void retarget_ends(component* c, const lchar* terminator, lchar* close) {
                 set_token(p, token_first(p), close);
         }
     }
-    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it))
-        retarget_ends(static_cast<component*>(it), terminator, close);
+    for (component* inner : elements_of<component>(c->inners))
+        retarget_ends(inner, terminator, close);
 }
 
 // Links the separate chain `text` of container c into the enclosing text in
@@ -243,10 +241,10 @@ void commit_component(component* c) {
         c->access1 = c->access2;
     }
     avl_clear(&c->replacement);
-    for (void* it = avl_first(&c->depend1); it != nullptr; it = avl_next(it))
-        pointer_set_remove(&static_cast<component*>(pointer_set_value(it))->depOnMe, c);
-    for (void* it = avl_first(&c->depend2); it != nullptr; it = avl_next(it))
-        pointer_set_add(&static_cast<component*>(pointer_set_value(it))->depOnMe, c);
+    for (component* x : pointers_of<component>(c->depend1))
+        pointer_set_remove(&x->depOnMe, c);
+    for (component* x : pointers_of<component>(c->depend2))
+        pointer_set_add(&x->depOnMe, c);
     avl_clear(&c->depend1);
     c->depend1 = c->depend2;
     c->depend2 = avl_tree{};
@@ -508,8 +506,7 @@ component* build::run() {
     if (!set_type(k, inherited, k->name2)) return nullptr;
 
     // 8. The records of the old text are not yet named by the new one.
-    for (void* it = avl_first(&k->inners); it != nullptr; it = avl_next(it)) {
-        auto* inner = static_cast<component*>(it);
+    for (component* inner : elements_of<component>(k->inners)) {
         if (inner->state == ISPARSE) {
             inner->state = ISFOUND;
         } else if (inner->state == DOPARSE) {
@@ -522,8 +519,7 @@ component* build::run() {
     // 9. The statements.
     bool completed = insert(k);
 
-    for (void* it = avl_first(&k->inners); it != nullptr; it = avl_next(it)) {
-        auto* inner = static_cast<component*>(it);
+    for (component* inner : elements_of<component>(k->inners)) {
         if (inner->state != ISFOUND && inner->state != DOFOUND) continue;
         if (completed) {
             // 10. Absent from the new text: removed at commit.
@@ -588,8 +584,8 @@ void mark(component* c) {
         }
         if (!inserted || x->state == CREATED) continue;
         if (x->state != ISFOUND && x->state != DOFOUND && x->state != NOFOUND) x->state = DOPARSE;
-        for (void* it = avl_first(&x->depOnMe); it != nullptr; it = avl_next(it))
-            if (!pending.push(pointer_set_value(it))) change_set_short = true;
+        for (component* user : pointers_of<component>(x->depOnMe))
+            if (!pending.push(user)) change_set_short = true;
     }
 }
 
@@ -599,23 +595,22 @@ bool prepare_all(Word* out) {
         return false;
     }
     // A container must not keep a type that this update removes.
-    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it)) {
-        component* c = static_cast<change*>(it)->c;
+    for (change* e : elements_of<change>(change_set)) {
+        component* c = e->c;
         if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND)
             return fail_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
     }
-    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it))
-        if (prepare_component(out, static_cast<change*>(it)->c) == nullptr) return false;
+    for (change* e : elements_of<change>(change_set))
+        if (prepare_component(out, e->c) == nullptr) return false;
     return true;
 }
 
 void finish(bool commit) {
-    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it)) {
-        component* parent = static_cast<change*>(it)->c->parent;
+    for (change* e : elements_of<change>(change_set)) {
+        component* parent = e->c->parent;
         if (change* p = parent != nullptr ? find_change(parent) : nullptr) ++p->counter;
     }
-    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it)) {
-        auto* e = static_cast<change*>(it);
+    for (change* e : elements_of<change>(change_set)) {
         while (e != nullptr && e->counter == 0) {
             e->counter = -1;
             component* parent = e->c->parent; // read before the record may go
@@ -727,8 +722,8 @@ void forget_contexts(component* c, const avl_tree& live) {
         c->cache_context = nullptr;
         c->cache_stamp = 0;
     }
-    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it))
-        forget_contexts(static_cast<component*>(it), live);
+    for (component* inner : elements_of<component>(c->inners))
+        forget_contexts(inner, live);
 }
 
 } // namespace
@@ -744,14 +739,12 @@ int apply_replacements(Word* out, component* c, int mode) {
     if (count == 0 || !in_container_list(c)) return 0;
     avl_tree live;
     collect_replacements(c->oper1, &live);
-    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it)) {
-        auto* inner = static_cast<component*>(it);
+    for (component* inner : elements_of<component>(c->inners)) {
         if (!is_container_record(inner)) collect_replacements(inner->oper1, &live);
     }
-    for (void* it = avl_first(&c->replacement); it != nullptr; it = avl_next(it)) {
-        void* instruction = pointer_set_value(it);
+    for (Word* instruction : pointers_of<Word>(c->replacement)) {
         if (pointer_set_contains(&live, instruction))
-            write_back(out, static_cast<Word*>(instruction));
+            write_back(out, instruction);
     }
     avl_clear(&live);
     avl_clear(&c->replacement);
@@ -763,8 +756,8 @@ namespace {
 // Every record of c's subtree; the nesting of containers bounds the depth.
 void collect_subtree(component* c, avl_tree* records) {
     pointer_set_add(records, c);
-    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it))
-        collect_subtree(static_cast<component*>(it), records);
+    for (component* inner : elements_of<component>(c->inners))
+        collect_subtree(inner, records);
 }
 
 } // namespace
@@ -779,24 +772,22 @@ bool remove_with_dependents(Word* out, component* c) {
     while (auto* x = static_cast<component*>(pending.pop())) {
         if (pointer_set_add(&seen, x) != 1) continue;
         collect_subtree(x, &doomed);
-        for (void* it = avl_first(&x->inherits); it != nullptr; it = avl_next(it))
-            pending.push(pointer_set_value(it));
+        for (component* heir : pointers_of<component>(x->inherits))
+            pending.push(heir);
     }
     // What stays but was compiled against a record that goes.
-    for (void* it = avl_first(&doomed); it != nullptr; it = avl_next(it)) {
-        auto* d = static_cast<component*>(pointer_set_value(it));
-        for (void* u = avl_first(&d->depOnMe); u != nullptr; u = avl_next(u))
-            if (!pointer_set_contains(&doomed, pointer_set_value(u)))
-                pointer_set_add(&survivors, pointer_set_value(u));
+    for (component* d : pointers_of<component>(doomed)) {
+        for (component* u : pointers_of<component>(d->depOnMe))
+            if (!pointer_set_contains(&doomed, u))
+                pointer_set_add(&survivors, u);
     }
     avl_clear(&doomed);
     avl_clear(&seen);
     bool removed = container_remove_confirm(c);
     if (removed) {
-        for (void* it = avl_first(&survivors); it != nullptr; it = avl_next(it))
-            static_cast<component*>(pointer_set_value(it))->state = DOPARSE;
-        for (void* it = avl_first(&survivors); it != nullptr; it = avl_next(it)) {
-            auto* x = static_cast<component*>(pointer_set_value(it));
+        for (component* x : pointers_of<component>(survivors))
+            x->state = DOPARSE;
+        for (component* x : pointers_of<component>(survivors)) {
             if (x->oper2 != nullptr || prepare_component(out, x) != nullptr) continue;
             // What no longer compiles keeps its error as its code, which
             // the interpreter gives as the result.
@@ -805,8 +796,8 @@ bool remove_with_dependents(Word* out, component* c) {
             if (x->oper2 != nullptr)
                 std::memcpy(x->oper2, out, (std::size_t(size) + 1) * sizeof(Word));
         }
-        for (void* it = avl_first(&survivors); it != nullptr; it = avl_next(it))
-            commit_component(static_cast<component*>(pointer_set_value(it)));
+        for (component* x : pointers_of<component>(survivors))
+            commit_component(x);
         forget_removed_containers();
     }
     avl_clear(&survivors);
