@@ -273,9 +273,8 @@ bool container_remove_confirm(component* c) {
     avl_tree seen;
     bool ok = collect_inheritors(c, &collected, &seen);
     if (ok && collected.count > 1) {
-        char16_t* text = removal_text(collected);
-        ok = text != nullptr && engine_host().message_box(u"Confirm removal", text, true);
-        mem_resize(text, 0, "wchar");
+        owned_block<char16_t> text(removal_text(collected), "wchar");
+        ok = text && engine_host().message_box(u"Confirm removal", text.get(), true);
     }
     if (ok) {
         // A collected container inside another collected one goes with its
@@ -416,11 +415,9 @@ bool component_check(const component* c, bool recursive, bool committed_only) {
         if (!avl_check(t)) return false;
     if (c->zfet1.start != nullptr && !in_container_list(c)) return false;
     for (component* x : pointers_of<component>(c->depOnMe))
-        if (!pointer_set_contains(&x->depend1, c))
-            return false;
+        if (!pointer_set_contains(&x->depend1, c)) return false;
     for (component* x : pointers_of<component>(c->depend1))
-        if (!pointer_set_contains(&x->depOnMe, c))
-            return false;
+        if (!pointer_set_contains(&x->depOnMe, c)) return false;
     if (c->parent != nullptr && inner_by_name(c->parent, effective_name(c)) != c) return false;
     if (c->type1 != nullptr && !pointer_set_contains(&c->type1->inherits, c)) return false;
     for (component* x : pointers_of<component>(c->inherits))

@@ -54,19 +54,17 @@ char16_t* container_name(const component* k) {
 
 void not_found_error(Word* out, const component* where, const segment& s) {
     if (out == nullptr) return;
-    char16_t* name = container_name(where);
-    const char16_t* args[] = {message_text(Cannot_Find_Component), name != nullptr ? name : u""};
+    owned_block<char16_t> name(container_name(where), "wchar");
+    const char16_t* args[] = {message_text(Cannot_Find_Component), name ? name.get() : u""};
     error_make_at(out, 0, args, 2, s.start, s.end);
-    mem_resize(name, 0, "wchar");
 }
 
 void access_error(Word* out, const component* found, const component* where, int required,
                   const segment& s) {
     if (out == nullptr) return;
-    char16_t* name = container_name(where);
+    owned_block<char16_t> name(container_name(where), "wchar");
     error_at(out, ACCESS_FORMAT, s.start, s.end, access_name_wide(effective_access(found)),
-             name != nullptr ? name : u"", access_name_wide(required));
-    mem_resize(name, 0, "wchar");
+             name ? name.get() : u"", access_name_wide(required));
 }
 
 bool siblings(const component* a, const component* b) {

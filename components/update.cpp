@@ -424,14 +424,12 @@ component* build::run() {
             return give_up();
         }
         // The source name is the name as given; the file name follows the bar.
-        char16_t* wide = lchar_to_wide_copy(name.start, name.end);
-        if (wide == nullptr) {
+        owned_block<char16_t> wide(lchar_to_wide_copy(name.start, name.end), "wchar");
+        if (!wide) {
             error_make_text(out, NO_MEMORY);
             return give_up();
         }
-        bool loaded = load_definition_file(out, wide + 1, wide, &text);
-        mem_resize(wide, 0, "wchar");
-        if (!loaded) return give_up();
+        if (!load_definition_file(out, wide.get() + 1, wide.get(), &text)) return give_up();
         parent = root;
         if (!split_statements(out, text, &statements)) return give_up();
     }
@@ -470,17 +468,16 @@ component* build::run() {
 
     // 4. Approval.
     {
-        char16_t* wide = lchar_to_wide_copy(name.start, name.end);
-        if (wide == nullptr) {
+        owned_block<char16_t> wide(lchar_to_wide_copy(name.start, name.end), "wchar");
+        if (!wide) {
             error_make_text(out, NO_MEMORY);
             return give_up();
         }
         bool has_type = type_statement != nullptr &&
                         !lchar_is_blank(type_statement->value.start, type_statement->value.end, 0);
-        bool approved = engine_host().approve_container(
-            out, existing != nullptr ? existing : parent, wide, has_type, existing == nullptr);
-        mem_resize(wide, 0, "wchar");
-        if (!approved) return give_up();
+        if (!engine_host().approve_container(out, existing != nullptr ? existing : parent,
+                                             wide.get(), has_type, existing == nullptr))
+            return give_up();
     }
 
     // 5. The record; from here on it owns the name and the text, and it is
@@ -743,8 +740,7 @@ int apply_replacements(Word* out, component* c, int mode) {
         if (!is_container_record(inner)) collect_replacements(inner->oper1, &live);
     }
     for (Word* instruction : pointers_of<Word>(c->replacement)) {
-        if (pointer_set_contains(&live, instruction))
-            write_back(out, instruction);
+        if (pointer_set_contains(&live, instruction)) write_back(out, instruction);
     }
     avl_clear(&live);
     avl_clear(&c->replacement);
@@ -778,8 +774,7 @@ bool remove_with_dependents(Word* out, component* c) {
     // What stays but was compiled against a record that goes.
     for (component* d : pointers_of<component>(doomed)) {
         for (component* u : pointers_of<component>(d->depOnMe))
-            if (!pointer_set_contains(&doomed, u))
-                pointer_set_add(&survivors, u);
+            if (!pointer_set_contains(&doomed, u)) pointer_set_add(&survivors, u);
     }
     avl_clear(&doomed);
     avl_clear(&seen);

@@ -199,23 +199,22 @@ Step call_member(run_state& s) {
     // the source text up to the token's end.
     Word n = string_length(string);
     const char16_t* chars = string_chars(string);
-    auto* path =
-        static_cast<lchar*>(mem_resize(nullptr, (long long)(sizeof(lchar) * (n + 1)), "lchar"));
-    if (path == nullptr) {
+    owned_block<lchar> path(n + 1, "lchar");
+    if (!path) {
         s.top = error_make_text(start, NO_MEMORY);
         return Step::check;
     }
-    std::memset(path, 0, sizeof(lchar) * (n + 1));
+    std::memset(path.get(), 0, sizeof(lchar) * (n + 1));
     for (Word i = 0; i <= n; ++i) {
         path[i].ch = i < n ? chars[i] : u'|';
         path[i].prev = i > 0 ? &path[i - 1] : nullptr;
         path[i].next = i < n ? &path[i + 1] : nullptr;
     }
-    lchar_set_positions(path, &path[n], 1, 1, u"path");
+    lchar_set_positions(path.get(), &path[n], 1, 1, u"path");
     path[n].next = dot != nullptr ? dot->next : nullptr;
 
     if (names_top_level_container(chars, n) &&
-        find_by_path(nullptr, k, lstring{path, &path[n]}, FIND_QUIET) == nullptr) {
+        find_by_path(nullptr, k, lstring{path.get(), &path[n]}, FIND_QUIET) == nullptr) {
         // A top-level container that does not exist yet is read from the
         // file of its name, as an update of its own.
         lstring name = lchar_new(int(n));
@@ -228,13 +227,11 @@ Step call_member(run_state& s) {
         bool built = made != nullptr && prepare_all(out);
         finish(built);
         if (!built) {
-            mem_resize(path, 0, "lchar");
             s.top = value_move_down(start, after_value(out));
             return Step::check;
         }
     }
-    component* m = find_by_path(start, k, lstring{path, dot != nullptr ? end : &path[n]}, 0);
-    mem_resize(path, 0, "lchar");
+    component* m = find_by_path(start, k, lstring{path.get(), dot != nullptr ? end : &path[n]}, 0);
     if (m == nullptr) {
         s.top = after_value(start);
         return Step::check;
