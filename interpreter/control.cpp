@@ -1,3 +1,5 @@
+// The built-in functions that run other code, eval and call(), and the deep
+// copy of call()'s result.
 #include "interpreter/control.h"
 
 #include <cstring>

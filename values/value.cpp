@@ -1,3 +1,5 @@
+// The value word format: the general size, resolve, type-class and copy rules,
+// pointers, packing and the per-member maps.
 #include "values/value.h"
 
 #include <cstring>
