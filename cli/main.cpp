@@ -43,8 +43,12 @@ int main(int argc, char** argv) {
         cli::Session session;
         session.run(options);
         set_engine_host(nullptr);
-        engine_setup(0);
         status = session.failed() ? 1 : 0;
+#if defined(__SANITIZE_ADDRESS__)
+        // The process exit frees all the engine holds; only the sanitizer
+        // build tears it down, so that a leak stays visible.
+        engine_setup(0);
+#endif
     });
     return status;
 }
