@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "operations/operations.h"
+#include "operations/plain.h"
 #include "operations/stack_operands.h"
 #include "tables/tables.h"
 #include "values/convert.h"
@@ -57,6 +58,13 @@ Word* element(Word* table, std::int64_t index) {
     return load_address<Word>(table + 2 * index);
 }
 
+bool plain_elements(Word* table, std::int64_t count) {
+    Number n;
+    for (std::int64_t i = 0; i < count; ++i)
+        if (!plain_number(element(table, i), n)) return false;
+    return true;
+}
+
 // a2 b3 - a3 b2, a3 b1 - a1 b3, a1 b2 - a2 b1, in that order.
 Word* cross_product(Word* out, Word* top, Word* a, Word* b) {
     Word* av[3];
@@ -96,8 +104,22 @@ Word* matrix_product(Word* out, Word* top, Word* left, const Shape& ls, Word* ri
 
     Word* result = rt + right_words;
     Word* end = result;
+    // With plain elements each sum is formed in host numbers by the same
+    // rules, from the integer 0 on, and pushed as the general path pushes it.
+    bool plain = plain_kernels_on() && plain_elements(lt, m * n) && plain_elements(rt, n * q) &&
+                 stack_fits(result, std::size_t(m) * std::size_t(q) * 5 + std::size_t(m) * 3 + 64);
     for (std::int64_t i = 0; i < m; ++i) {
         for (std::int64_t j = 0; j < q; ++j) {
+            if (plain) {
+                Number sum{NumKind::integer, 0, 0.0, 0.0}, a{}, b{};
+                for (std::int64_t k = 0; k < n; ++k) {
+                    plain_number(element(lt, i * n + k), a);
+                    plain_number(element(rt, k * q + j), b);
+                    sum = real_sum(sum, real_product(a, b));
+                }
+                end = push_real(end, sum);
+                continue;
+            }
             Word* sum = end;
             end = push_integer(sum, 0);
             for (std::int64_t k = 0; k < n && !is_error_header(*sum); ++k) {
