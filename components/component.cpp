@@ -20,6 +20,15 @@ namespace {
 
 component root_record;
 bool root_made = false;
+std::uint64_t records_made = 0;
+
+// The inheritors of a container in the order in which they were created, so
+// that the removal question lists them the same way in every run.
+int compare_by_creation(const void* key, const void* element, int) {
+    auto a = (*static_cast<const component* const*>(key))->serial;
+    auto b = (*static_cast<const component* const*>(element))->serial;
+    return a < b ? -1 : a > b ? 1 : 0;
+}
 linked_list containers;
 std::uint32_t counter = 0;
 
@@ -178,6 +187,8 @@ component* root_container() {
         root_record = component{};
         root_record.state = CREATED;
         root_record.inners.compare = compare_components;
+        root_record.inherits.compare = compare_by_creation;
+        root_record.serial = ++records_made;
         root_made = true;
     }
     return &root_record;
@@ -200,12 +211,19 @@ component* inner_by_name(const component* container, lstring name) {
                                           &name, 0, 0, compare_name_to_component));
 }
 
+void release_parameters(parameter_list& list) {
+    mem_resize(list.value, 0, "parameters");
+    list = parameter_list{};
+}
+
 component* component_create(component* parent, lstring name) {
     if (parent == nullptr) return root_container();
     void* element = avl_new_node(nullptr, sizeof(component));
     if (element == nullptr) return nullptr;
     auto* c = new (element) component();
     c->inners.compare = compare_components;
+    c->inherits.compare = compare_by_creation;
+    c->serial = ++records_made;
     c->parent = parent;
     c->name2 = name;
     c->state = CREATED;
@@ -249,6 +267,8 @@ void component_delete(component* c) {
     release_range(c->zfet2);
     release_code(c->oper1);
     release_code(c->oper2);
+    release_parameters(c->para1);
+    release_parameters(c->para2);
     if (c->cache != nullptr && c->cache != c->cache_inline) mem_resize(c->cache, 0, "cache");
     c->cache = nullptr;
     c->cache_words = 0;

@@ -293,9 +293,13 @@ bool compile_parameters(Word* out, lstring parameters, parameter_list* list) {
     std::int64_t names = tuple_count_values(v);
     if (std::size_t(size) + 1 > std::size_t(PARAMETER_WORDS) || names < 0)
         return fail_at(out, PARAMETER_TOO_LONG, parameters.start, parameters.end);
+    auto* block = static_cast<Word*>(mem_resize(
+        nullptr, static_cast<long long>((std::size_t(size) + 1) * sizeof(Word)), "parameters"));
+    if (block == nullptr) return fail_at(out, NO_MEMORY, parameters.start, parameters.end);
+    std::memmove(block, v, std::size_t(size) * sizeof(Word));
+    block[size] = trailer_word(size);
     list->count = Word(names + 1);
-    std::memmove(list->value, v, std::size_t(size) * sizeof(Word));
-    list->value[size] = trailer_word(size);
+    list->value = block;
     return true;
 }
 

@@ -216,8 +216,9 @@ void commit_component(component* c) {
         release(c->name1);
         c->name1 = c->name2;
         c->name2 = lstring{};
+        release_parameters(c->para1);
         c->para1 = c->para2;
-        c->para2.count = 0;
+        c->para2 = parameter_list{};
         release(c->text1);
         c->text1 = c->text2;
         c->text2 = lstring{};
@@ -266,7 +267,7 @@ void rollback_component(component* c) {
     release(c->zfet2);
     release_code(c->oper2);
     c->text2 = lstring{};
-    c->para2.count = 0;
+    release_parameters(c->para2);
     avl_clear(&c->replacement);
     avl_clear(&c->depend2);
     c->type2 = nullptr;
@@ -355,9 +356,13 @@ bool build::insert(component* k) {
             inner->access2 = s.access;
             continue;
         }
-        parameter_list parameters;
-        parameters.count = 0;
-        if (s.parameters.start != nullptr && !compile_parameters(out, s.parameters, &parameters))
+        // The statement's parameter list, until a record takes it.
+        struct held_parameters {
+            parameter_list list{};
+            ~held_parameters() { release_parameters(list); }
+        } parameters;
+        if (s.parameters.start != nullptr &&
+            !compile_parameters(out, s.parameters, &parameters.list))
             return false;
         component* receiver = k;
         if (!lstring_empty(s.name)) {
@@ -390,7 +395,9 @@ bool build::insert(component* k) {
             }
             receiver->access2 = access;
         }
-        receiver->para2 = parameters;
+        release_parameters(receiver->para2);
+        receiver->para2 = parameters.list;
+        parameters.list = parameter_list{};
         receiver->text2 = s.value;
         if (receiver->state != NOPARSE) mark(receiver);
     }

@@ -327,21 +327,29 @@ int compare_pointers(const void* key, const void* element, int /*argument*/) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+namespace {
+// A set orders by its own comparator when it has one, else by address.
+element_comparator pointer_order(const avl_tree* set) {
+    return set->compare != nullptr ? set->compare : compare_pointers;
+}
+} // namespace
+
 int pointer_set_add(avl_tree* set, const void* pointer) {
     if (set == nullptr) return -1;
     bool inserted = false;
-    void* element = avl_insert_copy(set, &pointer, sizeof(void*), 0, compare_pointers, &inserted);
+    void* element = avl_insert_copy(set, &pointer, sizeof(void*), 0, pointer_order(set), &inserted);
     if (element == nullptr) return -1;
     return inserted ? 1 : 0;
 }
 
 bool pointer_set_remove(avl_tree* set, const void* pointer) {
-    return avl_do(AVL_REMOVE, set, &pointer, sizeof(void*), 0, compare_pointers) != nullptr;
+    if (set == nullptr) return false;
+    return avl_do(AVL_REMOVE, set, &pointer, sizeof(void*), 0, pointer_order(set)) != nullptr;
 }
 
 bool pointer_set_contains(const avl_tree* set, const void* pointer) {
     if (set == nullptr) return false;
-    return find(set, &pointer, 0, compare_pointers) != nullptr;
+    return find(set, &pointer, 0, pointer_order(set)) != nullptr;
 }
 
 int pointer_set_count(const avl_tree* set) {
