@@ -158,18 +158,15 @@ TokenRecord* rule_token(Word id, lstring& range, lchar* at) {
 
 // Finds a component of that name for the word: in the lookup container and
 // its type chain, else in |GLOBAL.ZFET (a Private one there does not count).
-// A failure leaves the error of the first lookup at out.
-component* find_named(Word* out, component* container, lstring word) {
-    component* m = find_component(out, container, word);
+// The lookups write no error: most words that are no component are found by
+// a later rule, and the word that no rule explains gets the error of the
+// first lookup from resolve_word.
+component* find_named(component* container, lstring word) {
+    component* m = find_component(nullptr, container, word);
     if (m != nullptr) return m;
-    // The second lookup writes its errors behind the first one, when there
-    // is room; without room it writes none.
-    Word* later = nullptr;
-    if (out != nullptr && stack_fits(out, std::size_t(value_size(out)) + 1))
-        later = after_value(out);
-    component* global = find_by_path(later, nullptr, global_path(), 0);
+    component* global = find_by_path(nullptr, nullptr, global_path(), 0);
     if (global == nullptr) return nullptr;
-    m = find_component(later, global, word);
+    m = find_component(nullptr, global, word);
     if (m != nullptr && effective_access(m) == ACCESS_PRIVATE) return nullptr;
     return m;
 }
@@ -221,7 +218,7 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
         return r;
     }
     component* container = container_of(context);
-    component* m = find_named(out, container, {start, end});
+    component* m = find_named(container, {start, end});
     if (m != nullptr) return component_token(out, range, text_end, context, m);
     Word outsider = engine_host().outsider_id(start, end);
     if (outsider != 0) {
@@ -237,7 +234,9 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
         r->target = container;
         return r;
     }
-    return nullptr; // the error of the component lookup stays at out
+    // No rule explains the word: the component lookup's error is the result.
+    find_component(out, container, {start, end});
+    return nullptr;
 }
 
 TokenRecord* read_word(Word* out, lstring& input, lstring& range, lchar* p, Word kind,

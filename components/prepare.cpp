@@ -44,16 +44,19 @@ component* prepare_component(Word* out, component* c) {
 
     // The component that c overrides: the same name, from the type of c's
     // container on.
-    component* inherited = nullptr;
-    if (c->parent != nullptr && !lstring_empty(name))
-        inherited = find_by_path(out, c, name, FIND_SKIP_OWN);
+    // Most components override nothing: the lookup writes its error only
+    // where it is kept, for a Replace component.
+    bool named = c->parent != nullptr && !lstring_empty(name);
+    component* inherited = named ? find_by_path(nullptr, c, name, FIND_SKIP_OWN) : nullptr;
     if (inherited != nullptr) {
         if (pointer_set_add(&c->depend2, inherited) < 0) return fail(out, NO_MEMORY, name);
         if (!access_downgrade_check(out, effective_access(inherited), effective_access(c), name))
             return nullptr;
     } else if (effective_access(c) == ACCESS_REPLACE) {
         // Nothing to replace: the lookup's "Cannot find component" stays.
-        if (c->parent == nullptr || lstring_empty(name)) {
+        if (named) {
+            find_by_path(out, c, name, FIND_SKIP_OWN);
+        } else {
             const char16_t* args[] = {u"Replace component has nothing to replace."};
             error_make(out, 0, args, 1);
         }
