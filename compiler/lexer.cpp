@@ -205,8 +205,7 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
                           const TokenRecord* previous, component* context) {
     lchar* start = range.start;
     lchar* end = range.end;
-    for (TokenRecord* k = keyword_table; k->id != 0; ++k)
-        if (word_is(start, end, id_name(k->id))) return k;
+    if (TokenRecord* k = keyword_named(start, end)) return k;
     if (context == nullptr) return internal_record(Token_name);
     if (p & OPERAND_END) return rule_token(Oper_implicit_mul, range, start);
     if (lchar_compare_narrow(start, end, "LHS") == 0 && lhs_allowed(previous))
@@ -227,8 +226,7 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
         r->kind = START | ((outsider & OUTSIDER_TAKES_ARGUMENT) ? FUNCTION : VARIABLE);
         return r;
     }
-    for (TokenRecord* w = word_table; w->id != 0; ++w)
-        if (word_is(start, end, id_name(w->id))) return w;
+    if (TokenRecord* w = word_named(start, end)) return w;
     if (word_is(start, end, id_name(Reference_this))) {
         TokenRecord* r = internal_record(Token_reference);
         r->target = container;
@@ -279,10 +277,12 @@ TokenRecord* read_number(lstring& input, lstring& range, lchar* p, Word kind) {
 TokenRecord* read_symbol(lstring& input, lstring& range, lchar* p, Word kind) {
     TokenRecord* best = nullptr;
     int best_length = 0;
-    for (TokenRecord* r = operator_table; r->id != 0; ++r) {
-        const char16_t* name = id_name(r->id);
-        if (name[0] == 0) continue;
-        int n = match_symbol(p, input.end, name);
+    // Only the records whose symbol begins with this unit can match.
+    int candidates = 0;
+    TokenRecord* const* group = operators_starting_with(p->ch, &candidates);
+    for (int i = 0; i < candidates; ++i) {
+        TokenRecord* r = group[i];
+        int n = match_symbol(p, input.end, id_name(r->id));
         if (n == 0 || n < best_length) continue;
         if ((r->kind & OPEN_BRACKET) && (kind & OPERAND_END))
             return rule_token(r->id == OpenedBracket3 ? Oper_index : Oper_implicit_mul, range, p);
