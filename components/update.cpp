@@ -171,7 +171,7 @@ lstring splice_text(component* c, lstring old, lstring text) {
     // Release the old characters.
     for (lchar* p = old_first; p != close;) {
         lchar* next = p->next;
-        mem_resize(p, 0, "lchar");
+        node_give(p, sizeof(lchar), "lchar");
         p = next;
     }
     lstring view{close, close};
@@ -186,7 +186,7 @@ lstring splice_text(component* c, lstring old, lstring text) {
         close->prev = before;
     }
     retarget_ends(c, terminator, close);
-    mem_resize(terminator, 0, "lchar");
+    node_give(terminator, sizeof(lchar), "lchar");
     return view;
 }
 
@@ -447,7 +447,7 @@ component* build::run() {
         name.start = bar->next;
         if (name.end == nullptr) {
             if (name.start != nullptr) name.start->prev = nullptr;
-            mem_resize(bar, 0, "lchar");
+            node_give(bar, sizeof(lchar), "lchar");
         }
     }
 
@@ -699,7 +699,7 @@ void write_back(Word* out, Word* instruction) {
         p = p->next;
     }
     for (; i < n; ++i) {
-        auto* added = static_cast<lchar*>(mem_resize(nullptr, sizeof(lchar), "lchar"));
+        auto* added = static_cast<lchar*>(node_take(sizeof(lchar), "lchar"));
         if (added == nullptr) return;
         *added = *previous;
         added->ch = chars[i];
@@ -715,7 +715,7 @@ void write_back(Word* out, Word* instruction) {
         if (after != nullptr) after->prev = previous;
         while (p != after) {
             lchar* next = p->next;
-            mem_resize(p, 0, "lchar");
+            node_give(p, sizeof(lchar), "lchar");
             p = next;
         }
     }

@@ -125,7 +125,7 @@ void attach(avl_tree* tree, const Place& p, avl_node* node) {
 }
 
 void release(avl_node* node) {
-    mem_resize(node, 0, "AVL_NODE");
+    node_give(node, sizeof(avl_node) + node->size, "AVL_NODE");
 }
 
 struct Resolved {
@@ -151,8 +151,7 @@ void* avl_element_of(const avl_node* node) {
 }
 
 void* avl_new_node(const void* source, std::uint32_t size) {
-    auto* node = static_cast<avl_node*>(
-        mem_resize(nullptr, static_cast<long long>(sizeof(avl_node)) + size, "AVL_NODE"));
+    auto* node = static_cast<avl_node*>(node_take(sizeof(avl_node) + size, "AVL_NODE"));
     if (node == nullptr) return nullptr;
     std::memset(node, 0, sizeof(avl_node) + size);
     node->size = size;

@@ -33,7 +33,7 @@ char16_t empty_wide[1] = {0};
 char empty_narrow[1] = {0};
 
 lchar* new_lchar() {
-    auto* c = static_cast<lchar*>(mem_resize(nullptr, sizeof(lchar), "lchar"));
+    auto* c = static_cast<lchar*>(node_take(sizeof(lchar), "lchar"));
     if (c != nullptr) std::memset(c, 0, sizeof(lchar));
     return c;
 }
@@ -112,7 +112,7 @@ void lchar_free(lchar* start, lchar* end) {
     if (end != nullptr) return;
     while (start != nullptr) {
         lchar* next = start->next;
-        mem_resize(start, 0, "lchar");
+        node_give(start, sizeof(lchar), "lchar");
         start = next;
     }
 }

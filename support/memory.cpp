@@ -13,6 +13,71 @@ void* mem_resize(void* block, long long size, const char* /*tag*/) {
     return std::realloc(block, static_cast<std::size_t>(size));
 }
 
+namespace {
+
+#if !defined(__SANITIZE_ADDRESS__)
+// One pool per multiple of 16 bytes: a list of returned blocks, and the rest
+// of the chunk that new blocks are cut from.
+constexpr std::size_t NODE_STEP = 16;
+constexpr std::size_t NODE_CLASSES = NODE_POOL_BYTES / NODE_STEP;
+constexpr std::size_t CHUNK_BYTES = std::size_t(64) << 10;
+
+struct free_node {
+    free_node* next;
+};
+struct node_pool {
+    free_node* returned = nullptr;
+    char* fresh = nullptr;
+    char* fresh_end = nullptr;
+};
+node_pool pools[NODE_CLASSES];
+
+std::size_t class_of(std::size_t bytes) {
+    return (bytes + NODE_STEP - 1) / NODE_STEP - 1;
+}
+#endif
+
+} // namespace
+
+void* node_take(std::size_t bytes, const char* tag) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (bytes != 0 && bytes <= NODE_POOL_BYTES) {
+        std::size_t k = class_of(bytes);
+        node_pool& pool = pools[k];
+        if (free_node* n = pool.returned) {
+            pool.returned = n->next;
+            return n;
+        }
+        std::size_t size = (k + 1) * NODE_STEP;
+        if (pool.fresh == nullptr || std::size_t(pool.fresh_end - pool.fresh) < size) {
+            // The chunk's first bytes are aligned as malloc aligns (16).
+            auto* chunk = static_cast<char*>(mem_resize(nullptr, CHUNK_BYTES, "node pool"));
+            if (chunk == nullptr) return nullptr;
+            pool.fresh = chunk;
+            pool.fresh_end = chunk + CHUNK_BYTES;
+        }
+        void* node = pool.fresh;
+        pool.fresh += size;
+        return node;
+    }
+#endif
+    return mem_resize(nullptr, static_cast<long long>(bytes), tag);
+}
+
+void node_give(void* node, std::size_t bytes, const char* tag) {
+    if (node == nullptr) return;
+#if !defined(__SANITIZE_ADDRESS__)
+    if (bytes != 0 && bytes <= NODE_POOL_BYTES) {
+        auto* n = static_cast<free_node*>(node);
+        node_pool& pool = pools[class_of(bytes)];
+        n->next = pool.returned;
+        pool.returned = n;
+        return;
+    }
+#endif
+    mem_resize(node, 0, tag);
+}
+
 Word* words_resize(Word* block, std::size_t count) {
     void* p = mem_resize(block, static_cast<long long>(count * sizeof(Word)), "value");
     if (p == nullptr && count != 0) return block;
