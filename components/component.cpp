@@ -194,21 +194,64 @@ component* root_container() {
     return &root_record;
 }
 
+namespace {
+
+struct name_key {
+    std::uint64_t prefix;
+    std::uint8_t length; // 5 for every name longer than 4 units
+};
+
+name_key key_of(const lstring& name) {
+    name_key k{0, 0};
+    const lchar* c = name.start;
+    for (; k.length < 5 && !at_end(c, name.end); c = c->next, ++k.length)
+        if (k.length < 4) k.prefix |= std::uint64_t(c->ch) << (48 - 16 * k.length);
+    return k;
+}
+
+// The order of names, code unit by code unit, from their keys first: equal
+// prefixes of two short names are equal names; otherwise the texts decide.
+int compare_keyed(const name_key& a, const lstring& a_name, const name_key& b,
+                  const lstring& b_name) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    if (a.length <= 4 && b.length <= 4) return 0;
+    return lchar_compare(a_name.start, a_name.end, b_name.start, b_name.end);
+}
+
+name_key key_of(const component* c) {
+    return {c->name_prefix, c->name_short};
+}
+
+struct name_probe {
+    lstring name;
+    name_key key;
+};
+
+int compare_probe_to_component(const void* key, const void* element, int) {
+    const auto* probe = static_cast<const name_probe*>(key);
+    const auto* c = static_cast<const component*>(element);
+    return compare_keyed(probe->key, probe->name, key_of(c), effective_name(c));
+}
+
+} // namespace
+
 int compare_name_to_component(const void* key, const void* element, int) {
     const auto* name = static_cast<const lstring*>(key);
     const lstring& other = effective_name(static_cast<const component*>(element));
     return lchar_compare(name->start, name->end, other.start, other.end);
 }
 
-int compare_components(const void* key, const void* element, int argument) {
-    return compare_name_to_component(&effective_name(static_cast<const component*>(key)), element,
-                                     argument);
+int compare_components(const void* key, const void* element, int) {
+    const auto* a = static_cast<const component*>(key);
+    const auto* b = static_cast<const component*>(element);
+    return compare_keyed(key_of(a), effective_name(a), key_of(b), effective_name(b));
 }
 
 component* inner_by_name(const component* container, lstring name) {
     if (container == nullptr) return nullptr;
+    name_probe probe{name, key_of(name)};
     return static_cast<component*>(avl_do(AVL_FIND, const_cast<avl_tree*>(&container->inners),
-                                          &name, 0, 0, compare_name_to_component));
+                                          &probe, 0, 0, compare_probe_to_component));
 }
 
 void release_parameters(parameter_list& list) {
@@ -226,6 +269,9 @@ component* component_create(component* parent, lstring name) {
     c->serial = ++records_made;
     c->parent = parent;
     c->name2 = name;
+    name_key key = key_of(name);
+    c->name_prefix = key.prefix;
+    c->name_short = key.length;
     c->state = CREATED;
     if (avl_do(AVL_INSERT_NODE, &parent->inners, c, 0, 0, compare_components) != nullptr) {
         avl_free_node(c);
@@ -439,6 +485,8 @@ bool component_check(const component* c, bool recursive, bool committed_only) {
     for (component* x : pointers_of<component>(c->depend1))
         if (!pointer_set_contains(&x->depOnMe, c)) return false;
     if (c->parent != nullptr && inner_by_name(c->parent, effective_name(c)) != c) return false;
+    name_key key = key_of(effective_name(c));
+    if (key.prefix != c->name_prefix || key.length != c->name_short) return false;
     if (c->type1 != nullptr && !pointer_set_contains(&c->type1->inherits, c)) return false;
     for (component* x : pointers_of<component>(c->inherits))
         if (x->type1 != c) return false;

@@ -83,6 +83,12 @@ struct component {
     component** holder;        // the application slot that refers to this container
     Word cache_words;          // size of the separate cache block, 0 when inline or none
     std::uint64_t serial;      // the order of creation
+    // The effective name's first four units packed high to low, so that the
+    // keys of two names order as their starts; and its length, 5 for any
+    // longer name. A record's name text never changes while it is in its
+    // parent's inners (a redefinition names it again with the same text).
+    std::uint64_t name_prefix;
+    std::uint8_t name_short;
     Word cache_inline[CACHE_WORDS];
 };
 
