@@ -5,6 +5,7 @@
 #include "support/memory.h"
 #include "support/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zfet {
@@ -94,7 +95,27 @@ lstring lchar_new(int count) {
     if (count < 0) count = 0;
     lstring s;
     lchar* last = nullptr;
-    for (int i = 0; i <= count; ++i) {
+    constexpr std::size_t RUN = 1024;
+    static_assert(node_stride(sizeof(lchar)) == sizeof(lchar), "a run of lchars is an array");
+    for (int i = 0; i <= count;) {
+        // Most of the chain comes in runs from the pool, zeroed at once.
+        std::size_t want = std::min<std::size_t>(RUN, std::size_t(count - i) + 1);
+        if (auto* run = static_cast<lchar*>(node_take_run(sizeof(lchar), want))) {
+            std::memset(run, 0, want * sizeof(lchar));
+            for (std::size_t j = 0; j < want; ++j) {
+                lchar* c = run + j;
+                if (last == nullptr) {
+                    s.start = c;
+                } else {
+                    last->next = c;
+                    c->prev = last;
+                }
+                last = c;
+            }
+            i += int(want);
+            continue;
+        }
+        ++i;
         lchar* c = new_lchar();
         if (c == nullptr) break;
         if (last == nullptr) {

@@ -64,6 +64,36 @@ void* node_take(std::size_t bytes, const char* tag) {
     return mem_resize(nullptr, static_cast<long long>(bytes), tag);
 }
 
+void* node_take_run(std::size_t bytes, std::size_t count) {
+#if !defined(__SANITIZE_ADDRESS__)
+    if (bytes == 0 || bytes > NODE_POOL_BYTES || count == 0) return nullptr;
+    std::size_t k = class_of(bytes);
+    std::size_t size = (k + 1) * NODE_STEP;
+    if (count > CHUNK_BYTES / size) return nullptr;
+    node_pool& pool = pools[k];
+    std::size_t need = size * count;
+    if (pool.fresh == nullptr || std::size_t(pool.fresh_end - pool.fresh) < need) {
+        auto* chunk = static_cast<char*>(mem_resize(nullptr, CHUNK_BYTES, "node pool"));
+        if (chunk == nullptr) return nullptr;
+        // What is left of the old chunk serves single nodes later.
+        for (; pool.fresh != nullptr && pool.fresh + size <= pool.fresh_end; pool.fresh += size) {
+            auto* n = reinterpret_cast<free_node*>(pool.fresh);
+            n->next = pool.returned;
+            pool.returned = n;
+        }
+        pool.fresh = chunk;
+        pool.fresh_end = chunk + CHUNK_BYTES;
+    }
+    void* run = pool.fresh;
+    pool.fresh += need;
+    return run;
+#else
+    (void)bytes;
+    (void)count;
+    return nullptr;
+#endif
+}
+
 void node_give(void* node, std::size_t bytes, const char* tag) {
     if (node == nullptr) return;
 #if !defined(__SANITIZE_ADDRESS__)

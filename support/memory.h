@@ -28,6 +28,13 @@ Word* words_resize(Word* block, std::size_t count);
 constexpr std::size_t NODE_POOL_BYTES = 256;
 void* node_take(std::size_t bytes, const char* tag);
 void node_give(void* node, std::size_t bytes, const char* tag);
+// `count` nodes of `bytes` at once, one after the other at a stride of
+// node_stride(bytes), each to be given back on its own; null when the pool
+// has no such run (the caller then takes them one by one).
+void* node_take_run(std::size_t bytes, std::size_t count);
+constexpr std::size_t node_stride(std::size_t bytes) {
+    return (bytes + 15) / 16 * 16;
+}
 
 // The owner of one block of count T (uninitialised), freed with its tag when
 // the owner goes out of scope, on every path; null when memory ran out (or
