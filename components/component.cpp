@@ -4,6 +4,7 @@
 #include "components/component.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -233,6 +234,107 @@ int compare_probe_to_component(const void* key, const void* element, int) {
     return compare_keyed(probe->key, probe->name, key_of(c), effective_name(c));
 }
 
+// Every record of a parent's inners, by parent and name, beside the ordered
+// tree: a lookup by name costs a hash and one comparison instead of a walk
+// down the tree. Once the index cannot grow (memory ran out), lookups use
+// the tree alone.
+struct inner_index {
+    component** slot = nullptr;
+    std::uint32_t* hash = nullptr;
+    std::size_t capacity = 0; // a power of two
+    std::size_t used = 0;     // slots that are not empty, removed ones included
+    bool broken = false;
+};
+inner_index names_index;
+component* const REMOVED = reinterpret_cast<component*>(alignof(component));
+
+std::uint32_t name_hash(const component* parent, const lstring& name) {
+    auto p = std::uint64_t(reinterpret_cast<std::uintptr_t>(parent));
+    std::uint32_t h = (2166136261u ^ std::uint32_t(p ^ (p >> 32))) * 16777619u;
+    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next)
+        h = (h ^ c->ch) * 16777619u;
+    return h;
+}
+
+void index_release() {
+    mem_resize(names_index.slot, 0, "name index");
+    mem_resize(names_index.hash, 0, "name index");
+    names_index = inner_index{};
+}
+
+void index_place(component** slots, std::uint32_t* hashes, std::size_t capacity, component* c,
+                 std::uint32_t h) {
+    std::size_t s = h & (capacity - 1);
+    while (slots[s] != nullptr && slots[s] != REMOVED)
+        s = (s + 1) & (capacity - 1);
+    slots[s] = c;
+    hashes[s] = h;
+}
+
+bool index_grow() {
+    std::size_t capacity = names_index.capacity == 0 ? 256 : names_index.capacity * 2;
+    auto* slots = static_cast<component**>(
+        mem_resize(nullptr, static_cast<long long>(capacity * sizeof(component*)), "name index"));
+    auto* hashes = static_cast<std::uint32_t*>(mem_resize(
+        nullptr, static_cast<long long>(capacity * sizeof(std::uint32_t)), "name index"));
+    if (slots == nullptr || hashes == nullptr) {
+        mem_resize(slots, 0, "name index");
+        mem_resize(hashes, 0, "name index");
+        return false;
+    }
+    std::memset(slots, 0, capacity * sizeof(component*));
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < names_index.capacity; ++i) {
+        component* c = names_index.slot[i];
+        if (c == nullptr || c == REMOVED) continue;
+        index_place(slots, hashes, capacity, c, names_index.hash[i]);
+        ++used;
+    }
+    mem_resize(names_index.slot, 0, "name index");
+    mem_resize(names_index.hash, 0, "name index");
+    names_index.slot = slots;
+    names_index.hash = hashes;
+    names_index.capacity = capacity;
+    names_index.used = used;
+    return true;
+}
+
+void index_add(component* c) {
+    if (names_index.broken) return;
+    if ((names_index.used + 1) * 2 > names_index.capacity && !index_grow()) {
+        index_release();
+        names_index.broken = true;
+        return;
+    }
+    index_place(names_index.slot, names_index.hash, names_index.capacity, c,
+                name_hash(c->parent, effective_name(c)));
+    ++names_index.used;
+}
+
+// While c is still in its parent's inners, under its name.
+void index_remove(const component* c) {
+    if (names_index.broken || names_index.capacity == 0 || c->parent == nullptr) return;
+    std::uint32_t h = name_hash(c->parent, effective_name(c));
+    for (std::size_t s = h & (names_index.capacity - 1); names_index.slot[s] != nullptr;
+         s = (s + 1) & (names_index.capacity - 1))
+        if (names_index.slot[s] == c) {
+            names_index.slot[s] = REMOVED;
+            return;
+        }
+}
+
+component* index_find(const component* container, const lstring& name) {
+    std::uint32_t h = name_hash(container, name);
+    name_key key = key_of(name);
+    for (std::size_t s = h & (names_index.capacity - 1); names_index.slot[s] != nullptr;
+         s = (s + 1) & (names_index.capacity - 1)) {
+        component* c = names_index.slot[s];
+        if (c == REMOVED || names_index.hash[s] != h || c->parent != container) continue;
+        if (compare_keyed(key, name, key_of(c), effective_name(c)) == 0) return c;
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int compare_name_to_component(const void* key, const void* element, int) {
@@ -249,6 +351,7 @@ int compare_components(const void* key, const void* element, int) {
 
 component* inner_by_name(const component* container, lstring name) {
     if (container == nullptr) return nullptr;
+    if (!names_index.broken && names_index.capacity != 0) return index_find(container, name);
     name_probe probe{name, key_of(name)};
     return static_cast<component*>(avl_do(AVL_FIND, const_cast<avl_tree*>(&container->inners),
                                           &probe, 0, 0, compare_probe_to_component));
@@ -277,14 +380,18 @@ component* component_create(component* parent, lstring name) {
         avl_free_node(c);
         return nullptr;
     }
+    index_add(c);
     return c;
 }
 
 void component_delete(component* c) {
     if (c == nullptr) return;
+    // Out of the name index while its name is still there.
+    index_remove(c);
     // 1. The inners, each told first that it has no parent, so that it leaves
     // the tree being walked alone; the tree then releases the records.
     for (component* inner : elements_of<component>(c->inners)) {
+        index_remove(inner);
         inner->parent = nullptr;
         component_delete(inner);
     }
@@ -524,6 +631,7 @@ const char* state_name(std::uint32_t state) {
 void release_components() {
     if (root_made) component_delete(&root_record);
     list_clear(&containers);
+    index_release();
 }
 
 } // namespace zfet
