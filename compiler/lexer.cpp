@@ -90,7 +90,9 @@ bool string_equals_word(const Word* v, const lchar* start, const lchar* end) {
 
 // The index of the word among the parameter names of c (nested tuples
 // flattened, every member that is not a tuple counted), or -1.
-int parameter_index(const component* c, const lchar* start, const lchar* end) {
+// Not inlined: its array of levels would otherwise stay in the frame of every
+// nested compilation of a component that an expression names.
+[[gnu::noinline]] int parameter_index(const component* c, const lchar* start, const lchar* end) {
     const parameter_list& list = effective_parameters(c);
     if (list.count < 2) return -1;
     const Word* value = list.value;
@@ -183,7 +185,7 @@ bool nothing_follows(const lchar* p, const lchar* end) {
 
 TokenRecord* component_token(Word* out, const lstring& range, const lchar* text_end,
                              component* context, component* m) {
-    if (prepare_component(out, m) == nullptr) return nullptr;
+    if (prepare_reference(out, m) == nullptr) return nullptr;
     if (m != context && pointer_set_add(&context->depend2, m) < 0)
         return fail_at(out, NO_MEMORY, range.start, range.end);
     TokenRecord* r;

@@ -33,7 +33,27 @@ bool needs_compiling(const component* c) {
     return c->oper2 == nullptr;
 }
 
+bool deferred_references = false;
+
 } // namespace
+
+void set_deferred_references(bool deferred) {
+    deferred_references = deferred;
+}
+
+component* prepare_reference(Word* out, component* m) {
+    return deferred_references ? m : prepare_component(out, m);
+}
+
+bool nesting_fits(std::size_t count) {
+    return count < host_stack_left() / NESTED_COMPILE_BYTES;
+}
+
+void undo_compilation(component* c) {
+    if (c->oper2 != nullptr && c->oper2 != COMPILING) mem_resize(c->oper2, 0, "code");
+    c->oper2 = nullptr;
+    avl_clear(&c->depend2);
+}
 
 component* prepare_component(Word* out, component* c) {
     if (c == nullptr || !needs_compiling(c)) return c;

@@ -604,9 +604,11 @@ bool prepare_all(Word* out) {
         if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND)
             return fail_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
     }
-    for (change* e : elements_of<change>(change_set))
-        if (prepare_component(out, e->c) == nullptr) return false;
-    return true;
+    return compile_each(out, std::size_t(change_set.count), [](auto&& compile) {
+        for (change* e : elements_of<change>(change_set))
+            if (!compile(e->c)) return false;
+        return true;
+    });
 }
 
 void finish(bool commit) {

@@ -50,6 +50,14 @@ bool host_stack_exhausted() {
     return pos < stack_low + host_stack_margin();
 }
 
+std::size_t host_stack_left() {
+    if (stack_low == 0) stack_low = find_stack_low();
+    char here;
+    auto pos = reinterpret_cast<std::uintptr_t>(&here);
+    std::uintptr_t floor = stack_low + host_stack_margin();
+    return pos > floor ? std::size_t(pos - floor) : 0;
+}
+
 bool run_with_stack(std::size_t bytes, const std::function<void()>& fn) {
 #if defined(__GLIBC__)
     // The engine thread allocates from the process's main heap, which grows
