@@ -210,7 +210,7 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
     if (TokenRecord* k = keyword_named(start, end)) return k;
     if (context == nullptr) return internal_record(Token_name);
     if (p & OPERAND_END) return rule_token(Oper_implicit_mul, range, start);
-    if (lchar_compare_narrow(start, end, "LHS") == 0 && lhs_allowed(previous))
+    if (lchar_is_narrow(start, end, "LHS") && lhs_allowed(previous))
         return internal_record(Token_LHS);
     int index = parameter_index(context, start, end);
     if (index >= 0) {

@@ -36,7 +36,7 @@ enum : std::uint32_t {
 };
 
 constexpr int PARAMETER_WORDS = 199; // most words of a parameter-list value with its trailer
-constexpr int CACHE_WORDS = 32;      // capacity of the inline result cache
+constexpr int CACHE_WORDS = 8;       // capacity of the inline result cache
 
 // A parameter list: count 0 = none; otherwise 1 + the number of names. The
 // value is the list as a value, the names as string values, nested tuples

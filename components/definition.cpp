@@ -66,9 +66,7 @@ struct reader {
         return next_token(nullptr, in, r, nullptr, nullptr) == nullptr && r.start == r.end &&
                at_end(in.start, in.end);
     }
-    bool token_is(const char* text) const {
-        return lchar_compare_narrow(range.start, range.end, text) == 0;
-    }
+    bool token_is(const char* text) const { return lchar_is_narrow(range.start, range.end, text); }
     // Where a message about a missing token points: the last token, else
     // the end of the text.
     lchar* here() const { return range.start != nullptr ? range.start : input.start; }

@@ -93,7 +93,7 @@ bool same_text(const lstring& a, const lstring& b) {
 }
 
 bool is_word(const lstring& s, const char* text) {
-    return lchar_compare_narrow(s.start, s.end, text) == 0;
+    return lchar_is_narrow(s.start, s.end, text);
 }
 
 // Every record below c is going away with it (c is absent from the new text,
