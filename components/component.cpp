@@ -357,6 +357,13 @@ component* inner_by_name(const component* container, lstring name) {
                                           &probe, 0, 0, compare_probe_to_component));
 }
 
+void release_decoded(component* c) {
+    if (c->decoded != NOT_DECODED) mem_resize(c->decoded, 0, "decoded code");
+    c->decoded = nullptr;
+    c->decoded_code = nullptr;
+    c->calls = 0;
+}
+
 void release_parameters(parameter_list& list) {
     mem_resize(list.value, 0, "parameters");
     list = parameter_list{};
@@ -418,6 +425,7 @@ void component_delete(component* c) {
     release_range(c->text2);
     release_range(c->zfet1);
     release_range(c->zfet2);
+    release_decoded(c);
     release_code(c->oper1);
     release_code(c->oper2);
     release_parameters(c->para1);

@@ -6,6 +6,7 @@
 // rolls back as a whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "support/avl.h"
@@ -50,6 +51,7 @@ struct parameter_list {
 // Frees the value block and empties the list.
 void release_parameters(parameter_list& list);
 
+
 // The value of oper2 while the component is being compiled.
 inline Word* const COMPILING = reinterpret_cast<Word*>(1);
 
@@ -89,8 +91,20 @@ struct component {
     // parent's inners (a redefinition names it again with the same text).
     std::uint64_t name_prefix;
     std::uint8_t name_short;
+    // The decoded form of the code block decoded_code (interpreter/decoded.h),
+    // one block of memory, and the calls of the current code so far (up to 2).
+    void* decoded;
+    const Word* decoded_code;
+    std::uint32_t calls;
     Word cache_inline[CACHE_WORDS];
 };
+
+// The decoded form of a record's code that cannot be made (the code holds
+// :=, or memory ran out): not tried again for that code.
+inline void* const NOT_DECODED = reinterpret_cast<void*>(alignof(std::max_align_t));
+// Frees the decoded form of c's code; every release or replacement of c's
+// code blocks does this first.
+void release_decoded(component* c);
 
 inline bool lstring_empty(const lstring& s) {
     return s.start == nullptr || s.start == s.end || (s.end == nullptr && s.start->ch == 0);

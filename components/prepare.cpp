@@ -50,6 +50,7 @@ bool nesting_fits(std::size_t count) {
 }
 
 void undo_compilation(component* c) {
+    release_decoded(c);
     if (c->oper2 != nullptr && c->oper2 != COMPILING) mem_resize(c->oper2, 0, "code");
     c->oper2 = nullptr;
     avl_clear(&c->depend2);
@@ -101,6 +102,7 @@ component* prepare_component(Word* out, component* c) {
         return fail(out, NO_MEMORY, name);
     }
     std::memcpy(block, out, std::size_t(size) * sizeof(Word));
+    release_decoded(c);
     c->oper2 = block;
     return c;
 }

@@ -250,6 +250,7 @@ void commit_component(component* c) {
     c->depend1 = c->depend2;
     c->depend2 = avl_tree{};
     if (!is_container_record(c)) purge_replacements(c->parent, c->oper1);
+    release_decoded(c);
     release_code(c->oper1);
     c->oper1 = c->oper2 == COMPILING ? nullptr : c->oper2;
     c->oper2 = nullptr;
@@ -265,6 +266,7 @@ void rollback_component(component* c) {
     }
     release(c->name2);
     release(c->zfet2);
+    release_decoded(c);
     release_code(c->oper2);
     c->text2 = lstring{};
     release_parameters(c->para2);
@@ -796,6 +798,7 @@ bool remove_with_dependents(Word* out, component* c) {
             // What no longer compiles keeps its error as its code, which
             // the interpreter gives as the result.
             Word size = value_size(out);
+            release_decoded(x);
             x->oper2 = words_resize(nullptr, std::size_t(size) + 1);
             if (x->oper2 != nullptr)
                 std::memcpy(x->oper2, out, (std::size_t(size) + 1) * sizeof(Word));
