@@ -51,7 +51,6 @@ struct parameter_list {
 // Frees the value block and empties the list.
 void release_parameters(parameter_list& list);
 
-
 // The value of oper2 while the component is being compiled.
 inline Word* const COMPILING = reinterpret_cast<Word*>(1);
 

@@ -27,7 +27,8 @@ void decode_op(Word* pc, decoded_op& op) {
             // integers; with a comparison that a condition tests next, the
             // branch.
             Word* c = op.next;
-            if (*c != instruction_word(Token_constant, 3) || c[CONSTANT_VALUE] != HDR_INTEGER) return;
+            if (*c != instruction_word(Token_constant, 3) || c[CONSTANT_VALUE] != HDR_INTEGER)
+                return;
             Word* o = next_instruction(c);
             Word o_id = instruction_id(*o);
             if (!has_plain_rule(o_id)) return;
@@ -36,7 +37,7 @@ void decode_op(Word* pc, decoded_op& op) {
             Word* after = next_instruction(o);
             bool comparison = plain_comparison<std::int64_t>(o_id, 0, 0) >= 0;
             op.kind = comparison && instruction_id(*after) == ConditionAsk ? op_kind::parameter_if
-                                                                            : op_kind::parameter_op;
+                                                                           : op_kind::parameter_op;
             op.op = op.kind == op_kind::parameter_if ? after : o;
             op.after = after;
             return;
@@ -94,7 +95,8 @@ decoded_block* build(Word* code) {
     auto words = std::uint32_t(end - first);
     std::size_t bytes = sizeof(decoded_block) + count * sizeof(decoded_op) +
                         std::size_t(words) * sizeof(std::int32_t);
-    auto* memory = static_cast<char*>(mem_resize(nullptr, static_cast<long long>(bytes), "decoded code"));
+    auto* memory =
+        static_cast<char*>(mem_resize(nullptr, static_cast<long long>(bytes), "decoded code"));
     if (memory == nullptr) return nullptr;
     auto* block = reinterpret_cast<decoded_block*>(memory);
     auto* ops = reinterpret_cast<decoded_op*>(memory + sizeof(decoded_block));

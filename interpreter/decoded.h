@@ -17,18 +17,18 @@ namespace zfet {
 
 // What the common-instruction loop does with an instruction.
 enum class op_kind : std::uint8_t {
-    general,       // the general step takes it
-    parameter,     // 184 pushing an integer parameter
-    parameter_op,  // 184, an integer 180 and an operation with a plain rule: the result
-    parameter_if,  // the same with a comparison that a 14 tests: the branch
-    integer,       // 180 holding an integer
-    one_member,    // 11 of one member: nothing is packed
-    skip,          // 19
-    condition,     // 14
-    call,          // 185
-    end,           // 0
-    operation,     // any instruction with an operation
-    plain_binary,  // an operation with a rule for two plain numbers
+    general,      // the general step takes it
+    parameter,    // 184 pushing an integer parameter
+    parameter_op, // 184, an integer 180 and an operation with a plain rule: the result
+    parameter_if, // the same with a comparison that a 14 tests: the branch
+    integer,      // 180 holding an integer
+    one_member,   // 11 of one member: nothing is packed
+    skip,         // 19
+    condition,    // 14
+    call,         // 185
+    end,          // 0
+    operation,    // any instruction with an operation
+    plain_binary, // an operation with a rule for two plain numbers
 };
 
 struct decoded_op {
@@ -57,9 +57,9 @@ void decode_op(Word* pc, decoded_op& op);
 
 // The decoded form of a whole code block.
 struct decoded_block {
-    const Word* first;       // the first instruction
-    std::uint32_t words;     // the words from there to the end of the code
-    const std::int32_t* at;  // the record of each instruction word (-1 inside one)
+    const Word* first;      // the first instruction
+    std::uint32_t words;    // the words from there to the end of the code
+    const std::int32_t* at; // the record of each instruction word (-1 inside one)
     const decoded_op* ops;
 };
 

@@ -548,9 +548,9 @@ caller_blocks detail::callers;
 
 bool detail::grow_callers() {
     std::size_t capacity = callers.capacity == 0 ? 256 : callers.capacity * 2;
-    void* grown = mem_resize(callers.items,
-                             static_cast<long long>(capacity * sizeof(const decoded_block*)),
-                             "caller blocks");
+    void* grown =
+        mem_resize(callers.items, static_cast<long long>(capacity * sizeof(const decoded_block*)),
+                   "caller blocks");
     if (grown == nullptr) return false;
     callers.items = static_cast<const decoded_block**>(grown);
     callers.capacity = capacity;

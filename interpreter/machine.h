@@ -45,12 +45,12 @@ enum class Step {
 struct decoded_block;
 
 struct run_state {
-    Word* entry = nullptr;    // the entry frame of this run
-    Word* pc = nullptr;       // the current instruction
-    Word* top = nullptr;      // the stack top
-    Word* frame = nullptr;    // the running component's frame
-    Word* try_mark = nullptr; // equal to frame while no try is active in it
-    Word* token = nullptr;    // the instruction whose token places an error
+    Word* entry = nullptr;                // the entry frame of this run
+    Word* pc = nullptr;                   // the current instruction
+    Word* top = nullptr;                  // the stack top
+    Word* frame = nullptr;                // the running component's frame
+    Word* try_mark = nullptr;             // equal to frame while no try is active in it
+    Word* token = nullptr;                // the instruction whose token places an error
     const decoded_block* block = nullptr; // the decoded form of the running code, if any
 };
 
@@ -168,8 +168,8 @@ inline Word* runnable_code(const component* c) {
 // `result` words back from it; then the code position moves into the code
 // block and the new frame, with no try active, becomes the running one.
 [[gnu::always_inline]] inline void push_frame(run_state& s, Word* frame, Word depth, Word names,
-                                              std::int32_t result,
-                       Word* ret, component* x, Word* code, const decoded_block* block) {
+                                              std::int32_t result, Word* ret, component* x,
+                                              Word* code, const decoded_block* block) {
     frame[FRAME_HEADER] = (depth << FRAME_DEPTH_SHIFT) |
                           (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) | (names & FRAME_PARAMS_MASK);
     frame[FRAME_RESULT] = static_cast<Word>(result);

@@ -4,6 +4,7 @@
 // operands, the elements are accumulated above the table, and the result is
 // copied down over the left operand.
 #include <cstdint>
+#include <cstring>
 
 #include "operations/operations.h"
 #include "operations/plain.h"
@@ -58,6 +59,27 @@ Word* element(Word* table, std::int64_t index) {
     return load_address<Word>(table + 2 * index);
 }
 
+bool all_integers(Word* table, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i)
+        if (*element(table, i) != HDR_INTEGER) return false;
+    return true;
+}
+
+// Each reference of a table of integers replaced by the integer itself (two
+// words each, like the reference), for the product of integers below.
+void integers_in_place(Word* table, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::int64_t v = integer_of(element(table, i));
+        std::memcpy(table + 2 * i, &v, sizeof v);
+    }
+}
+
+std::int64_t integer_at(const Word* table, std::int64_t index) {
+    std::int64_t v;
+    std::memcpy(&v, table + 2 * index, sizeof v);
+    return v;
+}
+
 bool plain_elements(Word* table, std::int64_t count) {
     Number n;
     for (std::int64_t i = 0; i < count; ++i)
@@ -108,8 +130,23 @@ Word* matrix_product(Word* out, Word* top, Word* left, const Shape& ls, Word* ri
     // rules, from the integer 0 on, and pushed as the general path pushes it.
     bool plain = plain_kernels_on() && plain_elements(lt, m * n) && plain_elements(rt, n * q) &&
                  stack_fits(result, std::size_t(m) * std::size_t(q) * 5 + std::size_t(m) * 3 + 64);
+    // Integers alone: the same sums (0 + each product, modulo 2^64) formed
+    // on the integers themselves.
+    bool integers = plain && all_integers(lt, m * n) && all_integers(rt, n * q);
+    if (integers) {
+        integers_in_place(lt, m * n);
+        integers_in_place(rt, n * q);
+    }
     for (std::int64_t i = 0; i < m; ++i) {
         for (std::int64_t j = 0; j < q; ++j) {
+            if (integers) {
+                std::uint64_t sum = 0;
+                for (std::int64_t k = 0; k < n; ++k)
+                    sum += std::uint64_t(integer_at(lt, i * n + k)) *
+                           std::uint64_t(integer_at(rt, k * q + j));
+                end = push_integer(end, std::int64_t(sum));
+                continue;
+            }
             if (plain) {
                 Number sum{NumKind::integer, 0, 0.0, 0.0}, a{}, b{};
                 for (std::int64_t k = 0; k < n; ++k) {

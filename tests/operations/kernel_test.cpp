@@ -147,14 +147,15 @@ TEST_F(Kernels, SequencesAsTheGeneralPath) {
 }
 
 TEST_F(Kernels, MatrixProductAsTheGeneralPath) {
-    for (int round = 0; round < 30; ++round) {
-        int mix = round % 3;
+    for (int round = 0; round < 45; ++round) {
+        // Every pairing of integers, floats and mixed members.
+        int mix = round % 3, right_mix = (round / 3) % 3;
         Word m = Word(1 + random() % 4), n = Word(1 + random() % 4), q = Word(2 + random() % 3);
         V a = T({}), b = T({});
         for (Word i = 0; i < m; ++i)
             a.members.push_back(plain_tuple(n, mix));
         for (Word i = 0; i < n; ++i)
-            b.members.push_back(plain_tuple(q, (mix + 1) % 3));
+            b.members.push_back(plain_tuple(q, right_mix));
         expect_same(op_mul1, {a, b}, "matrix product");
     }
 }
