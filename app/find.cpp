@@ -188,7 +188,8 @@ bool app_go_to(AppState& app, std::u16string_view text) {
     Word* top = evaluate_text(out, expression.c_str(), u"GoTo", nullptr);
     std::int32_t line = 0;
     if (!read_integers(top, 1, 1, &line, "GoTo")) {
-        const char16_t* message = error_text(value_back(top));
+        // The error took the place of the result, at out.
+        const char16_t* message = error_text(out);
         ui.message_box(u"Error", message != nullptr ? message : u"", false);
         return false;
     }

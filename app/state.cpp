@@ -11,6 +11,7 @@
 #include "components/component.h"
 #include "components/engine.h"
 #include "support/memory.h"
+#include "support/textfile.h"
 #include "values/error.h"
 #include "values/host.h"
 #include "values/stack.h"
@@ -62,6 +63,9 @@ bool app_create(AppState& app, HostUi& ui) {
         return false;
     }
     set_engine_host(&app.engine_host);
+    // The file state of a previous run in this process does not carry over.
+    set_base_directory(u"");
+    set_text_encoding(ENCODING_UTF8);
     app.started = true;
     set_time_zero(app);
     Operation op(app);
