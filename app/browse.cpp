@@ -21,6 +21,20 @@ component* first_container() {
     return e != nullptr ? *static_cast<component**>(e) : nullptr;
 }
 
+// Prev moves the first container of the list to its end, Next the last to
+// the front; the one that is then first is shown.
+void rotate_and_show(AppState& app, bool backwards) {
+    Operation op(app);
+    linked_list& list = container_list();
+    if (list.count == 0) return;
+    if (backwards) {
+        list_push_back(&list, list_pop_front(&list));
+    } else {
+        list_push_front(&list, list_pop_back(&list));
+    }
+    show_container(app, first_container());
+}
+
 } // namespace
 
 void app_show_path(AppState& app) {
@@ -36,19 +50,11 @@ void app_show_path(AppState& app) {
 }
 
 void app_prev_container(AppState& app) {
-    Operation op(app);
-    linked_list& list = container_list();
-    if (list.count == 0) return;
-    list_push_back(&list, list_pop_front(&list));
-    show_container(app, first_container());
+    rotate_and_show(app, true);
 }
 
 void app_next_container(AppState& app) {
-    Operation op(app);
-    linked_list& list = container_list();
-    if (list.count == 0) return;
-    list_push_front(&list, list_pop_back(&list));
-    show_container(app, first_container());
+    rotate_and_show(app, false);
 }
 
 void app_delete_container(AppState& app) {

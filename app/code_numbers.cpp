@@ -59,6 +59,16 @@ std::size_t string_value_words(std::size_t n) {
 
 } // namespace
 
+void append_short_form(std::u16string& out, char16_t c) {
+    switch (c) {
+        case u'\t': out += u"\\t"; break;
+        case u'\n': out += u"\\n"; break;
+        case u'\r': out += u"\\r"; break;
+        case u'\\': out += u"\\\\"; break;
+        default: out += c;
+    }
+}
+
 std::u16string decode_code_numbers(std::u16string_view t) {
     std::u16string out;
     out.reserve(t.size());
@@ -102,13 +112,7 @@ std::u16string encode_code_numbers(std::u16string_view t, bool fully, CodeFlags&
             out.append(number, end);
             continue;
         }
-        switch (c) {
-            case u'\t': out += u"\\t"; break;
-            case u'\n': out += u"\\n"; break;
-            case u'\r': out += u"\\r"; break;
-            case u'\\': out += u"\\\\"; break;
-            default: out += c;
-        }
+        append_short_form(out, c);
     }
     return out;
 }

@@ -26,6 +26,10 @@ std::u16string encode_code_numbers(std::u16string_view text, bool fully, CodeFla
 // text; false when there was none.
 bool flag_code_numbers(std::u16string_view text, CodeFlags& flags);
 
+// Appends the short form of a tab, line feed, carriage return or backslash
+// (\\t, \\n, \\r, \\\\), or any other character as it is.
+void append_short_form(std::u16string& out, char16_t c);
+
 enum class Conversion { decode, partly, fully, flag };
 
 struct ConversionResult {

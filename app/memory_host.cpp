@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/code_numbers.h"
 #include "support/text.h"
 
 namespace zfet::app {
@@ -149,17 +150,11 @@ std::u16string unescape_text(std::u16string_view text) {
 }
 
 std::u16string escape_text(std::u16string_view text) {
+    // The escapes are the short forms of the code numbers.
     std::u16string out;
     out.reserve(text.size());
-    for (char16_t c : text) {
-        switch (c) {
-            case u'\n': out += u"\\n"; break;
-            case u'\r': out += u"\\r"; break;
-            case u'\t': out += u"\\t"; break;
-            case u'\\': out += u"\\\\"; break;
-            default: out += c;
-        }
-    }
+    for (char16_t c : text)
+        append_short_form(out, c);
     return out;
 }
 
