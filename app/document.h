@@ -22,7 +22,6 @@ struct Document {
     bool crlf = false;
 };
 
-constexpr std::size_t DOCUMENT_PATH_LIMIT = 4096;
 
 // Description and pattern of one filter of a file dialog.
 struct FileFilter {
