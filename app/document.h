@@ -22,7 +22,6 @@ struct Document {
     bool crlf = false;
 };
 
-
 // Description and pattern of one filter of a file dialog.
 struct FileFilter {
     const char16_t* description;
