@@ -47,15 +47,13 @@ FindDialog::FindDialog(bool replace_dialog, QWidget* parent) : QDialog(parent) {
     options->addWidget(match_case);
     auto* lower = new QHBoxLayout;
     lower->addLayout(options);
-    if (!replace_dialog) {
-        auto* direction = new QGroupBox(tr("Direction"));
-        up = new QRadioButton(tr("&Up"));
-        down = new QRadioButton(tr("&Down"));
-        auto* d = new QHBoxLayout(direction);
-        d->addWidget(up);
-        d->addWidget(down);
-        lower->addWidget(direction);
-    }
+    auto* direction = new QGroupBox(tr("Direction"));
+    up = new QRadioButton(tr("&Up"));
+    down = new QRadioButton(tr("&Down"));
+    auto* d = new QHBoxLayout(direction);
+    d->addWidget(up);
+    d->addWidget(down);
+    lower->addWidget(direction);
     grid->addLayout(lower, replace_dialog ? 2 : 1, 0, 1, 2);
 
     auto* buttons = new QVBoxLayout;

@@ -25,7 +25,7 @@ class FindDialog : public QDialog {
     QLineEdit* replace_with = nullptr; // Replace only
     QCheckBox* whole_word = nullptr;
     QCheckBox* match_case = nullptr;
-    QRadioButton* up = nullptr; // Find only
+    QRadioButton* up = nullptr;
     QRadioButton* down = nullptr;
     QPushButton* find_next = nullptr;
     QPushButton* replace = nullptr;     // Replace only

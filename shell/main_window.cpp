@@ -491,6 +491,7 @@ std::optional<std::u16string> MainWindow::file_dialog(bool save, std::u16string_
             add(f);
     }
     QFileDialog dialog(this, save ? tr("Save As") : tr("Open"));
+    dialog.resize(760, 480); // room for the columns of the file list
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
@@ -749,7 +750,7 @@ void MainWindow::open_find(bool replace) {
     if (d->replace_with != nullptr) d->replace_with->setText(to_q(replace_buffer_));
     d->whole_word->setChecked(app_.find_options.whole_word);
     d->match_case->setChecked(app_.find_options.match_case);
-    if (d->down != nullptr) (app_.find_options.down ? d->down : d->up)->setChecked(true);
+    (app_.find_options.down ? d->down : d->up)->setChecked(true);
 
     auto find_what = [d] { return from_q(d->find_what->text().left(FIND_TEXT_LIMIT)); };
     auto replace_with = [d] { return from_q(d->replace_with->text().left(FIND_TEXT_LIMIT)); };

@@ -229,6 +229,16 @@ class ShellTest : public QObject {
         QCOMPARE(text(CALC_INPUT), QString(" 1+1 "));
     }
 
+    void f11_maximizes_and_restores() {
+        key(edit(MAIN), Qt::Key_F11);
+        QVERIFY(w->isMaximized());
+        w->update_menu(2);
+        QVERIFY(w->action(CMD_FULL_SCREEN)->isChecked());
+        key(edit(MAIN), Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier);
+        QVERIFY(!w->isMaximized());
+        QCOMPARE(text(MAIN), QString()); // no line break typed
+    }
+
     void find_wraps_around_and_whole_word() {
         set_editor("ab ab abc xab ab1");
         move_caret(17);
