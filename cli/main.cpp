@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "app/script_host.h"
 #include "cli/console_host.h"
 #include "cli/options.h"
 #include "cli/session.h"
@@ -14,6 +16,8 @@
 
 int main(int argc, char** argv) {
     using namespace zfet;
+    // The calculator without a window, driven by a script.
+    if (argc >= 2 && std::strcmp(argv[1], "--app") == 0) return app::app_main(argc - 2, argv + 2);
     bool terminal = isatty(STDIN_FILENO) == 1;
     cli::Options options = cli::parse_options(argc - 1, argv + 1, terminal);
     if (!options.error.empty()) {

@@ -59,6 +59,8 @@ const char* help_text() {
            "  --yes       answer OK to every question (default: ask on a terminal,\n"
            "              else Cancel)\n"
            "  --          every argument after it is a file\n"
+           "  --app [FILE]...  run the calculator without a window, commands from\n"
+           "              standard input (see zfet --app --help)\n"
            "  --help      show this help and exit\n"
            "  --version   show the version and exit\n"
            "\n"
