@@ -1,6 +1,7 @@
 #include "interpreter/interpret.h"
 
 #include <array>
+#include <csignal>
 #include <cstring>
 
 #include "components/component.h"
@@ -26,6 +27,10 @@ constexpr char16_t NESTED_TRY[] = u"A try() inside another is not allowed.";
 constexpr char16_t VALUE_TOO_LARGE[] = u"The value is too large to be kept by ':='.";
 constexpr char16_t PARAMETER_MISSING[] = u"The parameter is not in the argument of this call.";
 constexpr char16_t PRINT_FORMAT[] = u"[On \"%s\" at (%s,%s) in %s]\r\n%s";
+constexpr char16_t CANCELLED[] = u"Evaluation cancelled.";
+
+// Written by a signal handler: read once per component call.
+volatile std::sig_atomic_t cancel_flag = 0;
 
 // Instructions whose operand words 1 to 4 are a token range. The others carry
 // values, counts or distances there (or nothing), which must never be read as
@@ -143,7 +148,7 @@ Step error_scan(run_state& s) {
         for (;;) {
             Word id = instruction_id(*p);
             if (id == OP_END) break;
-            if (id == OP_TRY_NEXT && s.try_mark != s.frame && !try_closed) {
+            if (id == OP_TRY_NEXT && s.try_mark != s.frame && !try_closed && !cancel_flag) {
                 s.pc = p + 1;
                 s.top = s.try_mark;
                 return Step::next;
@@ -497,6 +502,11 @@ Step run_common(run_state& s) {
             case OP_CALL:
             case OP_END: {
                 if (carries_token(id, length)) r.token = pc;
+                if (id == OP_CALL && cancel_flag) {
+                    r.top = error_make_text(r.top, CANCELLED);
+                    s = r;
+                    return Step::scan;
+                }
                 if (id == OP_CALL ? call_plain(r) : end_plain(r)) continue;
                 s = r;
                 Step step = id == OP_CALL ? call_by_name(s) : end_instruction(s);
@@ -535,6 +545,14 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
     return error_make_at(out, 0, args, 2, first, token_end(instruction));
 }
 
+void request_cancel(bool on) {
+    cancel_flag = on ? 1 : 0;
+}
+
+bool cancel_requested() {
+    return cancel_flag != 0;
+}
+
 Word* interpret(Word* frame, Word* code) {
     if (frame == nullptr) return nullptr;
     if (code == nullptr || code == COMPILING || is_error_header(*code))
@@ -555,7 +573,13 @@ Word* interpret(Word* frame, Word* code) {
         if (r == Step::next) {
             Word w = *s.pc;
             if (carries_token(instruction_id(w), instruction_length(w))) s.token = s.pc;
-            r = execute(s);
+            if (cancel_flag) {
+                // Member calls and the other general steps end here.
+                s.top = error_make_text(s.top, CANCELLED);
+                r = Step::scan;
+            } else {
+                r = execute(s);
+            }
         }
         if (r == Step::check) r = top_is_error(s) ? Step::scan : Step::next;
         if (r == Step::scan) r = error_scan(s);
