@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -140,6 +141,8 @@ class Interactive {
                   (no_colour == nullptr || no_colour[0] == 0);
         session_.set_error_colour(colour_);
         if (terminal_) {
+            // libedit reads and shows the characters of the user's locale.
+            std::setlocale(LC_CTYPE, "");
             auto editor = std::make_unique<LineEditor>(
                 history_path(), [this] { return names(); }, COMMANDS);
             if (editor->ready()) lines_ = std::move(editor);
@@ -194,6 +197,8 @@ class Interactive {
         // The terminal has echoed the Ctrl+C that stopped the evaluation.
         if (terminal_ && cancel_requested()) std::fputc('\n', stderr);
         if (r.ok && !r.evaluated) return;
+        // Before the text is made: that replaces the value.
+        if (r.ok) host_.set_answer(r.out, r.end);
         std::u16string text;
         if (!r.ok || !result_text(r.out, r.end, session_.digits(), &text)) {
             if (!r.ok) {
@@ -203,7 +208,6 @@ class Interactive {
             show_error(text);
             return;
         }
-        host_.set_answer(r.out, r.end);
         write_console_text(stdout, text.data(), text.size(), true);
         std::fputc('\n', stdout);
     }

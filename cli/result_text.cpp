@@ -88,6 +88,8 @@ bool append(Word* slot, Word* scratch, int digits, bool multi_line, std::u16stri
 } // namespace
 
 std::u16string float_text(double x, int digits) {
+    // The sign of a NaN means nothing.
+    if (std::isnan(x)) return u"nan";
     char buffer[64];
     std::to_chars_result r =
         digits == DIGITS_FULL

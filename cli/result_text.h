@@ -9,8 +9,8 @@
 namespace zfet::cli {
 
 // The text of the value at out (end: the position after it; the words above
-// it are scratch). digits is DIGITS_MESSAGE, DIGITS_FULL or 1 to 17. False
-// with the error's text when the value is an error or cannot be shown.
+// it are scratch). The value may be replaced by its text. digits is DIGITS_MESSAGE, DIGITS_FULL or
+// 1 to 17. False with the error's text when the value is an error or cannot be shown.
 bool result_text(Word* out, Word* end, int digits, std::u16string* text);
 
 // A float in the digits asked for (1 to 17 significant, or DIGITS_FULL).

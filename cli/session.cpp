@@ -138,12 +138,13 @@ void Session::show_error(const char16_t* text) {
 }
 
 void Session::show_result(Word* out, Word* end) {
+    // Before the text is made: that replaces the value.
+    if (host_ != nullptr && !is_error_header(out[0])) host_->set_answer(out, end);
     std::u16string text;
     if (!result_text(out, end, digits_, &text)) {
         show_error(text.c_str());
         return;
     }
-    if (host_ != nullptr) host_->set_answer(out, end);
     write_console_text(stdout, text.data(), text.size(), true);
     std::fputc('\n', stdout);
 }

@@ -152,7 +152,7 @@ bool Workspace::update(const std::u16string& expression, const std::vector<Piece
         return false;
     }
     if (expression != PLACEHOLDER && !expression.empty())
-        lchar_set_positions(at[1], at[expression.size()], 1, 1, INPUT);
+        lchar_set_positions(at[1], at[terminated(expression).size()], 1, 1, INPUT);
     if (definitions_start < text.size())
         lchar_set_positions(at[definitions_start], at[text.size() - 1], 1, 1, DEFINITIONS);
     for (std::size_t k = 0; k < pieces.size(); ++k) {
