@@ -51,8 +51,10 @@ class TempFolder {
 class Terminal {
   public:
     Terminal(const std::string& home, std::vector<std::string> args, bool colour = false) {
-        std::vector<std::string> env = {"HOME=" + home, "XDG_STATE_HOME=" + home + "/state",
-                                        "TERM=xterm", "PATH=/usr/bin:/bin", "LANG=C.UTF-8"};
+        std::vector<std::string> env = {
+            "HOME=" + home, "XDG_STATE_HOME=" + home + "/state",
+            "TERM=xterm",   "PATH=/usr/bin:/bin",
+            "LANG=C.UTF-8", "LSAN_OPTIONS=suppressions=" ZFET_SOURCE_DIR "/tests/cli/libedit.supp"};
         if (!colour) env.push_back("NO_COLOR=1");
         args.insert(args.begin(), ZFET_BINARY);
         winsize size = {};
