@@ -43,6 +43,19 @@ constexpr std::array<bool, 4096> NO_TOKEN = [] {
     return t;
 }();
 
+// The depth of the frame whose eval or call() started the run now beginning.
+// A nested run counts on from it, so that recursion through eval and call()
+// meets the recursion question at the same depth as any other recursion.
+Word nested_run_depth = 0;
+
+Word* run_nested(const run_state& s, Operation op) {
+    Word outer = nested_run_depth;
+    nested_run_depth = frame_depth(s.frame);
+    Word* top = op(s.top);
+    nested_run_depth = outer;
+    return top;
+}
+
 bool carries_token(Word id, Word length) {
     return length >= 4 && !NO_TOKEN[id & 0xFFFu];
 }
@@ -132,31 +145,54 @@ Step end_instruction(run_state& s) {
     return error ? Step::scan : Step::next;
 }
 
+Word* next_instruction(Word* p) {
+    return p + 1 + instruction_length(*p);
+}
+
 // The position of the end instruction at or after p.
 Word* find_end(Word* p) {
     while (instruction_id(*p) != OP_END)
-        p += 1 + instruction_length(*p);
+        p = next_instruction(p);
     return p;
 }
 
-// The error on top travels: into the next try alternative of this frame, or
-// out of the frame through its end instruction, and so on into the callers.
+// From p, inside an alternative of a try: the 153 or 154 that ends this
+// alternative, or the end instruction. A try met on the way (one written in
+// an alternative that did not run) is passed whole, 152 to its own 154, so
+// that its 153 and 154 are never taken for those of the running try.
+Word* alternative_end(Word* p) {
+    int nested = 0;
+    for (;; p = next_instruction(p)) {
+        switch (instruction_id(*p)) {
+            case OP_END: return p;
+            case OP_TRY: ++nested; break;
+            case OP_TRY_NEXT:
+                if (nested == 0) return p;
+                break;
+            case OP_TRY_END:
+                if (nested == 0) return p;
+                --nested;
+                break;
+            default: break;
+        }
+    }
+}
+
+// The error on top travels: into the next alternative of the try running in
+// this frame, or out of the frame through its end instruction, and so on
+// into the callers. After the try's last alternative (its 154) nothing later
+// in the code catches it.
 Step error_scan(run_state& s) {
     for (;;) {
-        bool try_closed = false;
-        Word* p = s.pc;
-        for (;;) {
-            Word id = instruction_id(*p);
-            if (id == OP_END) break;
-            if (id == OP_TRY_NEXT && s.try_mark != s.frame && !try_closed && !cancel_flag) {
-                s.pc = p + 1;
-                s.top = s.try_mark;
-                return Step::next;
-            }
-            if (id == OP_TRY_END) try_closed = true;
-            p += 1 + instruction_length(*p);
+        // A cancelled run ends: no alternative catches its errors.
+        bool catching = s.try_mark != s.frame && !cancel_flag;
+        Word* p = catching ? alternative_end(s.pc) : s.pc;
+        if (catching && instruction_id(*p) == OP_TRY_NEXT) {
+            s.pc = p + 1;
+            s.top = s.try_mark;
+            return Step::next;
         }
-        s.pc = p;
+        s.pc = find_end(p);
         Step r = end_instruction(s);
         if (r != Step::scan) return r;
     }
@@ -302,13 +338,13 @@ Step try_begin(run_state& s) {
     return Step::next;
 }
 
-// An alternative succeeded: the ones after it are skipped.
+// An alternative succeeded: the ones after it are skipped, up to the 154 of
+// this try.
 Step try_next(run_state& s) {
-    Word* p = s.pc + 1;
-    while (instruction_id(*p) != OP_TRY_END && instruction_id(*p) != OP_END)
-        p += 1 + instruction_length(*p);
-    if (instruction_id(*p) == OP_TRY_END) ++p;
-    s.pc = p;
+    Word* p = alternative_end(s.pc + 1);
+    while (instruction_id(*p) == OP_TRY_NEXT)
+        p = alternative_end(p + 1);
+    s.pc = instruction_id(*p) == OP_TRY_END ? p + 1 : p;
     s.try_mark = s.frame;
     return Step::next;
 }
@@ -355,8 +391,8 @@ Step execute(run_state& s) {
         case OP_TRY: return try_begin(s);
         case OP_TRY_NEXT: return try_next(s);
         case OP_TRY_END: s.try_mark = s.frame; return advance(s);
-        case OP_EVAL: s.top = fn_eval(s.top); return advance(s);
-        case OP_CALL_PATH: s.top = fn_call(s.top); return advance(s);
+        case OP_EVAL: s.top = run_nested(s, fn_eval); return advance(s);
+        case OP_CALL_PATH: s.top = run_nested(s, fn_call); return advance(s);
         case OP_PRINT: return print(s);
         case OP_CONSTANT:
             s.pc += 1 + length;
@@ -541,8 +577,7 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
     const char16_t* format = first->ch == u'"' || first->ch == u'\''
                                  ? u"Error on %s at (%s,%s) in %s:\r\n%s"
                                  : u"Error on '%s' at (%s,%s) in %s:\r\n%s";
-    const char16_t* args[] = {format, text};
-    return error_make_at(out, 0, args, 2, first, token_end(instruction));
+    return error_wrap_at(out, format, text, first, token_end(instruction));
 }
 
 void request_cancel(bool on) {
@@ -561,7 +596,7 @@ Word* interpret(Word* frame, Word* code) {
 
     run_state s;
     Word placed = frame[FRAME_HEADER] >> FRAME_DEPTH_SHIFT;
-    frame[FRAME_HEADER] &= 0xFFFFu;
+    frame[FRAME_HEADER] = (nested_run_depth << FRAME_DEPTH_SHIFT) | (frame[FRAME_HEADER] & 0xFFFFu);
     s.entry = frame;
     s.frame = frame;
     s.try_mark = frame;

@@ -17,11 +17,22 @@ constexpr Word error_message_id(Word header) { return (header >> 16) & 0xFFFu; }
 // Writes an error value with its trailer at out; args[0] is the format and
 // args[1..count-1] its arguments. count 0 gives an error with the ID only.
 // Returns the new stack top; null without writing when out is null. An error
-// whose text would pass the end of the stack becomes the stack-full error.
+// whose text would pass the end of the stack becomes the stack-full error. A
+// text longer than an error can carry is cut and ends with a line "... (N
+// characters left out)".
 Word* error_make(Word* out, Word message_id, const char16_t* const* args, int count);
 // The same with the positional formatter and the token (first, end).
 Word* error_make_at(Word* out, Word message_id, const char16_t* const* args, int count,
                     const lchar* first, const lchar* end);
+// Wraps the text of an error that travels out of a run: error_make_at with
+// the format (a place, then %s for the inner text) and the inner text. An
+// inner text that already holds more level lines ("Error on ...:") than are
+// kept keeps its outermost and innermost ones and a line "... (N levels left
+// out)" in place of the others, so that a deep recursion through call()
+// keeps its innermost reason and each wrap costs the same. The count of an
+// inner text's cut mark carries over to the new text.
+Word* error_wrap_at(Word* out, const char16_t* format, const char16_t* inner, const lchar* first,
+                    const lchar* end);
 // Writes an error with message ID 0 and the plain text (no directives read).
 Word* error_make_text(Word* out, const char16_t* text);
 

@@ -73,6 +73,29 @@ TEST_F(RunTest, ValuesFollowTheGrouping) {
         EXPECT_EQ(run(k.expression), k.value) << utf8(k.expression);
 }
 
+TEST_F(RunTest, ATryWrittenInsideAnAlternativeIsPassedWhole) {
+    // The inner try lies in an alternative that does not run, so it is legal;
+    // the skip after a success and the scan after an error pass over it to
+    // the outer try's own 153 and 154.
+    struct Case {
+        const char16_t* expression;
+        std::string value;
+    };
+    const Case cases[] = {
+        {u"try(1, try(2, 3) + 10)", "1"},
+        {u"try(1 mod 0, 5, try(2, 3) + 10)", "5"},
+        {u"5 + try(1, 2 * try(3, 4))", "6"},
+        {u"try(1 mod 0 + try(2, 3), 5)", "5"},
+        {u"try(1 mod 0 + (1 ? try(2, 3) : try(4, 5)), 6)", "6"},
+        {u"try(1, 2, try(3, 4)) + try(8, 9)", "9"},
+        // After the last alternative of a try, a later try catches nothing.
+        {u"try(\"a\" - 1, \"b\" - 1) + try(5, 7)",
+         "Error on '-' at (1,18) in test:\r\nOperand value type is not supported."},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(run(k.expression), k.value) << utf8(k.expression);
+}
+
 TEST_F(RunTest, AReplacementKeepsItsStateInTheCode) {
     component* counter = pending(u"counter", u"0 := LHS + 1");
     ASSERT_EQ(prepare_component(out, counter), counter) << error_at_out();

@@ -234,5 +234,39 @@ TEST_F(EntryTest, TooDeepInputsEndWithAnError) {
     EXPECT_EQ(root->inners.count, 0);
 }
 
+TEST_F(EntryTest, RecursionThroughCallMeetsTheQuestionAtTheUsualDepth) {
+    // Each call() runs the interpreter anew, and the depth counts on across
+    // those runs. Every run wraps the error once; the text keeps the first
+    // and last levels and the reason.
+    struct Case {
+        const char16_t* text;
+        std::string question, levels, innermost;
+    };
+    const Case cases[] = {
+        {u"call(\"|input\")",
+         "Warning on 'input' at (1,1) in input:", "\r\n... (9990 levels left out)\r\n",
+         "Error on 'call' at (1,1) in input:\r\n"
+         "Error on 'input' at (1,1) in input:\r\nFound too many recursive calls."},
+        {u"f(1); public f(n) = call(\"|input|f\", n + 1)",
+         "Warning on 'f' at (1,14) in input:", "\r\n... (9989 levels left out)\r\n",
+         "Error on 'call' at (1,21) in input:\r\n"
+         "Error on 'f' at (1,14) in input:\r\nFound too many recursive calls."},
+    };
+    host.answer = false;
+    for (const Case& c : cases) {
+        host.texts.clear();
+        std::string text;
+        run_with_stack(ENGINE_STACK_BYTES, [&] { text = evaluate(c.text); });
+        ASSERT_EQ(host.texts.size(), 1u) << utf8(c.text);
+        EXPECT_EQ(utf8(host.texts[0].c_str()).substr(0, c.question.size()), c.question);
+        EXPECT_NE(text.find(c.levels), std::string::npos) << text;
+        ASSERT_GE(text.size(), c.innermost.size());
+        EXPECT_EQ(text.substr(text.size() - c.innermost.size()), c.innermost) << text;
+        EXPECT_LT(text.size(), 1000u) << text;
+    }
+    host.answer = true;
+    EXPECT_EQ(root->inners.count, 0);
+}
+
 } // namespace
 } // namespace zfet::testing

@@ -1,6 +1,8 @@
 // Error values, the two message formatters and the argument-count check.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -135,6 +137,74 @@ TEST_F(PositionedTest, MakeAtWrapsAnErrorInPlace) {
     EXPECT_EQ(top, base + value_size(base) + 1);
 }
 
+TEST_F(PositionedTest, DeepWrappingKeepsTheOuterAndInnerLevels) {
+    const char16_t* format = u"Error on '%s' at (%s,%s) in %s:\r\n%s";
+    const std::u16string level = u"Error on 'abc' at (3,3) in file.zfet:\r\n";
+    auto levels = [&](int n) {
+        std::u16string r;
+        for (int i = 0; i < n; ++i)
+            r += level;
+        return r;
+    };
+    struct Case {
+        std::u16string reason;
+        int wraps;
+        std::u16string expected;
+    };
+    const std::u16string positioned =
+        u"Error on 'f' at (1,1) in input:\r\nFound too many recursive calls.";
+    const Case cases[] = {
+        {u"Cannot divide.", 3, levels(3) + u"Cannot divide."},
+        {u"Cannot divide.", 10, levels(10) + u"Cannot divide."},
+        {u"Cannot divide.", 11,
+         levels(5) + u"... (1 level left out)\r\n" + levels(5) + u"Cannot divide."},
+        {u"Cannot divide.", 300,
+         levels(5) + u"... (290 levels left out)\r\n" + levels(5) + u"Cannot divide."},
+        // A reason of several lines stays whole, and so does a positioned
+        // reason, which is the innermost level itself.
+        {u"Structure differs.\r\nArgument structure is (v, v).", 40,
+         levels(5) + u"... (30 levels left out)\r\n" + levels(5) +
+             u"Structure differs.\r\nArgument structure is (v, v)."},
+        {positioned, 39, levels(5) + u"... (30 levels left out)\r\n" + levels(4) + positioned},
+    };
+    for (const Case& c : cases) {
+        Word* top = error_make_text(base, c.reason.c_str());
+        for (int i = 0; i < c.wraps; ++i) {
+            // As the interpreter does: the error on top is wrapped above it,
+            // then moved down.
+            Word* wrapped = error_wrap_at(top, format, error_text(base), first, end);
+            top = value_move_down(base, wrapped);
+        }
+        EXPECT_EQ(narrow(error_text(base)), narrow(c.expected)) << c.wraps;
+        EXPECT_EQ(value_back(top), base);
+    }
+}
+
+TEST_F(PositionedTest, WrappingACutTextCountsWhatWasLeftOut) {
+    ASSERT_TRUE(stack_allocate(400000));
+    Word* base = stack_array();
+    const char16_t* format = u"Error on '%s' at (%s,%s) in %s:\r\n%s";
+    std::u16string reason(200000, u'y');
+    Word* top = error_make_text(base, reason.c_str());
+    for (int wraps = 0; wraps <= 3; ++wraps) {
+        if (wraps > 0)
+            top = value_move_down(base, error_wrap_at(top, format, error_text(base), first, end));
+        std::u16string text = error_text(base);
+        ASSERT_EQ(text.size(), 2 * std::size_t(0xFFFF) - 1) << wraps;
+        // The reason's characters shown and those the mark counts are all
+        // of them.
+        std::size_t mark = text.rfind(u"\r\n... (");
+        ASSERT_NE(mark, std::u16string::npos);
+        std::u16string tail = text.substr(mark);
+        ASSERT_EQ(tail.substr(tail.size() - 21), u" characters left out)") << wraps;
+        std::size_t counted = std::stoul(narrow(tail.substr(7, tail.size() - 28)));
+        std::size_t shown = std::count(text.begin(), text.end(), u'y');
+        EXPECT_EQ(shown + counted, reason.size()) << wraps;
+        EXPECT_EQ(text.find(u"Error on 'abc'"), wraps > 0 ? 0 : std::u16string::npos);
+    }
+    stack_allocate(STACK_MIN_WORDS);
+}
+
 class ErrorTest : public StackTest {
   protected:
     void SetUp() override {
@@ -200,7 +270,12 @@ TEST_F(ErrorTest, TextLongerThanTheLengthFieldIsCut) {
     std::u16string huge(200000, u'y');
     Word* top = error_make_text(out, huge.c_str());
     EXPECT_EQ(out[0] & 0xFFFFu, 0xFFFFu);
-    EXPECT_EQ(std::u16string(error_text(out)).size(), 2 * std::size_t(0xFFFF) - 1);
+    std::u16string text = error_text(out);
+    EXPECT_EQ(text.size(), 2 * std::size_t(0xFFFF) - 1);
+    // The end says how much is missing.
+    const std::u16string mark = u"\r\n... (68964 characters left out)";
+    EXPECT_EQ(narrow(text.substr(text.size() - mark.size())), narrow(mark));
+    EXPECT_EQ(text.find_first_not_of(u'y'), text.size() - mark.size());
     EXPECT_EQ(top, out + 0xFFFF + 2);
     EXPECT_EQ(value_back(top), out);
     stack_allocate(STACK_MIN_WORDS);
