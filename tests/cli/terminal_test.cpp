@@ -150,11 +150,14 @@ class Session : public ::testing::Test {
     // prompt; returns what it showed in between.
     static std::string enter(Terminal& t, const std::string& line) {
         t.type(line + "\r");
-        std::size_t start = t.from;
         if (!t.wait_for(line + "\r\n")) return "(no echo) " + t.rest();
-        start = t.from;
+        std::size_t start = t.from;
         if (!t.wait_for(PROMPT)) return "(no prompt) " + t.rest();
-        return t.seen.substr(start, t.from - start - sizeof PROMPT + 1);
+        std::string shown = t.seen.substr(start, t.from - start - sizeof PROMPT + 1);
+        // Keys that reach the terminal before the line editor takes it are
+        // echoed twice, by the terminal and by the editor.
+        if (shown.rfind(line + "\r\n", 0) == 0) shown.erase(0, line.size() + 2);
+        return shown;
     }
     TempFolder home;
 };
