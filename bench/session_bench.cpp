@@ -1,6 +1,7 @@
 // Benchmarks of the zfet session: the reply to a one-line input in a
 // session that holds 1000 definitions, for an expression (evaluated with
 // them, its result made text) and for a definition that replaces another.
+// They run in the engine benchmarks' program.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -9,11 +10,8 @@
 #include "cli/options.h"
 #include "cli/result_text.h"
 #include "cli/workspace.h"
-#include "components/engine.h"
-#include "support/host_stack.h"
 #include "values/error.h"
 #include "values/host.h"
-#include "values/stack.h"
 
 namespace {
 
@@ -61,16 +59,3 @@ void BM_SessionDefinitionReply(benchmark::State& state) {
 BENCHMARK(BM_SessionDefinitionReply)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// The engine runs on a thread with the large stack its hosts give it.
-int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    run_with_stack(ENGINE_STACK_BYTES, [] {
-        engine_setup(10000000);
-        benchmark::RunSpecifiedBenchmarks();
-        engine_setup(0);
-    });
-    benchmark::Shutdown();
-    return 0;
-}
