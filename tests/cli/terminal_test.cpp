@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -19,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -83,7 +85,20 @@ class Terminal {
 
     bool started() const { return pid_ > 0; }
 
+    // Types the keys once the line editor has the terminal (it reads keys
+    // one by one, without the terminal's echo); keys typed before would be
+    // echoed by the terminal too.
     void type(const std::string& keys) {
+        auto until = Clock::now() + DEADLINE;
+        termios mode;
+        while (Clock::now() < until &&
+               (tcgetattr(master_, &mode) != 0 || (mode.c_lflag & ICANON) != 0))
+            std::this_thread::yield();
+        type_now(keys);
+    }
+    // Types the keys whatever the terminal's mode (a Ctrl+C while an
+    // evaluation runs).
+    void type_now(const std::string& keys) {
         for (std::size_t done = 0; done < keys.size();) {
             ssize_t n = write(master_, keys.data() + done, keys.size() - done);
             if (n <= 0) return;
@@ -153,11 +168,7 @@ class Session : public ::testing::Test {
         if (!t.wait_for(line + "\r\n")) return "(no echo) " + t.rest();
         std::size_t start = t.from;
         if (!t.wait_for(PROMPT)) return "(no prompt) " + t.rest();
-        std::string shown = t.seen.substr(start, t.from - start - sizeof PROMPT + 1);
-        // Keys that reach the terminal before the line editor takes it are
-        // echoed twice, by the terminal and by the editor.
-        if (shown.rfind(line + "\r\n", 0) == 0) shown.erase(0, line.size() + 2);
-        return shown;
+        return t.seen.substr(start, t.from - start - sizeof PROMPT + 1);
     }
     TempFolder home;
 };
@@ -221,7 +232,7 @@ TEST_F(Session, CtrlCAbandonsTheLineAndCancelsAnEvaluation) {
     // input shows as accepted arrives while it runs.
     t.type("fib(32)\r");
     ASSERT_TRUE(t.wait_for("fib(32)\r\n")) << t.rest();
-    t.type("\x03");
+    t.type_now("\x03");
     ASSERT_TRUE(t.wait_for("Evaluation cancelled.")) << t.rest();
     ASSERT_TRUE(t.wait_for(PROMPT)) << t.rest();
     EXPECT_EQ(enter(t, "fib(10)"), "55\r\n");
