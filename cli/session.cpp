@@ -10,9 +10,9 @@
 #include "support/lchar.h"
 #include "support/text.h"
 #include "support/textfile.h"
-#include "values/file_text.h"
 #include "values/convert.h"
 #include "values/error.h"
+#include "values/file_text.h"
 #include "values/stack.h"
 #include "values/value.h"
 
