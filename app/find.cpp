@@ -6,7 +6,7 @@
 #include "app/state.h"
 #include "components/entry.h"
 #include "values/error.h"
-#include "values/read_numbers.h"
+#include "operations/read_numbers.h"
 #include "values/stack.h"
 #include "values/value.h"
 

@@ -9,7 +9,7 @@
 #include "components/update.h"
 #include "support/lchar.h"
 #include "values/error.h"
-#include "values/read_numbers.h"
+#include "operations/read_numbers.h"
 #include "values/stack.h"
 #include "values/value.h"
 

@@ -1,5 +1,6 @@
 // zfet: the console command of the engine. Reads the command line, starts
-// the engine on a thread with a large stack and runs the session there.
+// the engine on a thread with a large stack and runs the actions there, then
+// the interactive session when one is asked for.
 #include <unistd.h>
 
 #include <cstdio>
@@ -7,6 +8,7 @@
 
 #include "app/script_host.h"
 #include "cli/console_host.h"
+#include "cli/interactive.h"
 #include "cli/options.h"
 #include "cli/session.h"
 #include "components/engine.h"
@@ -44,11 +46,13 @@ int main(int argc, char** argv) {
         }
         cli::ConsoleHost host(options.yes, terminal);
         set_engine_host(&host);
-        cli::Session session;
+        cli::Session session(&host);
         session.run(options);
+        status = options.interactive ? cli::run_interactive(session, host, terminal)
+                 : session.failed()  ? 1
+                                     : 0;
         set_engine_host(nullptr);
         engine_setup(0);
-        status = session.failed() ? 1 : 0;
     });
     return status;
 }

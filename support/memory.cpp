@@ -1,3 +1,4 @@
+// Named memory blocks over the C allocator.
 #include "support/memory.h"
 
 #include <cstdlib>
