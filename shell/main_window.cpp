@@ -65,7 +65,7 @@ QString plain_text(const QPlainTextEdit* edit) {
     return s;
 }
 
-// The control number of each button, the command its click gives.
+// The command that a button's click gives.
 int button_command(const char* name) {
     static const std::pair<const char*, int> table[] = {
         {"eval_button", CMD_EVALUATE},
@@ -116,7 +116,7 @@ const Accelerator ACCELERATORS[] = {
     {Qt::Key_Help, Qt::NoModifier, CMD_HELP},
 };
 
-// The popup of each menu command, for the enabling rules of an accelerator.
+// The popups whose opening runs enabling rules.
 constexpr int FILE_MENU = 0, EDIT_MENU = 1, VIEW_MENU = 2;
 
 // A dropped path is read up to this many characters.
@@ -565,13 +565,15 @@ void MainWindow::focus(int control) {
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
+        // A key event reaches the filter for its focus widget first, then for
+        // each parent that the widgets below left it to: only the first
+        // counts, and only the window's own focus gives keys to the
+        // application.
         case QEvent::KeyPress:
-            if (watched == QApplication::focusWidget() &&
-                accelerator(static_cast<QKeyEvent*>(event)))
-                return true;
-            if (watched == client_) return client_key(static_cast<QKeyEvent*>(event));
-            break;
         case QEvent::KeyRelease:
+            if (watched != QApplication::focusWidget()) break;
+            if (event->type() == QEvent::KeyPress && accelerator(static_cast<QKeyEvent*>(event)))
+                return true;
             if (watched == client_) return client_key(static_cast<QKeyEvent*>(event));
             break;
         case QEvent::DragEnter:

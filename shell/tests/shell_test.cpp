@@ -334,6 +334,18 @@ class ShellTest : public QObject {
         QCOMPARE(w->windowTitle(), QString("t.zfet - Zendravoxil Calculator"));
     }
 
+    void command_line_documents_are_opened_by_name() {
+        cleanup();
+        w = std::make_unique<MainWindow>();
+        QVERIFY(w->create_application());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->start({u"" ZFET_EXAMPLES "/counter.zfet"});
+        // Opening evaluates once and the first refresh once more.
+        QCOMPARE(text(MESG), QString("(2, 4)"));
+        QVERIFY(text(MAIN).contains("clicks = 2 := LHS + 1;"));
+    }
+
     void key_translation_table() {
         struct Case {
             int key;
@@ -369,6 +381,7 @@ class ShellTest : public QObject {
     void keys_reach_the_application_after_the_lock_button() {
         set_editor("(Key_Up, Key_Shift, Key_Shift_Left, TimerPaused)");
         key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+
         QTest::mouseClick(w->control(LOCK), Qt::LeftButton);
         QCOMPARE(QApplication::focusWidget(), w->client_area());
         QTest::keyPress(w->client_area(), Qt::Key_Up);
@@ -383,6 +396,17 @@ class ShellTest : public QObject {
         QTest::keyRelease(w->client_area(), Qt::Key_Space);
         QTest::keyRelease(w->client_area(), Qt::Key_Up);
         QCOMPARE(text(MESG), QString("(false, false, false, 0)"));
+    }
+
+    void keys_that_a_control_leaves_are_no_keys_of_the_window() {
+        // Every refresh counts one more.
+        set_editor("n; n = 0 := LHS + 1;");
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(MESG), QString("1"));
+        // The editor leaves key releases (and some presses) to its parent.
+        key(edit(MAIN), Qt::Key_F5);
+        QTest::keyRelease(edit(MAIN), Qt::Key_A);
+        QCOMPARE(text(MESG), QString("1"));
     }
 
     void rendering_puts_every_control_where_the_layout_says() {
