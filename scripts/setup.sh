@@ -3,7 +3,7 @@
 # Runs apt-get as root, or through sudo when started by another user.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev)
+packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev)
 
 missing=()
 for p in "${packages[@]}"; do
