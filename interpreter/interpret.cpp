@@ -3,6 +3,7 @@
 #include "interpreter/interpret.h"
 
 #include <array>
+#include <csignal>
 #include <cstring>
 
 #include "components/component.h"
@@ -34,6 +35,10 @@ constexpr char16_t PRINT_FORMAT[] = u"[On \"%s\" at (%s,%s) in %s]\r\n%s";
 // token that is itself quoted stands without the quotes.
 constexpr auto WRAP = on_token(u"%s");
 constexpr auto WRAP_QUOTED = on_text(u"%s");
+constexpr char16_t CANCELLED[] = u"Evaluation cancelled.";
+
+// Written by a signal handler: read once per component call.
+volatile std::sig_atomic_t cancel_flag = 0;
 
 // The depth of the frame whose eval or call() started the run now beginning.
 // A nested run counts on from it, so that recursion through eval and call()
@@ -164,8 +169,10 @@ Word* alternative_end(Word* p) {
 // in the code catches it.
 Step error_scan(run_state& s) {
     for (;;) {
-        Word* p = s.try_mark != s.frame ? alternative_end(s.pc) : s.pc;
-        if (instruction_id(*p) == Code_try_next) {
+        // A cancelled run ends: no alternative catches its errors.
+        bool catching = s.try_mark != s.frame && !cancel_flag;
+        Word* p = catching ? alternative_end(s.pc) : s.pc;
+        if (catching && instruction_id(*p) == Code_try_next) {
             s.pc = next_instruction(p);
             s.top = s.try_mark;
             return Step::next;
@@ -499,6 +506,11 @@ Step run_common(run_state& s) {
                 bool call = op->kind == op_kind::call;
                 if (op->token) r.token = op->pc;
                 op = nullptr; // the next code belongs to another frame
+                if (call && cancel_flag) {
+                    r.top = error_make_text(r.top, CANCELLED);
+                    s = r;
+                    return Step::scan;
+                }
                 if (call ? call_plain(r) : end_plain(r)) continue;
                 s = r;
                 Step step = call ? call_by_name(s) : end_instruction(s);
@@ -557,6 +569,14 @@ bool detail::grow_callers() {
     return true;
 }
 
+void request_cancel(bool on) {
+    cancel_flag = on ? 1 : 0;
+}
+
+bool cancel_requested() {
+    return cancel_flag != 0;
+}
+
 Word* interpret(Word* frame, Word* code) {
     if (frame == nullptr) return nullptr;
     if (code == nullptr || code == COMPILING || is_error_header(*code))
@@ -589,7 +609,13 @@ Word* interpret(Word* frame, Word* code) {
         Step r = run_common(s);
         if (r == Step::next) {
             if (carries_token(*s.pc)) s.token = s.pc;
-            r = execute(s);
+            if (cancel_flag) {
+                // Member calls and the other general steps end here.
+                s.top = error_make_text(s.top, CANCELLED);
+                r = Step::scan;
+            } else {
+                r = execute(s);
+            }
         }
         if (r == Step::check) r = top_is_error(s) ? Step::scan : Step::next;
         if (r == Step::scan) r = error_scan(s);

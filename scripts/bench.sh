@@ -128,6 +128,21 @@ fi
 [ -n "$lua" ] || echo "lua5.4 is not installed (scripts/setup.sh bench installs it): no ratios."
 [ -n "$python" ] && [ -x "$python" ] || python=""
 
+# The session replies above (BM_Session...) with 1000 definitions: zfet
+# compiles and runs its whole container text for every input; python3 beside
+# it doing the same with the same definitions as Python functions.
+if [ -n "$python" ]; then
+  echo
+  "$python" - <<'PY'
+import timeit
+text = "".join(f"def f{i}(x): return x * {i} + 1\n" for i in range(1000))
+text += "r = f999(3) + f500(2)\n"
+n = 100
+t = timeit.timeit(lambda: exec(compile(text, "session", "exec"), {}), number=n)
+print(f"python3, the 1000 definitions and the expression compiled and run: {t / n * 1000:.2f} ms")
+PY
+fi
+
 echo
 echo "== Results (first line, cut to 50 characters)"
 for name in startup fib sum floatloop matmul defs; do
@@ -170,3 +185,8 @@ done
 echo
 awk -v a="$median_defs16000" -v b="$median_defs" \
   'BEGIN { printf "zfet defs at 16000 definitions: %.2f times its time at 2000\n", a / b }'
+
+if [ -x "$build/shell/zfet-calc-start-bench" ]; then
+  echo
+  scripts/bench_calc.sh "$build"
+fi

@@ -4,7 +4,7 @@
 # Runs apt-get as root, or through sudo when started by another user.
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev)
+packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev)
 # `setup.sh bench`: also the peers and the timer of the whole-program
 # benchmarks (never needed by the build or the tests).
 if [ "${1:-}" = bench ]; then
