@@ -131,10 +131,20 @@ Number plain_member(const PlainSequence& p, std::int64_t j) {
 
 // Writes the tuple of the n members at out with its trailer.
 Word* write_plain_members(Word* out, const PlainSequence& p, std::int64_t n) {
+    const std::int64_t count = n;
     Word* end = out + 2;
+    if (p.k == 1 && p.start.kind == NumKind::integer && p.total.kind == NumKind::integer &&
+        p.partial[0].kind == NumKind::integer) {
+        // Integers alone: P0 + j * T modulo 2^64, as plain_member forms it.
+        auto base = std::uint64_t(p.partial[0].i), step = std::uint64_t(p.total.i);
+        end = write_integer(end, p.start.i);
+        for (std::int64_t j = 1; j < n; ++j)
+            end = write_integer(end, std::int64_t(base + std::uint64_t(j) * step));
+        n = 0;
+    }
     for (std::int64_t j = 0; j < n; ++j)
         end = write_real(end, plain_member(p, j));
-    out[0] = tuple_header(Word(n));
+    out[0] = tuple_header(Word(count));
     out[1] = Word(end - (out + 2));
     *end = trailer_word(Word(end - out));
     return end + 1;
