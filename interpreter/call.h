@@ -35,8 +35,8 @@ inline bool call_plain(run_state& s) {
     component* c = operand_address<component>(instruction, CALL_TARGET);
     if (c == nullptr || c->replace != 0 || c->state != ISPARSE || c->cache != nullptr) return false;
     bool pending = has_pending_name(c);
-    Word* code = pending ? c->oper2 : c->oper1;
-    if (code == nullptr || code == COMPILING || is_error_header(*code)) return false;
+    Word* code = runnable_code(c, pending);
+    if (code == nullptr) return false;
     Word depth = call_depth(s);
     if (depth == RECURSION_QUESTION_DEPTH) return false;
     const parameter_list& parameters = pending ? c->para2 : c->para1;

@@ -156,8 +156,8 @@ inline Word call_depth(const run_state& s) {
 
 // The code block of a component that a call can run: compiled, and no
 // compile error (which the general call gives as the result). Null otherwise.
-inline Word* runnable_code(const component* c) {
-    Word* code = effective_code(c);
+inline Word* runnable_code(const component* c, bool pending) {
+    Word* code = pending ? c->oper2 : c->oper1;
     if (code == nullptr || code == COMPILING || is_error_header(*code)) return nullptr;
     return code;
 }

@@ -89,6 +89,17 @@ template <typename T> bool grow(T*& buffer, std::size_t& room, std::size_t n, co
     return true;
 }
 
+// Links c after last (the first lchar starts the chain).
+void append(lstring& s, lchar*& last, lchar* c) {
+    if (last == nullptr) {
+        s.start = c;
+    } else {
+        last->next = c;
+        c->prev = last;
+    }
+    last = c;
+}
+
 } // namespace
 
 lstring lchar_new(int count) {
@@ -102,29 +113,15 @@ lstring lchar_new(int count) {
         std::size_t want = std::min<std::size_t>(RUN, std::size_t(count - i) + 1);
         if (auto* run = static_cast<lchar*>(node_take_run(sizeof(lchar), want))) {
             std::memset(run, 0, want * sizeof(lchar));
-            for (std::size_t j = 0; j < want; ++j) {
-                lchar* c = run + j;
-                if (last == nullptr) {
-                    s.start = c;
-                } else {
-                    last->next = c;
-                    c->prev = last;
-                }
-                last = c;
-            }
+            for (std::size_t j = 0; j < want; ++j)
+                append(s, last, run + j);
             i += int(want);
             continue;
         }
         ++i;
         lchar* c = new_lchar();
         if (c == nullptr) break;
-        if (last == nullptr) {
-            s.start = c;
-        } else {
-            last->next = c;
-            c->prev = last;
-        }
-        last = c;
+        append(s, last, c);
     }
     return s;
 }

@@ -35,6 +35,27 @@ node_pool pools[NODE_CLASSES];
 std::size_t class_of(std::size_t bytes) {
     return (bytes + NODE_STEP - 1) / NODE_STEP - 1;
 }
+
+// `need` bytes cut from the pool's chunk, a new chunk when the old one has
+// not that much left (its rest then serves single nodes); null when memory
+// ran out.
+char* cut(node_pool& pool, std::size_t size, std::size_t need) {
+    if (pool.fresh == nullptr || std::size_t(pool.fresh_end - pool.fresh) < need) {
+        // The chunk's first bytes are aligned as malloc aligns (16).
+        auto* chunk = static_cast<char*>(mem_resize(nullptr, CHUNK_BYTES, "node pool"));
+        if (chunk == nullptr) return nullptr;
+        for (; pool.fresh != nullptr && pool.fresh + size <= pool.fresh_end; pool.fresh += size) {
+            auto* n = reinterpret_cast<free_node*>(pool.fresh);
+            n->next = pool.returned;
+            pool.returned = n;
+        }
+        pool.fresh = chunk;
+        pool.fresh_end = chunk + CHUNK_BYTES;
+    }
+    char* block = pool.fresh;
+    pool.fresh += need;
+    return block;
+}
 #endif
 
 } // namespace
@@ -49,16 +70,7 @@ void* node_take(std::size_t bytes, const char* tag) {
             return n;
         }
         std::size_t size = (k + 1) * NODE_STEP;
-        if (pool.fresh == nullptr || std::size_t(pool.fresh_end - pool.fresh) < size) {
-            // The chunk's first bytes are aligned as malloc aligns (16).
-            auto* chunk = static_cast<char*>(mem_resize(nullptr, CHUNK_BYTES, "node pool"));
-            if (chunk == nullptr) return nullptr;
-            pool.fresh = chunk;
-            pool.fresh_end = chunk + CHUNK_BYTES;
-        }
-        void* node = pool.fresh;
-        pool.fresh += size;
-        return node;
+        return cut(pool, size, size);
     }
 #endif
     return mem_resize(nullptr, static_cast<long long>(bytes), tag);
@@ -70,23 +82,7 @@ void* node_take_run(std::size_t bytes, std::size_t count) {
     std::size_t k = class_of(bytes);
     std::size_t size = (k + 1) * NODE_STEP;
     if (count > CHUNK_BYTES / size) return nullptr;
-    node_pool& pool = pools[k];
-    std::size_t need = size * count;
-    if (pool.fresh == nullptr || std::size_t(pool.fresh_end - pool.fresh) < need) {
-        auto* chunk = static_cast<char*>(mem_resize(nullptr, CHUNK_BYTES, "node pool"));
-        if (chunk == nullptr) return nullptr;
-        // What is left of the old chunk serves single nodes later.
-        for (; pool.fresh != nullptr && pool.fresh + size <= pool.fresh_end; pool.fresh += size) {
-            auto* n = reinterpret_cast<free_node*>(pool.fresh);
-            n->next = pool.returned;
-            pool.returned = n;
-        }
-        pool.fresh = chunk;
-        pool.fresh_end = chunk + CHUNK_BYTES;
-    }
-    void* run = pool.fresh;
-    pool.fresh += need;
-    return run;
+    return cut(pools[k], size, size * count);
 #else
     (void)bytes;
     (void)count;
