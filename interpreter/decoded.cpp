@@ -39,6 +39,7 @@ void decode_op(Word* pc, decoded_op& op) {
             op.kind = comparison && instruction_id(*after) == ConditionAsk ? op_kind::parameter_if
                                                                            : op_kind::parameter_op;
             op.op = op.kind == op_kind::parameter_if ? after : o;
+            op.op_token = carries_token(*op.op);
             op.after = after;
             return;
         }

@@ -34,6 +34,7 @@ enum class op_kind : std::uint8_t {
 struct decoded_op {
     op_kind kind = op_kind::general;
     bool token = false;        // the instruction carries its token range
+    bool op_token = false;     // the operation of a shape carries its token range
     Word id = 0;               // the operation ID (parameter_op, parameter_if)
     Word k = 0;                // the parameter index
     std::int64_t constant = 0; // the integer of 180 (integer, parameter_op, parameter_if)

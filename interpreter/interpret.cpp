@@ -466,7 +466,7 @@ Step run_common(run_state& s) {
                         continue;
                     }
                     if (Word* done = integer_rule(op->id, a, op->constant, r.top)) {
-                        if (carries_token(*op->op)) r.token = op->op;
+                        if (op->op_token) r.token = op->op;
                         r.top = done;
                         r.pc = op->after;
                         op = op->after_op;
@@ -505,13 +505,23 @@ Step run_common(run_state& s) {
             case op_kind::end: {
                 bool call = op->kind == op_kind::call;
                 if (op->token) r.token = op->pc;
-                op = nullptr; // the next code belongs to another frame
+                // The code that follows belongs to another frame; after a
+                // call's return the caller goes on at the record after it.
+                if (call) r.after_call = op->next_op;
+                op = nullptr;
                 if (call && cancel_flag) {
                     r.top = error_make_text(r.top, CANCELLED);
                     s = r;
                     return Step::scan;
                 }
-                if (call ? call_plain(r) : end_plain(r)) continue;
+                if (call ? call_plain(r) : end_plain(r)) {
+                    // A call begins at the first record of the callee's block.
+                    if (call && r.block != nullptr) op = r.block->ops;
+                    if (!call && r.after_call != nullptr && r.after_call->pc == r.pc)
+                        op = r.after_call;
+                    r.after_call = nullptr;
+                    continue;
+                }
                 s = r;
                 Step step = call ? call_by_name(s) : end_instruction(s);
                 if (step != Step::next) return step;
@@ -560,11 +570,10 @@ caller_blocks detail::callers;
 
 bool detail::grow_callers() {
     std::size_t capacity = callers.capacity == 0 ? 256 : callers.capacity * 2;
-    void* grown =
-        mem_resize(callers.items, static_cast<long long>(capacity * sizeof(const decoded_block*)),
-                   "caller blocks");
+    void* grown = mem_resize(callers.items, static_cast<long long>(capacity * sizeof(caller)),
+                             "caller blocks");
     if (grown == nullptr) return false;
-    callers.items = static_cast<const decoded_block**>(grown);
+    callers.items = static_cast<caller*>(grown);
     callers.capacity = capacity;
     return true;
 }

@@ -43,6 +43,7 @@ enum class Step {
 };
 
 struct decoded_block;
+struct decoded_op;
 
 struct run_state {
     Word* entry = nullptr;                // the entry frame of this run
@@ -52,6 +53,9 @@ struct run_state {
     Word* try_mark = nullptr;             // equal to frame while no try is active in it
     Word* token = nullptr;                // the instruction whose token places an error
     const decoded_block* block = nullptr; // the decoded form of the running code, if any
+    // Set by the loop before a call: the record where the caller goes on
+    // after the return (checked against the return position then).
+    const decoded_op* after_call = nullptr;
 };
 
 // The decoded blocks of the callers: every frame push keeps the caller's,
@@ -59,8 +63,12 @@ struct run_state {
 // all runs (a nested run of eval or call() above those of its caller). Once
 // the stack could not grow, the pushes that follow keep nothing and their
 // returns go on without a decoded form, until the stack is back below.
+struct caller {
+    const decoded_block* block;
+    const decoded_op* after_call;
+};
 struct caller_blocks {
-    const decoded_block** items = nullptr;
+    caller* items = nullptr;
     std::size_t size = 0;
     std::size_t capacity = 0;
     std::size_t lost = 0; // pushes kept nowhere, on top of the items
@@ -69,21 +77,21 @@ namespace detail {
 extern caller_blocks callers;
 bool grow_callers();
 } // namespace detail
-inline void push_caller(const decoded_block* block) {
+inline void push_caller(const decoded_block* block, const decoded_op* after_call) {
     caller_blocks& c = detail::callers;
     if (c.lost > 0 || (c.size == c.capacity && !detail::grow_callers())) {
         ++c.lost;
         return;
     }
-    c.items[c.size++] = block;
+    c.items[c.size++] = {block, after_call};
 }
-inline const decoded_block* pop_caller() {
+inline caller pop_caller() {
     caller_blocks& c = detail::callers;
     if (c.lost > 0) {
         --c.lost;
-        return nullptr;
+        return {nullptr, nullptr};
     }
-    return c.size > 0 ? c.items[--c.size] : nullptr;
+    return c.size > 0 ? c.items[--c.size] : caller{nullptr, nullptr};
 }
 
 // Pushes a copy of the value at v (which lies outside the free stack), or the
@@ -181,7 +189,8 @@ inline Word* runnable_code(const component* c, bool pending) {
     s.frame = frame;
     s.try_mark = frame;
     s.top = frame + FRAME_WORDS;
-    push_caller(s.block);
+    push_caller(s.block, s.after_call);
+    s.after_call = nullptr;
     s.block = block;
 }
 
@@ -204,7 +213,9 @@ inline bool caches_result(const component* owner) {
     s.frame = frame - frame_distance(frame, FRAME_CALLER);
     s.pc = ret;
     s.top = value_copy_or_null(place, v);
-    s.block = pop_caller();
+    caller back = pop_caller();
+    s.block = back.block;
+    s.after_call = back.after_call;
     // The caller's frame lies below the one left, its try mark not below
     // its frame, and the result ends the caller's stack.
     ZFET_ASSERT(s.frame < frame && s.try_mark >= s.frame && value_back(s.top) == place);

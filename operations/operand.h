@@ -152,7 +152,7 @@ inline Word* float_rule(Word id, double a, double b, Word* out) {
 // result written over the operands and the new top. Null for other operands
 // and where the rules above have none; the general operation then sees
 // exactly the same stack.
-inline Word* plain_binary(Word id, Word* top) {
+[[gnu::always_inline]] inline Word* plain_binary(Word id, Word* top) {
     // Only two-operand operations may look for a second operand.
     if (!has_plain_rule(id)) return nullptr;
     PlainPair p;
