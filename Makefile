@@ -30,6 +30,7 @@ test-asan: build-asan
 test: test-plain test-asan
 
 bench: build
+	@scripts/setup.sh bench
 	@scripts/bench.sh $(BUILD)
 
 format:

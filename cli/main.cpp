@@ -52,7 +52,11 @@ int main(int argc, char** argv) {
                  : session.failed()  ? 1
                                      : 0;
         set_engine_host(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+        // The process exit frees all the engine holds; only the sanitizer
+        // build tears it down, so that a leak stays visible.
         engine_setup(0);
+#endif
     });
     return status;
 }

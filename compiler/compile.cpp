@@ -32,7 +32,7 @@ char16_t opening_of(char16_t close) {
 }
 
 TokenRecord* new_node(const TokenRecord& from) {
-    void* block = mem_resize(nullptr, sizeof(TokenRecord), "Expression");
+    void* block = node_take(sizeof(TokenRecord), "Expression");
     if (block == nullptr) return nullptr;
     auto* n = new (block) TokenRecord(from);
     n->parent = n->firstChild = n->lastChild = n->nextSibling = n->prevSibling = nullptr;
@@ -44,7 +44,7 @@ TokenRecord* new_node(const TokenRecord& from) {
 void release_node(TokenRecord* n) {
     if (n == nullptr || n->released) return;
     n->released = 1;
-    mem_resize(n, 0, "Expression");
+    node_give(n, sizeof(TokenRecord), "Expression");
 }
 
 // Releases the subtree under top, top included, without recursion: each

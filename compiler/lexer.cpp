@@ -90,7 +90,9 @@ bool string_equals_word(const Word* v, const lchar* start, const lchar* end) {
 
 // The index of the word among the parameter names of c (nested tuples
 // flattened, every member that is not a tuple counted), or -1.
-int parameter_index(const component* c, const lchar* start, const lchar* end) {
+// Not inlined: its array of levels would otherwise stay in the frame of every
+// nested compilation of a component that an expression names.
+[[gnu::noinline]] int parameter_index(const component* c, const lchar* start, const lchar* end) {
     const parameter_list& list = effective_parameters(c);
     if (list.count < 2) return -1;
     const Word* value = list.value;
@@ -158,18 +160,15 @@ TokenRecord* rule_token(Word id, lstring& range, lchar* at) {
 
 // Finds a component of that name for the word: in the lookup container and
 // its type chain, else in |GLOBAL.ZFET (a Private one there does not count).
-// A failure leaves the error of the first lookup at out.
-component* find_named(Word* out, component* container, lstring word) {
-    component* m = find_component(out, container, word);
+// The lookups write no error: most words that are no component are found by
+// a later rule, and the word that no rule explains gets the error of the
+// first lookup from resolve_word.
+component* find_named(component* container, lstring word) {
+    component* m = find_component(nullptr, container, word);
     if (m != nullptr) return m;
-    // The second lookup writes its errors behind the first one, when there
-    // is room; without room it writes none.
-    Word* later = nullptr;
-    if (out != nullptr && stack_fits(out, std::size_t(value_size(out)) + 1))
-        later = after_value(out);
-    component* global = find_by_path(later, nullptr, global_path(), 0);
+    component* global = find_by_path(nullptr, nullptr, global_path(), 0);
     if (global == nullptr) return nullptr;
-    m = find_component(later, global, word);
+    m = find_component(nullptr, global, word);
     if (m != nullptr && effective_access(m) == ACCESS_PRIVATE) return nullptr;
     return m;
 }
@@ -186,7 +185,7 @@ bool nothing_follows(const lchar* p, const lchar* end) {
 
 TokenRecord* component_token(Word* out, const lstring& range, const lchar* text_end,
                              component* context, component* m) {
-    if (prepare_component(out, m) == nullptr) return nullptr;
+    if (prepare_reference(out, m) == nullptr) return nullptr;
     if (m != context && pointer_set_add(&context->depend2, m) < 0)
         return fail_at(out, NO_MEMORY, range.start, range.end);
     TokenRecord* r;
@@ -208,11 +207,10 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
                           const TokenRecord* previous, component* context) {
     lchar* start = range.start;
     lchar* end = range.end;
-    for (TokenRecord* k = keyword_table; k->id != 0; ++k)
-        if (word_is(start, end, id_name(k->id))) return k;
+    if (TokenRecord* k = keyword_named(start, end)) return k;
     if (context == nullptr) return internal_record(Token_name);
     if (p & OPERAND_END) return rule_token(Oper_implicit_mul, range, start);
-    if (lchar_compare_narrow(start, end, "LHS") == 0 && lhs_allowed(previous))
+    if (lchar_is_narrow(start, end, "LHS") && lhs_allowed(previous))
         return internal_record(Token_LHS);
     int index = parameter_index(context, start, end);
     if (index >= 0) {
@@ -221,7 +219,7 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
         return r;
     }
     component* container = container_of(context);
-    component* m = find_named(out, container, {start, end});
+    component* m = find_named(container, {start, end});
     if (m != nullptr) return component_token(out, range, text_end, context, m);
     Word outsider = engine_host().outsider_id(start, end);
     if (outsider != 0) {
@@ -230,14 +228,15 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
         r->kind = START | ((outsider & OUTSIDER_TAKES_ARGUMENT) ? FUNCTION : VARIABLE);
         return r;
     }
-    for (TokenRecord* w = word_table; w->id != 0; ++w)
-        if (word_is(start, end, id_name(w->id))) return w;
+    if (TokenRecord* w = word_named(start, end)) return w;
     if (word_is(start, end, id_name(Reference_this))) {
         TokenRecord* r = internal_record(Token_reference);
         r->target = container;
         return r;
     }
-    return nullptr; // the error of the component lookup stays at out
+    // No rule explains the word: the component lookup's error is the result.
+    find_component(out, container, {start, end});
+    return nullptr;
 }
 
 TokenRecord* read_word(Word* out, lstring& input, lstring& range, lchar* p, Word kind,
@@ -280,10 +279,12 @@ TokenRecord* read_number(lstring& input, lstring& range, lchar* p, Word kind) {
 TokenRecord* read_symbol(lstring& input, lstring& range, lchar* p, Word kind) {
     TokenRecord* best = nullptr;
     int best_length = 0;
-    for (TokenRecord* r = operator_table; r->id != 0; ++r) {
-        const char16_t* name = id_name(r->id);
-        if (name[0] == 0) continue;
-        int n = match_symbol(p, input.end, name);
+    // Only the records whose symbol begins with this unit can match.
+    int candidates = 0;
+    TokenRecord* const* group = operators_starting_with(p->ch, &candidates);
+    for (int i = 0; i < candidates; ++i) {
+        TokenRecord* r = group[i];
+        int n = match_symbol(p, input.end, id_name(r->id));
         if (n == 0 || n < best_length) continue;
         if ((r->kind & OPEN_BRACKET) && (kind & OPERAND_END))
             return rule_token(r->id == OpenedBracket3 ? Oper_index : Oper_implicit_mul, range, p);

@@ -4,6 +4,7 @@
 #include "components/component.h"
 
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <new>
 
@@ -20,6 +21,15 @@ namespace {
 
 component root_record;
 bool root_made = false;
+std::uint64_t records_made = 0;
+
+// The inheritors of a container in the order in which they were created, so
+// that the removal question lists them the same way in every run.
+int compare_by_creation(const void* key, const void* element, int) {
+    auto a = (*static_cast<const component* const*>(key))->serial;
+    auto b = (*static_cast<const component* const*>(element))->serial;
+    return a < b ? -1 : a > b ? 1 : 0;
+}
 linked_list containers;
 std::uint32_t counter = 0;
 
@@ -178,10 +188,154 @@ component* root_container() {
         root_record = component{};
         root_record.state = CREATED;
         root_record.inners.compare = compare_components;
+        root_record.inherits.compare = compare_by_creation;
+        root_record.serial = ++records_made;
         root_made = true;
     }
     return &root_record;
 }
+
+namespace {
+
+struct name_key {
+    std::uint64_t prefix;
+    std::uint8_t length; // 5 for every name longer than 4 units
+};
+
+name_key key_of(const lstring& name) {
+    name_key k{0, 0};
+    const lchar* c = name.start;
+    for (; k.length < 5 && !at_end(c, name.end); c = c->next, ++k.length)
+        if (k.length < 4) k.prefix |= std::uint64_t(c->ch) << (48 - 16 * k.length);
+    return k;
+}
+
+// The order of names, code unit by code unit, from their keys first: equal
+// prefixes of two short names are equal names; otherwise the texts decide.
+int compare_keyed(const name_key& a, const lstring& a_name, const name_key& b,
+                  const lstring& b_name) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    if (a.length <= 4 && b.length <= 4) return 0;
+    return lchar_compare(a_name.start, a_name.end, b_name.start, b_name.end);
+}
+
+name_key key_of(const component* c) {
+    return {c->name_prefix, c->name_short};
+}
+
+struct name_probe {
+    lstring name;
+    name_key key;
+};
+
+int compare_probe_to_component(const void* key, const void* element, int) {
+    const auto* probe = static_cast<const name_probe*>(key);
+    const auto* c = static_cast<const component*>(element);
+    return compare_keyed(probe->key, probe->name, key_of(c), effective_name(c));
+}
+
+// Every record of a parent's inners, by parent and name, beside the ordered
+// tree: a lookup by name costs a hash and one comparison instead of a walk
+// down the tree. Once the index cannot grow (memory ran out), lookups use
+// the tree alone.
+struct inner_index {
+    component** slot = nullptr;
+    std::uint32_t* hash = nullptr;
+    std::size_t capacity = 0; // a power of two
+    std::size_t used = 0;     // slots that are not empty, removed ones included
+    bool broken = false;
+};
+inner_index names_index;
+component* const REMOVED = reinterpret_cast<component*>(alignof(component));
+
+std::uint32_t name_hash(const component* parent, const lstring& name) {
+    auto p = std::uint64_t(reinterpret_cast<std::uintptr_t>(parent));
+    std::uint32_t h = (2166136261u ^ std::uint32_t(p ^ (p >> 32))) * 16777619u;
+    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next)
+        h = (h ^ c->ch) * 16777619u;
+    return h;
+}
+
+void index_release() {
+    mem_resize(names_index.slot, 0, "name index");
+    mem_resize(names_index.hash, 0, "name index");
+    names_index = inner_index{};
+}
+
+void index_place(component** slots, std::uint32_t* hashes, std::size_t capacity, component* c,
+                 std::uint32_t h) {
+    std::size_t s = h & (capacity - 1);
+    while (slots[s] != nullptr && slots[s] != REMOVED)
+        s = (s + 1) & (capacity - 1);
+    slots[s] = c;
+    hashes[s] = h;
+}
+
+bool index_grow() {
+    std::size_t capacity = names_index.capacity == 0 ? 256 : names_index.capacity * 2;
+    auto* slots = static_cast<component**>(
+        mem_resize(nullptr, static_cast<long long>(capacity * sizeof(component*)), "name index"));
+    auto* hashes = static_cast<std::uint32_t*>(mem_resize(
+        nullptr, static_cast<long long>(capacity * sizeof(std::uint32_t)), "name index"));
+    if (slots == nullptr || hashes == nullptr) {
+        mem_resize(slots, 0, "name index");
+        mem_resize(hashes, 0, "name index");
+        return false;
+    }
+    std::memset(slots, 0, capacity * sizeof(component*));
+    std::size_t used = 0;
+    for (std::size_t i = 0; i < names_index.capacity; ++i) {
+        component* c = names_index.slot[i];
+        if (c == nullptr || c == REMOVED) continue;
+        index_place(slots, hashes, capacity, c, names_index.hash[i]);
+        ++used;
+    }
+    mem_resize(names_index.slot, 0, "name index");
+    mem_resize(names_index.hash, 0, "name index");
+    names_index.slot = slots;
+    names_index.hash = hashes;
+    names_index.capacity = capacity;
+    names_index.used = used;
+    return true;
+}
+
+void index_add(component* c) {
+    if (names_index.broken) return;
+    if ((names_index.used + 1) * 2 > names_index.capacity && !index_grow()) {
+        index_release();
+        names_index.broken = true;
+        return;
+    }
+    index_place(names_index.slot, names_index.hash, names_index.capacity, c,
+                name_hash(c->parent, effective_name(c)));
+    ++names_index.used;
+}
+
+// While c is still in its parent's inners, under its name.
+void index_remove(const component* c) {
+    if (names_index.broken || names_index.capacity == 0 || c->parent == nullptr) return;
+    std::uint32_t h = name_hash(c->parent, effective_name(c));
+    for (std::size_t s = h & (names_index.capacity - 1); names_index.slot[s] != nullptr;
+         s = (s + 1) & (names_index.capacity - 1))
+        if (names_index.slot[s] == c) {
+            names_index.slot[s] = REMOVED;
+            return;
+        }
+}
+
+component* index_find(const component* container, const lstring& name) {
+    std::uint32_t h = name_hash(container, name);
+    name_key key = key_of(name);
+    for (std::size_t s = h & (names_index.capacity - 1); names_index.slot[s] != nullptr;
+         s = (s + 1) & (names_index.capacity - 1)) {
+        component* c = names_index.slot[s];
+        if (c == REMOVED || names_index.hash[s] != h || c->parent != container) continue;
+        if (compare_keyed(key, name, key_of(c), effective_name(c)) == 0) return c;
+    }
+    return nullptr;
+}
+
+} // namespace
 
 int compare_name_to_component(const void* key, const void* element, int) {
     const auto* name = static_cast<const lstring*>(key);
@@ -189,15 +343,30 @@ int compare_name_to_component(const void* key, const void* element, int) {
     return lchar_compare(name->start, name->end, other.start, other.end);
 }
 
-int compare_components(const void* key, const void* element, int argument) {
-    return compare_name_to_component(&effective_name(static_cast<const component*>(key)), element,
-                                     argument);
+int compare_components(const void* key, const void* element, int) {
+    const auto* a = static_cast<const component*>(key);
+    const auto* b = static_cast<const component*>(element);
+    return compare_keyed(key_of(a), effective_name(a), key_of(b), effective_name(b));
 }
 
 component* inner_by_name(const component* container, lstring name) {
     if (container == nullptr) return nullptr;
+    if (!names_index.broken && names_index.capacity != 0) return index_find(container, name);
+    name_probe probe{name, key_of(name)};
     return static_cast<component*>(avl_do(AVL_FIND, const_cast<avl_tree*>(&container->inners),
-                                          &name, 0, 0, compare_name_to_component));
+                                          &probe, 0, 0, compare_probe_to_component));
+}
+
+void release_decoded(component* c) {
+    if (c->decoded != NOT_DECODED) mem_resize(c->decoded, 0, "decoded code");
+    c->decoded = nullptr;
+    c->decoded_code = nullptr;
+    c->calls = 0;
+}
+
+void release_parameters(parameter_list& list) {
+    mem_resize(list.value, 0, "parameters");
+    list = parameter_list{};
 }
 
 component* component_create(component* parent, lstring name) {
@@ -206,21 +375,30 @@ component* component_create(component* parent, lstring name) {
     if (element == nullptr) return nullptr;
     auto* c = new (element) component();
     c->inners.compare = compare_components;
+    c->inherits.compare = compare_by_creation;
+    c->serial = ++records_made;
     c->parent = parent;
     c->name2 = name;
+    name_key key = key_of(name);
+    c->name_prefix = key.prefix;
+    c->name_short = key.length;
     c->state = CREATED;
     if (avl_do(AVL_INSERT_NODE, &parent->inners, c, 0, 0, compare_components) != nullptr) {
         avl_free_node(c);
         return nullptr;
     }
+    index_add(c);
     return c;
 }
 
 void component_delete(component* c) {
     if (c == nullptr) return;
+    // Out of the name index while its name is still there.
+    index_remove(c);
     // 1. The inners, each told first that it has no parent, so that it leaves
     // the tree being walked alone; the tree then releases the records.
     for (component* inner : elements_of<component>(c->inners)) {
+        index_remove(inner);
         inner->parent = nullptr;
         component_delete(inner);
     }
@@ -247,8 +425,11 @@ void component_delete(component* c) {
     release_range(c->text2);
     release_range(c->zfet1);
     release_range(c->zfet2);
+    release_decoded(c);
     release_code(c->oper1);
     release_code(c->oper2);
+    release_parameters(c->para1);
+    release_parameters(c->para2);
     if (c->cache != nullptr && c->cache != c->cache_inline) mem_resize(c->cache, 0, "cache");
     c->cache = nullptr;
     c->cache_words = 0;
@@ -419,6 +600,8 @@ bool component_check(const component* c, bool recursive, bool committed_only) {
     for (component* x : pointers_of<component>(c->depend1))
         if (!pointer_set_contains(&x->depOnMe, c)) return false;
     if (c->parent != nullptr && inner_by_name(c->parent, effective_name(c)) != c) return false;
+    name_key key = key_of(effective_name(c));
+    if (key.prefix != c->name_prefix || key.length != c->name_short) return false;
     if (c->type1 != nullptr && !pointer_set_contains(&c->type1->inherits, c)) return false;
     for (component* x : pointers_of<component>(c->inherits))
         if (x->type1 != c) return false;
@@ -456,6 +639,7 @@ const char* state_name(std::uint32_t state) {
 void release_components() {
     if (root_made) component_delete(&root_record);
     list_clear(&containers);
+    index_release();
 }
 
 } // namespace zfet

@@ -6,6 +6,7 @@
 // rolls back as a whole.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "support/avl.h"
@@ -35,16 +36,20 @@ enum : std::uint32_t {
     CREATED = 6, // new in the current update: deleted at rollback
 };
 
-constexpr int PARAMETER_WORDS = 199; // capacity of a parameter-list value
-constexpr int CACHE_WORDS = 399;     // capacity of the inline result cache
+constexpr int PARAMETER_WORDS = 199; // most words of a parameter-list value with its trailer
+constexpr int CACHE_WORDS = 8;       // capacity of the inline result cache
 
 // A parameter list: count 0 = none; otherwise 1 + the number of names. The
-// value is the list as a value: the names as string values, nested tuples
-// allowed.
+// value is the list as a value, the names as string values, nested tuples
+// allowed, with its trailer, in a block of its own (tag "parameters") that
+// the list's holder owns; null without a list. Out of line, so that a record
+// without parameters stays small.
 struct parameter_list {
     Word count;
-    Word value[PARAMETER_WORDS];
+    Word* value;
 };
+// Frees the value block and empties the list.
+void release_parameters(parameter_list& list);
 
 // The value of oper2 while the component is being compiled.
 inline Word* const COMPILING = reinterpret_cast<Word*>(1);
@@ -63,28 +68,49 @@ struct component {
     parameter_list para2;
     Word* cache; // cached result of a parameterless component: cache_inline or a block of its own
     std::uint32_t cache_stamp; // change counter when the cache was filled; 0 = invalid
-    component* cache_context; // the container for which the cached value was computed
-    Word* oper1; // committed code block, owned
-    Word* oper2; // pending code block, owned; COMPILING while being compiled
-    avl_tree replacement; // := instructions whose stored value changed
-    avl_tree depOnMe;     // components whose committed code uses this one
-    avl_tree depend1;     // components that the committed code uses
-    avl_tree depend2;     // components that the pending code uses
-    lstring zfet1;        // committed definition text: present exactly for a container
-    lstring zfet2;        // pending definition text
-    component* type1;     // committed type: the container this one inherits from
-    component* type2;     // pending type
-    avl_tree inherits;    // containers whose committed type is this one
-    avl_tree inners;      // the components of this container (the records themselves)
-    component** holder;   // the application slot that refers to this container
-    Word cache_words;     // size of the separate cache block, 0 when inline or none
+    component* cache_context;  // the container for which the cached value was computed
+    Word* oper1;               // committed code block, owned
+    Word* oper2;               // pending code block, owned; COMPILING while being compiled
+    avl_tree replacement;      // := instructions whose stored value changed
+    avl_tree depOnMe;          // components whose committed code uses this one
+    avl_tree depend1;          // components that the committed code uses
+    avl_tree depend2;          // components that the pending code uses
+    lstring zfet1;             // committed definition text: present exactly for a container
+    lstring zfet2;             // pending definition text
+    component* type1;          // committed type: the container this one inherits from
+    component* type2;          // pending type
+    avl_tree inherits;         // containers whose committed type is this one, in creation order
+    avl_tree inners;           // the components of this container (the records themselves)
+    component** holder;        // the application slot that refers to this container
+    Word cache_words;          // size of the separate cache block, 0 when inline or none
+    std::uint64_t serial;      // the order of creation
+    // The effective name's first four units packed high to low, so that the
+    // keys of two names order as their starts; and its length, 5 for any
+    // longer name. A record's name text never changes while it is in its
+    // parent's inners (a redefinition names it again with the same text).
+    std::uint64_t name_prefix;
+    std::uint8_t name_short;
+    // The decoded form of the code block decoded_code (interpreter/decoded.h),
+    // one block of memory, and the calls of the current code so far (up to 2).
+    void* decoded;
+    const Word* decoded_code;
+    std::uint32_t calls;
     Word cache_inline[CACHE_WORDS];
 };
+
+// The decoded form of a record's code that cannot be made (the code holds
+// :=, or memory ran out): not tried again for that code.
+inline void* const NOT_DECODED = reinterpret_cast<void*>(alignof(std::max_align_t));
+// Frees the decoded form of c's code; every release or replacement of c's
+// code blocks does this first.
+void release_decoded(component* c);
 
 inline bool lstring_empty(const lstring& s) {
     return s.start == nullptr || s.start == s.end || (s.end == nullptr && s.start->ch == 0);
 }
-inline bool has_pending_name(const component* c) { return !lstring_empty(c->name2); }
+inline bool has_pending_name(const component* c) {
+    return !lstring_empty(c->name2);
+}
 // The pending value while the component has a pending name, else the committed one.
 inline const lstring& effective_name(const component* c) {
     return has_pending_name(c) ? c->name2 : c->name1;
@@ -95,17 +121,25 @@ inline std::int32_t effective_access(const component* c) {
 inline const parameter_list& effective_parameters(const component* c) {
     return has_pending_name(c) ? c->para2 : c->para1;
 }
-inline Word* effective_code(const component* c) { return has_pending_name(c) ? c->oper2 : c->oper1; }
+inline Word* effective_code(const component* c) {
+    return has_pending_name(c) ? c->oper2 : c->oper1;
+}
 inline const lstring& effective_definition(const component* c) {
     return has_pending_name(c) ? c->zfet2 : c->zfet1;
 }
-inline component* effective_type(const component* c) { return has_pending_name(c) ? c->type2 : c->type1; }
+inline component* effective_type(const component* c) {
+    return has_pending_name(c) ? c->type2 : c->type1;
+}
 // A container is a component with a definition text (judged by the pending
 // text while it has a pending name).
-inline bool is_container_record(const component* c) { return effective_definition(c).start != nullptr; }
+inline bool is_container_record(const component* c) {
+    return effective_definition(c).start != nullptr;
+}
 // The container in which a component's names are looked up: itself when it is
 // a container, else its parent.
-inline component* container_of(component* c) { return is_container_record(c) ? c : c->parent; }
+inline component* container_of(component* c) {
+    return is_container_record(c) ? c : c->parent;
+}
 
 // The root container (created on first use: empty name, state CREATED).
 component* root_container();

@@ -66,9 +66,7 @@ struct reader {
         return next_token(nullptr, in, r, nullptr, nullptr) == nullptr && r.start == r.end &&
                at_end(in.start, in.end);
     }
-    bool token_is(const char* text) const {
-        return lchar_compare_narrow(range.start, range.end, text) == 0;
-    }
+    bool token_is(const char* text) const { return lchar_is_narrow(range.start, range.end, text); }
     // Where a message about a missing token points: the last token, else
     // the end of the text.
     lchar* here() const { return range.start != nullptr ? range.start : input.start; }
@@ -293,9 +291,13 @@ bool compile_parameters(Word* out, lstring parameters, parameter_list* list) {
     std::int64_t names = tuple_count_values(v);
     if (std::size_t(size) + 1 > std::size_t(PARAMETER_WORDS) || names < 0)
         return fail_at(out, PARAMETER_TOO_LONG, parameters.start, parameters.end);
+    auto* block = static_cast<Word*>(mem_resize(
+        nullptr, static_cast<long long>((std::size_t(size) + 1) * sizeof(Word)), "parameters"));
+    if (block == nullptr) return fail_at(out, NO_MEMORY, parameters.start, parameters.end);
+    std::memmove(block, v, std::size_t(size) * sizeof(Word));
+    block[size] = trailer_word(size);
     list->count = Word(names + 1);
-    std::memmove(list->value, v, std::size_t(size) * sizeof(Word));
-    list->value[size] = trailer_word(size);
+    list->value = block;
     return true;
 }
 

@@ -21,6 +21,14 @@
 //     directory and the full-path buffer
 //   the low end of the engine thread's stack (per thread) support/host_stack.cpp
 //   the path |GLOBAL.ZFET as positioned text (constant)   compiler/lexer.cpp
+//   the operators by first unit, keywords and words by    tables/tokens.cpp
+//     hash (made at engine start from the loaded names)
+//   the index of inner records by parent and name, and    components/component.cpp
+//     the count of records made (their creation order)
+//   whether an update compiles without nesting           components/prepare.cpp
+//   the decoded blocks of the callers of every frame      interpreter/interpret.cpp
+//   whether the kernels of plain members are used          operations/operand.cpp
+//   the pools of small nodes (chunks kept for the process) support/memory.cpp
 #pragma once
 
 #include <cstddef>

@@ -34,7 +34,7 @@ segment next_segment(lchar*& p, const lchar* path_end) {
 }
 
 bool segment_is(const segment& s, const char* text) {
-    return lchar_compare_narrow(s.start, s.end, text) == 0;
+    return lchar_is_narrow(s.start, s.end, text);
 }
 
 // The name of a container in messages, in a block of its own that the

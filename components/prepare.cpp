@@ -33,7 +33,28 @@ bool needs_compiling(const component* c) {
     return c->oper2 == nullptr;
 }
 
+bool deferred_references = false;
+
 } // namespace
+
+void set_deferred_references(bool deferred) {
+    deferred_references = deferred;
+}
+
+component* prepare_reference(Word* out, component* m) {
+    return deferred_references ? m : prepare_component(out, m);
+}
+
+bool nesting_fits(std::size_t count) {
+    return count < host_stack_left() / NESTED_COMPILE_BYTES;
+}
+
+void undo_compilation(component* c) {
+    release_decoded(c);
+    if (c->oper2 != nullptr && c->oper2 != COMPILING) mem_resize(c->oper2, 0, "code");
+    c->oper2 = nullptr;
+    avl_clear(&c->depend2);
+}
 
 component* prepare_component(Word* out, component* c) {
     if (c == nullptr || !needs_compiling(c)) return c;
@@ -44,16 +65,19 @@ component* prepare_component(Word* out, component* c) {
 
     // The component that c overrides: the same name, from the type of c's
     // container on.
-    component* inherited = nullptr;
-    if (c->parent != nullptr && !lstring_empty(name))
-        inherited = find_by_path(out, c, name, FIND_SKIP_OWN);
+    // Most components override nothing: the lookup writes its error only
+    // where it is kept, for a Replace component.
+    bool named = c->parent != nullptr && !lstring_empty(name);
+    component* inherited = named ? find_by_path(nullptr, c, name, FIND_SKIP_OWN) : nullptr;
     if (inherited != nullptr) {
         if (pointer_set_add(&c->depend2, inherited) < 0) return fail(out, NO_MEMORY, name);
         if (!access_downgrade_check(out, effective_access(inherited), effective_access(c), name))
             return nullptr;
     } else if (effective_access(c) == ACCESS_REPLACE) {
         // Nothing to replace: the lookup's "Cannot find component" stays.
-        if (c->parent == nullptr || lstring_empty(name)) {
+        if (named) {
+            find_by_path(out, c, name, FIND_SKIP_OWN);
+        } else {
             const char16_t* args[] = {u"Replace component has nothing to replace."};
             error_make(out, 0, args, 1);
         }
@@ -78,6 +102,7 @@ component* prepare_component(Word* out, component* c) {
         return fail(out, NO_MEMORY, name);
     }
     std::memcpy(block, out, std::size_t(size) * sizeof(Word));
+    release_decoded(c);
     c->oper2 = block;
     return c;
 }

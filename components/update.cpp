@@ -93,7 +93,7 @@ bool same_text(const lstring& a, const lstring& b) {
 }
 
 bool is_word(const lstring& s, const char* text) {
-    return lchar_compare_narrow(s.start, s.end, text) == 0;
+    return lchar_is_narrow(s.start, s.end, text);
 }
 
 // Every record below c is going away with it (c is absent from the new text,
@@ -171,7 +171,7 @@ lstring splice_text(component* c, lstring old, lstring text) {
     // Release the old characters.
     for (lchar* p = old_first; p != close;) {
         lchar* next = p->next;
-        mem_resize(p, 0, "lchar");
+        node_give(p, sizeof(lchar), "lchar");
         p = next;
     }
     lstring view{close, close};
@@ -186,7 +186,7 @@ lstring splice_text(component* c, lstring old, lstring text) {
         close->prev = before;
     }
     retarget_ends(c, terminator, close);
-    mem_resize(terminator, 0, "lchar");
+    node_give(terminator, sizeof(lchar), "lchar");
     return view;
 }
 
@@ -216,8 +216,9 @@ void commit_component(component* c) {
         release(c->name1);
         c->name1 = c->name2;
         c->name2 = lstring{};
+        release_parameters(c->para1);
         c->para1 = c->para2;
-        c->para2.count = 0;
+        c->para2 = parameter_list{};
         release(c->text1);
         c->text1 = c->text2;
         c->text2 = lstring{};
@@ -249,6 +250,7 @@ void commit_component(component* c) {
     c->depend1 = c->depend2;
     c->depend2 = avl_tree{};
     if (!is_container_record(c)) purge_replacements(c->parent, c->oper1);
+    release_decoded(c);
     release_code(c->oper1);
     c->oper1 = c->oper2 == COMPILING ? nullptr : c->oper2;
     c->oper2 = nullptr;
@@ -264,9 +266,10 @@ void rollback_component(component* c) {
     }
     release(c->name2);
     release(c->zfet2);
+    release_decoded(c);
     release_code(c->oper2);
     c->text2 = lstring{};
-    c->para2.count = 0;
+    release_parameters(c->para2);
     avl_clear(&c->replacement);
     avl_clear(&c->depend2);
     c->type2 = nullptr;
@@ -355,9 +358,13 @@ bool build::insert(component* k) {
             inner->access2 = s.access;
             continue;
         }
-        parameter_list parameters;
-        parameters.count = 0;
-        if (s.parameters.start != nullptr && !compile_parameters(out, s.parameters, &parameters))
+        // The statement's parameter list, until a record takes it.
+        struct held_parameters {
+            parameter_list list{};
+            ~held_parameters() { release_parameters(list); }
+        } parameters;
+        if (s.parameters.start != nullptr &&
+            !compile_parameters(out, s.parameters, &parameters.list))
             return false;
         component* receiver = k;
         if (!lstring_empty(s.name)) {
@@ -390,7 +397,9 @@ bool build::insert(component* k) {
             }
             receiver->access2 = access;
         }
-        receiver->para2 = parameters;
+        release_parameters(receiver->para2);
+        receiver->para2 = parameters.list;
+        parameters.list = parameter_list{};
         receiver->text2 = s.value;
         if (receiver->state != NOPARSE) mark(receiver);
     }
@@ -440,7 +449,7 @@ component* build::run() {
         name.start = bar->next;
         if (name.end == nullptr) {
             if (name.start != nullptr) name.start->prev = nullptr;
-            mem_resize(bar, 0, "lchar");
+            node_give(bar, sizeof(lchar), "lchar");
         }
     }
 
@@ -597,9 +606,11 @@ bool prepare_all(Word* out) {
         if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND)
             return fail_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
     }
-    for (change* e : elements_of<change>(change_set))
-        if (prepare_component(out, e->c) == nullptr) return false;
-    return true;
+    return compile_each(out, std::size_t(change_set.count), [](auto&& compile) {
+        for (change* e : elements_of<change>(change_set))
+            if (!compile(e->c)) return false;
+        return true;
+    });
 }
 
 void finish(bool commit) {
@@ -692,7 +703,7 @@ void write_back(Word* out, Word* instruction) {
         p = p->next;
     }
     for (; i < n; ++i) {
-        auto* added = static_cast<lchar*>(mem_resize(nullptr, sizeof(lchar), "lchar"));
+        auto* added = static_cast<lchar*>(node_take(sizeof(lchar), "lchar"));
         if (added == nullptr) return;
         *added = *previous;
         added->ch = chars[i];
@@ -708,7 +719,7 @@ void write_back(Word* out, Word* instruction) {
         if (after != nullptr) after->prev = previous;
         while (p != after) {
             lchar* next = p->next;
-            mem_resize(p, 0, "lchar");
+            node_give(p, sizeof(lchar), "lchar");
             p = next;
         }
     }
@@ -787,6 +798,7 @@ bool remove_with_dependents(Word* out, component* c) {
             // What no longer compiles keeps its error as its code, which
             // the interpreter gives as the result.
             Word size = value_size(out);
+            release_decoded(x);
             x->oper2 = words_resize(nullptr, std::size_t(size) + 1);
             if (x->oper2 != nullptr)
                 std::memcpy(x->oper2, out, (std::size_t(size) + 1) * sizeof(Word));

@@ -151,7 +151,7 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         return Step::check;
     }
 
-    push_frame(s, frame, depth, names, result, s.pc, x, code);
+    push_frame(s, frame, depth, names, result, s.pc, x, code, decoded_for(m, code));
     return Step::next;
 }
 

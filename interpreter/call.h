@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "components/component.h"
+#include "interpreter/decoded.h"
 #include "interpreter/machine.h"
 #include "support/words.h"
 #include "values/stack.h"
@@ -33,11 +34,12 @@ inline bool call_plain(run_state& s) {
     Word* instruction = s.pc;
     component* c = operand_address<component>(instruction, CALL_TARGET);
     if (c == nullptr || c->replace != 0 || c->state != ISPARSE || c->cache != nullptr) return false;
-    Word* code = runnable_code(c);
+    bool pending = has_pending_name(c);
+    Word* code = runnable_code(c, pending);
     if (code == nullptr) return false;
     Word depth = call_depth(s);
     if (depth == RECURSION_QUESTION_DEPTH) return false;
-    const parameter_list& parameters = effective_parameters(c);
+    const parameter_list& parameters = pending ? c->para2 : c->para1;
     Word* frame = s.top;
     Word names = 0;
     std::int32_t result = 0;
@@ -55,7 +57,7 @@ inline bool call_plain(run_state& s) {
         return false;
     }
     push_frame(s, frame, depth, names, result, next_instruction(instruction),
-               frame_context(s.frame), code);
+               frame_context(s.frame), code, decoded_for(c, code));
     return true;
 }
 

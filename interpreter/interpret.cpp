@@ -10,6 +10,7 @@
 #include "components/replacement.h"
 #include "interpreter/call.h"
 #include "interpreter/control.h"
+#include "interpreter/decoded.h"
 #include "interpreter/machine.h"
 #include "operations/operand.h"
 #include "operations/operations.h"
@@ -432,94 +433,121 @@ bool end_plain(run_state& r) {
 // plain go through their general steps on s. Returns the step of the last
 // instruction done when that needs the main loop (Step::check, scan or
 // finish), and Step::next when s.pc stands at an instruction not begun, for
-// execute().
+// execute(). The instructions come decoded from the running code's decoded
+// form when it has one, else decoded here one by one.
 Step run_common(run_state& s) {
     run_state r = s;
+    decoded_op scratch;
+    const decoded_op* op = nullptr; // the record at r.pc, when it is known
     for (;;) {
-        Word* pc = r.pc;
-        Word w = *pc;
-        Word id = instruction_id(w);
-        switch (id) {
-            case Token_name: {
-                Word k = pc[PARAMETER_INDEX];
-                if (k >= frame_parameters(r.frame)) break;
-                const Word* v = frame_parameter(r.frame, k);
+        if (op == nullptr) op = decoded_at(r.block, r.pc);
+        if (op == nullptr) {
+            decode_op(r.pc, scratch);
+            op = &scratch;
+        }
+        switch (op->kind) {
+            case op_kind::parameter:
+            case op_kind::parameter_op:
+            case op_kind::parameter_if: {
+                if (op->k >= frame_parameters(r.frame)) break;
+                const Word* v = frame_parameter(r.frame, op->k);
                 if (v == nullptr || *v != HDR_INTEGER || !stack_fits(r.top, 4)) break;
-                // x op c, the most common shape of small arithmetic: with an
-                // integer constant and an operation that has a rule for two
-                // integers, the result is written at once where the two
-                // pushes would have put it (given the room both would check).
-                Word* c = next_instruction(pc);
-                if (*c == instruction_word(Token_constant, 3) && c[CONSTANT_VALUE] == HDR_INTEGER) {
-                    Word* op = next_instruction(c);
-                    Word op_id = instruction_id(*op);
-                    if (has_plain_rule(op_id) && stack_fits(r.top, 8)) {
-                        std::int64_t a = integer_of(v);
-                        std::int64_t b = integer_of(c + CONSTANT_VALUE);
-                        Word* after = next_instruction(op);
-                        // A comparison that a condition tests next decides the
-                        // branch at once; the condition pops its bool again.
-                        int truth = plain_comparison(op_id, a, b);
-                        if (truth >= 0 && instruction_id(*after) == ConditionAsk) {
-                            r.token = after;
-                            r.pc = condition_branch(after, truth != 0);
-                            continue;
-                        }
-                        if (Word* done = integer_rule(op_id, a, b, r.top)) {
-                            if (carries_token(*op)) r.token = op;
-                            r.top = done;
-                            r.pc = after;
-                            continue;
-                        }
+                // x op c: the result is written at once where the two pushes
+                // would have put it (given the room both would check); a
+                // comparison that a condition tests next decides the branch
+                // at once, the condition popping its bool again.
+                if (op->kind != op_kind::parameter && stack_fits(r.top, 8)) {
+                    std::int64_t a = integer_of(v);
+                    if (op->kind == op_kind::parameter_if) {
+                        r.token = op->op;
+                        bool holds = plain_comparison(op->id, a, op->constant) != 0;
+                        r.pc = condition_branch(op->op, holds);
+                        op = holds ? op->true_op : op->false_op;
+                        continue;
+                    }
+                    if (Word* done = integer_rule(op->id, a, op->constant, r.top)) {
+                        if (op->op_token) r.token = op->op;
+                        r.top = done;
+                        r.pc = op->after;
+                        op = op->after_op;
+                        continue;
                     }
                 }
                 r.top = value_copy(r.top, v);
-                r.pc = next_instruction(pc);
+                r.pc = op->next;
+                op = op->next_op;
                 continue;
             }
-            case Token_constant:
-                if (instruction_length(w) != 3 || pc[CONSTANT_VALUE] != HDR_INTEGER ||
-                    !stack_fits(r.top, 4))
-                    break;
-                r.top = value_copy(r.top, pc + CONSTANT_VALUE);
-                r.pc = next_instruction(pc);
+            case op_kind::integer:
+                if (!stack_fits(r.top, 4)) break;
+                r.top = push_integer(r.top, op->constant);
+                r.pc = op->next;
+                op = op->next_op;
                 continue;
-            case CommaSeparator:
-                if (pc[COMMA_COUNT] != 1) break;
-                r.pc = next_instruction(pc);
+            case op_kind::one_member:
+                r.pc = op->next;
+                op = op->next_op;
                 if (!may_be_error(r.top, r.frame)) continue;
                 s = r;
                 return Step::check;
-            case Code_skip: r.pc = next_instruction(pc); continue;
-            case ConditionAsk:
-                if (!take_plain_condition(r)) break;
-                r.token = pc;
+            case op_kind::skip:
+                r.pc = op->next;
+                op = op->next_op;
                 continue;
-            case Token_call:
-            case Code_end: {
-                if (carries_token(w)) r.token = pc;
-                if (id == Token_call && cancel_flag) {
+            case op_kind::condition: {
+                Word* at = r.pc;
+                if (!take_plain_condition(r)) break;
+                r.token = op->pc;
+                op = r.pc == condition_true_branch(at) ? op->true_op : op->false_op;
+                continue;
+            }
+            case op_kind::call:
+            case op_kind::end: {
+                bool call = op->kind == op_kind::call;
+                if (op->token) r.token = op->pc;
+                // The code that follows belongs to another frame; after a
+                // call's return the caller goes on at the record after it.
+                if (call) r.after_call = op->next_op;
+                op = nullptr;
+                if (call && cancel_flag) {
                     r.top = error_make_text(r.top, CANCELLED);
                     s = r;
                     return Step::scan;
                 }
-                if (id == Token_call ? call_plain(r) : end_plain(r)) continue;
+                if (call ? call_plain(r) : end_plain(r)) {
+                    // A call begins at the first record of the callee's block.
+                    if (call && r.block != nullptr) op = r.block->ops;
+                    if (!call && r.after_call != nullptr && r.after_call->pc == r.pc)
+                        op = r.after_call;
+                    r.after_call = nullptr;
+                    continue;
+                }
                 s = r;
-                Step step = id == Token_call ? call_by_name(s) : end_instruction(s);
+                Step step = call ? call_by_name(s) : end_instruction(s);
                 if (step != Step::next) return step;
                 r = s;
                 continue;
             }
-            default: {
-                Operation op = operation_for_id(id);
-                if (op == nullptr) break;
-                if (carries_token(w)) r.token = pc;
-                r.top = op(r.top);
-                r.pc = next_instruction(pc);
+            case op_kind::plain_binary:
+                // Two plain numbers, the common case, computed here; the
+                // operation itself would try the same rule first.
+                if (Word* done = plain_binary(op->id, r.top)) {
+                    if (op->token) r.token = op->pc;
+                    r.top = done;
+                    r.pc = op->next;
+                    op = op->next_op;
+                    continue;
+                }
+                [[fallthrough]];
+            case op_kind::operation:
+                if (op->token) r.token = op->pc;
+                r.top = op->operation(r.top);
+                r.pc = op->next;
+                op = op->next_op;
                 if (!may_be_error(r.top, r.frame)) continue;
                 s = r;
                 return Step::check;
-            }
+            case op_kind::general: break;
         }
         // Not begun: the general step takes it.
         s = r;
@@ -538,6 +566,18 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
     return error_wrap_at(out, format, text, first, token_end(instruction));
 }
 
+caller_blocks detail::callers;
+
+bool detail::grow_callers() {
+    std::size_t capacity = callers.capacity == 0 ? 256 : callers.capacity * 2;
+    void* grown = mem_resize(callers.items, static_cast<long long>(capacity * sizeof(caller)),
+                             "caller blocks");
+    if (grown == nullptr) return false;
+    callers.items = static_cast<caller*>(grown);
+    callers.capacity = capacity;
+    return true;
+}
+
 void request_cancel(bool on) {
     cancel_flag = on ? 1 : 0;
 }
@@ -553,6 +593,16 @@ Word* interpret(Word* frame, Word* code) {
     if (is_tuple_header(*code)) code += 2;
 
     run_state s;
+    // The callers' decoded blocks of this run lie above those of the runs
+    // it is nested in; whatever way the run ends, it leaves them as it found
+    // them.
+    struct restore_callers {
+        std::size_t size = detail::callers.size, lost = detail::callers.lost;
+        ~restore_callers() {
+            detail::callers.size = size;
+            detail::callers.lost = lost;
+        }
+    } restore;
     Word placed = frame[FRAME_HEADER] >> FRAME_DEPTH_SHIFT;
     frame[FRAME_HEADER] = (nested_run_depth << FRAME_DEPTH_SHIFT) | (frame[FRAME_HEADER] & 0xFFFFu);
     s.entry = frame;

@@ -42,14 +42,57 @@ enum class Step {
     finish, // the run is over; top is the position after the result
 };
 
+struct decoded_block;
+struct decoded_op;
+
 struct run_state {
-    Word* entry = nullptr;    // the entry frame of this run
-    Word* pc = nullptr;       // the current instruction
-    Word* top = nullptr;      // the stack top
-    Word* frame = nullptr;    // the running component's frame
-    Word* try_mark = nullptr; // equal to frame while no try is active in it
-    Word* token = nullptr;    // the instruction whose token places an error
+    Word* entry = nullptr;                // the entry frame of this run
+    Word* pc = nullptr;                   // the current instruction
+    Word* top = nullptr;                  // the stack top
+    Word* frame = nullptr;                // the running component's frame
+    Word* try_mark = nullptr;             // equal to frame while no try is active in it
+    Word* token = nullptr;                // the instruction whose token places an error
+    const decoded_block* block = nullptr; // the decoded form of the running code, if any
+    // Set by the loop before a call: the record where the caller goes on
+    // after the return (checked against the return position then).
+    const decoded_op* after_call = nullptr;
 };
+
+// The decoded blocks of the callers: every frame push keeps the caller's,
+// every return takes it back, so that they stay parallel to the frames of
+// all runs (a nested run of eval or call() above those of its caller). Once
+// the stack could not grow, the pushes that follow keep nothing and their
+// returns go on without a decoded form, until the stack is back below.
+struct caller {
+    const decoded_block* block;
+    const decoded_op* after_call;
+};
+struct caller_blocks {
+    caller* items = nullptr;
+    std::size_t size = 0;
+    std::size_t capacity = 0;
+    std::size_t lost = 0; // pushes kept nowhere, on top of the items
+};
+namespace detail {
+extern caller_blocks callers;
+bool grow_callers();
+} // namespace detail
+inline void push_caller(const decoded_block* block, const decoded_op* after_call) {
+    caller_blocks& c = detail::callers;
+    if (c.lost > 0 || (c.size == c.capacity && !detail::grow_callers())) {
+        ++c.lost;
+        return;
+    }
+    c.items[c.size++] = {block, after_call};
+}
+inline caller pop_caller() {
+    caller_blocks& c = detail::callers;
+    if (c.lost > 0) {
+        --c.lost;
+        return {nullptr, nullptr};
+    }
+    return c.size > 0 ? c.items[--c.size] : caller{nullptr, nullptr};
+}
 
 // Pushes a copy of the value at v (which lies outside the free stack), or the
 // stack-full error that value_copy writes when it does not fit. True when the
@@ -121,8 +164,8 @@ inline Word call_depth(const run_state& s) {
 
 // The code block of a component that a call can run: compiled, and no
 // compile error (which the general call gives as the result). Null otherwise.
-inline Word* runnable_code(const component* c) {
-    Word* code = effective_code(c);
+inline Word* runnable_code(const component* c, bool pending) {
+    Word* code = pending ? c->oper2 : c->oper1;
     if (code == nullptr || code == COMPILING || is_error_header(*code)) return nullptr;
     return code;
 }
@@ -132,8 +175,9 @@ inline Word* runnable_code(const component* c) {
 // context x, with `names` parameter pointers below it and the result placed
 // `result` words back from it; then the code position moves into the code
 // block and the new frame, with no try active, becomes the running one.
-inline void push_frame(run_state& s, Word* frame, Word depth, Word names, std::int32_t result,
-                       Word* ret, component* x, Word* code) {
+[[gnu::always_inline]] inline void push_frame(run_state& s, Word* frame, Word depth, Word names,
+                                              std::int32_t result, Word* ret, component* x,
+                                              Word* code, const decoded_block* block) {
     frame[FRAME_HEADER] = (depth << FRAME_DEPTH_SHIFT) |
                           (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) | (names & FRAME_PARAMS_MASK);
     frame[FRAME_RESULT] = static_cast<Word>(result);
@@ -145,6 +189,9 @@ inline void push_frame(run_state& s, Word* frame, Word depth, Word names, std::i
     s.frame = frame;
     s.try_mark = frame;
     s.top = frame + FRAME_WORDS;
+    push_caller(s.block, s.after_call);
+    s.after_call = nullptr;
+    s.block = block;
 }
 
 // Whether the end instruction fills its owner's result cache: the owner is
@@ -156,7 +203,7 @@ inline bool caches_result(const component* owner) {
 // The return from a frame that has a caller: the value v (what the top value
 // designates, starting at `start`) goes to the frame's result place, and the
 // caller's code position, frame and try mark come back.
-inline void return_to_caller(run_state& s, Word* start, const Word* v) {
+[[gnu::always_inline]] inline void return_to_caller(run_state& s, Word* start, const Word* v) {
     Word* frame = s.frame;
     // The result may be placed over the frame: read it first.
     Word* ret = frame_return(frame);
@@ -166,6 +213,9 @@ inline void return_to_caller(run_state& s, Word* start, const Word* v) {
     s.frame = frame - frame_distance(frame, FRAME_CALLER);
     s.pc = ret;
     s.top = value_copy_or_null(place, v);
+    caller back = pop_caller();
+    s.block = back.block;
+    s.after_call = back.after_call;
     // The caller's frame lies below the one left, its try mark not below
     // its frame, and the result ends the caller's stack.
     ZFET_ASSERT(s.frame < frame && s.try_mark >= s.frame && value_back(s.top) == place);

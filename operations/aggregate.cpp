@@ -2,6 +2,7 @@
 // value at any depth with +, and toflt turns numbers into floats.
 #include "operations/operand.h"
 #include "operations/operations.h"
+#include "operations/plain.h"
 #include "support/host_stack.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -61,11 +62,32 @@ Word* toflt_rule(Word* out, Word*, const Word* v) {
     }
 }
 
+// The kernel: a tuple of plain members, added from the first on by the rule
+// of +. False when a member is not plain (or the general path would not have
+// had room for its first steps).
+bool sum_plain(const Word* tuple, Word* top, Number& sum) {
+    Word n = tuple_count(tuple);
+    if (n == 0 || !stack_fits(top, 16)) return false;
+    const Word* slot = tuple + 2;
+    if (!plain_number(value_resolve(slot), sum)) return false;
+    Number m;
+    for (Word i = 1; i < n; ++i) {
+        slot = value_next(slot);
+        if (!plain_number(value_resolve(slot), m)) return false;
+        sum = real_sum(sum, m);
+    }
+    return true;
+}
+
 } // namespace
 
 Word* fn_sum(Word* top) {
     Unary u = fetch_unary(top);
     if (is_error_value(u.value)) return top;
+    Number sum;
+    if (plain_kernels_on() && is_tuple_header(*u.value) && !host_stack_exhausted() &&
+        sum_plain(u.value, top, sum))
+        return push_real(u.start, sum);
     Accumulator acc{top, nullptr};
     if (!visit(acc, u.value)) return error_make_text(u.start, u"Tuples are nested too deeply.");
     return value_copy_or_null(u.start, acc.base);

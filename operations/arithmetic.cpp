@@ -9,6 +9,7 @@
 
 #include "operations/operand.h"
 #include "operations/operations.h"
+#include "operations/plain.h"
 #include "values/convert.h"
 #include "values/stack.h"
 
@@ -63,12 +64,9 @@ Word* add_rule(Word* out, Word*, const Word* left, const Word* right) {
     Number a = read_number(left);
     Number b = read_number(right);
     if (!is_numeric(a) || !is_numeric(b)) return result_error(out, Operand_Not_Supported);
-    if (a.kind == NumKind::integer && b.kind == NumKind::integer) {
-        if (is_wchar(left))
-            return push_wchar(out, Word(std::uint64_t(a.i) + std::uint64_t(b.i)) & 0xFFFFu);
-        return push_integer(out, wrap(std::uint64_t(a.i) + std::uint64_t(b.i)));
-    }
-    if (is_real(a) && is_real(b)) return push_float(out, real_of(a) + real_of(b));
+    if (a.kind == NumKind::integer && b.kind == NumKind::integer && is_wchar(left))
+        return push_wchar(out, Word(std::uint64_t(a.i) + std::uint64_t(b.i)) & 0xFFFFu);
+    if (is_real(a) && is_real(b)) return push_real(out, real_sum(a, b));
     if (a.kind == NumKind::complex && b.kind == NumKind::complex)
         return push_complex(out, a.re + b.re, a.im + b.im);
     if (a.kind == NumKind::complex) return push_complex(out, a.re + real_of(b), a.im);
@@ -79,12 +77,9 @@ Word* sub_rule(Word* out, Word*, const Word* left, const Word* right) {
     Number a = read_number(left);
     Number b = read_number(right);
     if (!is_numeric(a) || !is_numeric(b)) return result_error(out, Operand_Not_Supported);
-    if (a.kind == NumKind::integer && b.kind == NumKind::integer) {
-        if (is_wchar(left))
-            return push_wchar(out, Word(std::uint64_t(a.i) - std::uint64_t(b.i)) & 0xFFFFu);
-        return push_integer(out, wrap(std::uint64_t(a.i) - std::uint64_t(b.i)));
-    }
-    if (is_real(a) && is_real(b)) return push_float(out, real_of(a) - real_of(b));
+    if (a.kind == NumKind::integer && b.kind == NumKind::integer && is_wchar(left))
+        return push_wchar(out, Word(std::uint64_t(a.i) - std::uint64_t(b.i)) & 0xFFFFu);
+    if (is_real(a) && is_real(b)) return push_real(out, real_difference(a, b));
     if (a.kind == NumKind::complex && b.kind == NumKind::complex)
         return push_complex(out, a.re - b.re, a.im - b.im);
     if (a.kind == NumKind::complex) return push_complex(out, a.re - real_of(b), a.im);
@@ -95,9 +90,7 @@ Word* mul_rule(Word* out, Word*, const Word* left, const Word* right) {
     Number a = read_number(left);
     Number b = read_number(right);
     if (!is_numeric(a) || !is_numeric(b)) return result_error(out, Operand_Not_Supported);
-    if (a.kind == NumKind::integer && b.kind == NumKind::integer)
-        return push_integer(out, wrap(std::uint64_t(a.i) * std::uint64_t(b.i)));
-    if (is_real(a) && is_real(b)) return push_float(out, real_of(a) * real_of(b));
+    if (is_real(a) && is_real(b)) return push_real(out, real_product(a, b));
     if (is_real(a)) return push_complex(out, real_of(a) * b.re, real_of(a) * b.im);
     if (is_real(b)) return push_complex(out, a.re * real_of(b), a.im * real_of(b));
     return push_complex(out, multiply_extended(complex_of(a), complex_of(b)));
@@ -107,7 +100,7 @@ Word* div_rule(Word* out, Word*, const Word* left, const Word* right) {
     Number a = read_number(left);
     Number b = read_number(right);
     if (!is_numeric(a) || !is_numeric(b)) return result_error(out, Operand_Not_Supported);
-    if (is_real(a) && is_real(b)) return push_float(out, real_of(a) / real_of(b));
+    if (is_real(a) && is_real(b)) return push_real(out, real_quotient(a, b));
     if (is_real(b)) return push_complex(out, a.re / real_of(b), a.im / real_of(b));
     return push_complex(out, divide_extended(complex_of(a), complex_of(b)));
 }
@@ -222,23 +215,24 @@ Word* op_add(Word* top) {
     if (Word* done = binary_error_rule(top, b)) return done;
     if (value_type_class(b.left) == TC_STRING || value_type_class(b.right) == TC_STRING)
         return concatenate_texts(top, b);
-    if (is_tuple_header(*b.left) || is_tuple_header(*b.right)) return map_binary(top, b, op_add);
+    if (is_tuple_header(*b.left) || is_tuple_header(*b.right))
+        return map_binary(top, b, op_add, Oper_add);
     return add_rule(b.start, top, b.left, b.right);
 }
 
 Word* op_sub(Word* top) {
     if (Word* done = plain_binary(Oper_sub, top)) return done;
-    return binary_operation(top, op_sub, sub_rule);
+    return binary_operation(top, op_sub, sub_rule, Oper_sub);
 }
 
 Word* op_mul2(Word* top) {
     if (Word* done = plain_binary(Oper_mul2, top)) return done;
-    return binary_operation(top, op_mul2, mul_rule);
+    return binary_operation(top, op_mul2, mul_rule, Oper_mul2);
 }
 
 Word* op_div2(Word* top) {
     if (Word* done = plain_binary(Oper_div2, top)) return done;
-    return binary_operation(top, op_div2, div_rule);
+    return binary_operation(top, op_div2, div_rule, Oper_div2);
 }
 
 Word* op_div1(Word* top) {

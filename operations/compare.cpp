@@ -7,6 +7,7 @@
 
 #include "operations/operand.h"
 #include "operations/operations.h"
+#include "operations/plain.h"
 
 namespace zfet {
 
@@ -40,10 +41,8 @@ Word* equal_rule(Word* out, Word*, const Word* left, const Word* right) {
     bool equal = false;
     if (a.kind == NumKind::other || b.kind == NumKind::other) {
         equal = false; // a ratio, an array or a string beside a number equals nothing
-    } else if (a.kind == NumKind::integer && b.kind == NumKind::integer) {
-        equal = a.i == b.i;
     } else if (is_real(a) && is_real(b)) {
-        equal = real_of(a) == real_of(b);
+        equal = real_equal(a, b);
     } else if (a.kind == NumKind::complex && b.kind == NumKind::complex) {
         equal = a.re == b.re && a.im == b.im;
     } else if (a.kind == NumKind::complex) {
@@ -59,8 +58,7 @@ Word* less_rule(Word* out, Word*, const Word* left, const Word* right) {
     Number a = read_number(left);
     Number b = read_number(right);
     if (!is_real(a) || !is_real(b)) return result_error(out, Operand_Not_Supported);
-    if (a.kind == NumKind::integer && b.kind == NumKind::integer) return push_bool(out, a.i < b.i);
-    return push_bool(out, real_of(a) < real_of(b));
+    return push_bool(out, real_less(a, b));
 }
 
 Word* greater_rule(Word* out, Word* top, const Word* left, const Word* right) {
@@ -84,6 +82,14 @@ bool is_zero(const Word* v) {
 
 Word* not_rule(Word* out, Word*, const Word* v) {
     return push_bool(out, is_zero(v));
+}
+
+// The kernel of not: a plain member or a bool.
+Word* not_member(Word* out, const Word* v) {
+    Number n;
+    if (v == nullptr || !(*v == HDR_TRUE || *v == HDR_FALSE || plain_number(v, n))) return nullptr;
+    *out = is_zero(v) ? HDR_TRUE : HDR_FALSE;
+    return out + 1;
 }
 
 // and / or see truth only in the numeric pairs and in two strings; every
@@ -132,7 +138,7 @@ Word* bit_not_rule(Word* out, Word*, const Word* v) {
 // Each comparison first tries two plain integers or two plain floats.
 Word* op_equal(Word* top) {
     if (Word* done = plain_binary(EqualTo, top)) return done;
-    return binary_operation(top, op_equal, equal_rule);
+    return binary_operation(top, op_equal, equal_rule, EqualTo);
 }
 Word* op_not_equal(Word* top) {
     if (Word* done = plain_binary(NotEqual, top)) return done;
@@ -154,12 +160,12 @@ Word* op_not_same(Word* top) {
 
 Word* op_less(Word* top) {
     if (Word* done = plain_binary(LessThan, top)) return done;
-    return binary_operation(top, op_less, less_rule);
+    return binary_operation(top, op_less, less_rule, LessThan);
 }
 // right < left, with the operands kept where they are.
 Word* op_greater(Word* top) {
     if (Word* done = plain_binary(GreaterThan, top)) return done;
-    return binary_operation(top, op_greater, greater_rule);
+    return binary_operation(top, op_greater, greater_rule, GreaterThan);
 }
 Word* op_less_equal(Word* top) {
     if (Word* done = plain_binary(LessOrEqual, top)) return done;
@@ -178,7 +184,7 @@ Word* op_not(Word* top) {
         case HDR_FLOAT: return push_bool(start, float_of(v) == 0.0);
         case HDR_TRUE: return push_bool(start, false);
         case HDR_FALSE: return push_bool(start, true);
-        default: return unary_operation(top, op_not, not_rule);
+        default: return unary_operation(top, op_not, not_rule, not_member);
     }
 }
 Word* op_and(Word* top) {

@@ -1,6 +1,7 @@
 // max and min: the largest or smallest single value of a value, compared by
 // the ordering operators, walking nested tuples depth-first.
 #include "operations/operations.h"
+#include "operations/plain.h"
 #include "operations/stack_operands.h"
 #include "support/host_stack.h"
 #include "values/error.h"
@@ -42,9 +43,33 @@ void visit(Search& s, Word* v) {
     if (*s.scratch == HDR_TRUE) s.best = v;
 }
 
+// The kernel: a flat tuple of plain members compared by the rule of < (for
+// max) or > (for min). Null when a member is not plain.
+const Word* extreme_plain(const Word* tuple, Word* top, bool largest) {
+    Word n = tuple_count(tuple);
+    if (n == 0 || !stack_fits(top, 8)) return nullptr;
+    const Word* slot = tuple + 2;
+    const Word* best = value_resolve(slot);
+    Number b, m;
+    if (!plain_number(best, b)) return nullptr;
+    for (Word i = 1; i < n; ++i) {
+        slot = value_next(slot);
+        const Word* v = value_resolve(slot);
+        if (!plain_number(v, m)) return nullptr;
+        if (largest ? real_less(b, m) : real_less(m, b)) {
+            best = v;
+            b = m;
+        }
+    }
+    return best;
+}
+
 Word* extreme(Word* top, Operation better) {
     Unary x = fetch_unary(top);
     if (is_error_value(x.value)) return top;
+    if (plain_kernels_on() && is_tuple_header(*x.value) && !host_stack_exhausted())
+        if (const Word* best = extreme_plain(x.value, top, better == op_less))
+            return value_copy(x.start, best);
     Search s{better, top, nullptr, false};
     visit(s, x.value);
     if (s.too_deep) return error_make_text(x.start, u"Tuples are nested too deeply.");

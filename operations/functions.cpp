@@ -11,6 +11,7 @@
 
 #include "operations/operand.h"
 #include "operations/operations.h"
+#include "operations/plain.h"
 #include "values/error.h"
 
 namespace zfet {
@@ -97,38 +98,56 @@ bool in_unit_interval(double x) {
     return x >= -1 && x <= 1;
 }
 
-Word* real_case(Fn f, Word* out, double x) {
+// The functions of a real argument whose result is a float: false where the
+// result is complex or an error (real_case below gives those).
+bool real_float(Fn f, double x, double& r) {
     switch (f) {
         case Fn::sqrt:
-            if (x >= 0) return push_float(out, std::sqrt(x));
-            {
-                // 0 * s keeps the NaN of sqrt(-inf) in the real part.
-                double s = std::sqrt(-x);
-                return push_complex(out, 0.0 * s, s);
-            }
-        case Fn::cbrt: return push_float(out, std::pow(x, ONE_THIRD));
-        case Fn::exp: return push_float(out, std::exp(x));
+            if (!(x >= 0)) return false;
+            r = std::sqrt(x);
+            return true;
+        case Fn::cbrt: r = std::pow(x, ONE_THIRD); return true;
+        case Fn::exp: r = std::exp(x); return true;
         case Fn::log:
-            if (!(x > 0)) return result_error(out, Argument_OutOf_Domain);
-            return push_float(out, std::log(x));
-        case Fn::cos: return push_float(out, std::cos(x));
-        case Fn::sin: return push_float(out, std::sin(x));
-        case Fn::tan: return push_float(out, std::tan(x));
+            if (!(x > 0)) return false;
+            r = std::log(x);
+            return true;
+        case Fn::cos: r = std::cos(x); return true;
+        case Fn::sin: r = std::sin(x); return true;
+        case Fn::tan: r = std::tan(x); return true;
         case Fn::acos:
-            if (!in_unit_interval(x)) return result_error(out, Argument_OutOf_Domain);
-            return push_float(out, std::acos(x));
+            if (!in_unit_interval(x)) return false;
+            r = std::acos(x);
+            return true;
         case Fn::asin:
-            if (!in_unit_interval(x)) return result_error(out, Argument_OutOf_Domain);
-            return push_float(out, std::asin(x));
-        case Fn::atan: return push_float(out, std::atan(x));
-        case Fn::cosh: return push_float(out, std::cosh(x));
-        case Fn::sinh: return push_float(out, std::sinh(x));
-        case Fn::tanh: return push_float(out, std::tanh(x));
-        case Fn::acosh: return push_float(out, std::acosh(x));
-        case Fn::asinh: return push_float(out, std::asinh(x));
-        case Fn::atanh: return push_float(out, std::atanh(x));
+            if (!in_unit_interval(x)) return false;
+            r = std::asin(x);
+            return true;
+        case Fn::atan: r = std::atan(x); return true;
+        case Fn::cosh: r = std::cosh(x); return true;
+        case Fn::sinh: r = std::sinh(x); return true;
+        case Fn::tanh: r = std::tanh(x); return true;
+        case Fn::acosh: r = std::acosh(x); return true;
+        case Fn::asinh: r = std::asinh(x); return true;
+        case Fn::atanh: r = std::atanh(x); return true;
     }
-    return result_error(out, Operand_Not_Supported);
+    return false;
+}
+
+Word* real_case(Fn f, Word* out, double x) {
+    double r = 0;
+    if (real_float(f, x, r)) return push_float(out, r);
+    switch (f) {
+        case Fn::sqrt: {
+            // 0 * s keeps the NaN of sqrt(-inf) in the real part.
+            double s = std::sqrt(-x);
+            return push_complex(out, 0.0 * s, s);
+        }
+        case Fn::log:
+        case Fn::acos:
+        case Fn::asin: return result_error(out, Argument_OutOf_Domain);
+        default: return result_error(out, Operand_Not_Supported);
+    }
 }
 
 Word* complex_case(Fn f, Word* out, const Complex& z) {
@@ -158,6 +177,14 @@ Word* complex_case(Fn f, Word* out, const Complex& z) {
         case Fn::atanh: return push_complex(out, std::atanh(z));
     }
     return result_error(out, Operand_Not_Supported);
+}
+
+// The kernel of the function for one plain member.
+template <Fn f> Word* elementary_member(Word* out, const Word* v) {
+    Number n;
+    double r = 0;
+    if (!plain_number(v, n) || !real_float(f, real_of(n), r)) return nullptr;
+    return write_float(out, r);
 }
 
 template <Fn f> Word* elementary_rule(Word* out, Word*, const Word* v) {
@@ -281,52 +308,52 @@ Word* fn_factorial(Word* top) {
 }
 
 Word* fn_sqrt(Word* top) {
-    return unary_operation(top, fn_sqrt, elementary_rule<Fn::sqrt>);
+    return unary_operation(top, fn_sqrt, elementary_rule<Fn::sqrt>, elementary_member<Fn::sqrt>);
 }
 Word* fn_cbrt(Word* top) {
-    return unary_operation(top, fn_cbrt, elementary_rule<Fn::cbrt>);
+    return unary_operation(top, fn_cbrt, elementary_rule<Fn::cbrt>, elementary_member<Fn::cbrt>);
 }
 Word* fn_exp(Word* top) {
-    return unary_operation(top, fn_exp, elementary_rule<Fn::exp>);
+    return unary_operation(top, fn_exp, elementary_rule<Fn::exp>, elementary_member<Fn::exp>);
 }
 Word* fn_log(Word* top) {
-    return unary_operation(top, fn_log, elementary_rule<Fn::log>);
+    return unary_operation(top, fn_log, elementary_rule<Fn::log>, elementary_member<Fn::log>);
 }
 Word* fn_cos(Word* top) {
-    return unary_operation(top, fn_cos, elementary_rule<Fn::cos>);
+    return unary_operation(top, fn_cos, elementary_rule<Fn::cos>, elementary_member<Fn::cos>);
 }
 Word* fn_sin(Word* top) {
-    return unary_operation(top, fn_sin, elementary_rule<Fn::sin>);
+    return unary_operation(top, fn_sin, elementary_rule<Fn::sin>, elementary_member<Fn::sin>);
 }
 Word* fn_tan(Word* top) {
-    return unary_operation(top, fn_tan, elementary_rule<Fn::tan>);
+    return unary_operation(top, fn_tan, elementary_rule<Fn::tan>, elementary_member<Fn::tan>);
 }
 Word* fn_acos(Word* top) {
-    return unary_operation(top, fn_acos, elementary_rule<Fn::acos>);
+    return unary_operation(top, fn_acos, elementary_rule<Fn::acos>, elementary_member<Fn::acos>);
 }
 Word* fn_asin(Word* top) {
-    return unary_operation(top, fn_asin, elementary_rule<Fn::asin>);
+    return unary_operation(top, fn_asin, elementary_rule<Fn::asin>, elementary_member<Fn::asin>);
 }
 Word* fn_atan(Word* top) {
-    return unary_operation(top, fn_atan, elementary_rule<Fn::atan>);
+    return unary_operation(top, fn_atan, elementary_rule<Fn::atan>, elementary_member<Fn::atan>);
 }
 Word* fn_cosh(Word* top) {
-    return unary_operation(top, fn_cosh, elementary_rule<Fn::cosh>);
+    return unary_operation(top, fn_cosh, elementary_rule<Fn::cosh>, elementary_member<Fn::cosh>);
 }
 Word* fn_sinh(Word* top) {
-    return unary_operation(top, fn_sinh, elementary_rule<Fn::sinh>);
+    return unary_operation(top, fn_sinh, elementary_rule<Fn::sinh>, elementary_member<Fn::sinh>);
 }
 Word* fn_tanh(Word* top) {
-    return unary_operation(top, fn_tanh, elementary_rule<Fn::tanh>);
+    return unary_operation(top, fn_tanh, elementary_rule<Fn::tanh>, elementary_member<Fn::tanh>);
 }
 Word* fn_acosh(Word* top) {
-    return unary_operation(top, fn_acosh, elementary_rule<Fn::acosh>);
+    return unary_operation(top, fn_acosh, elementary_rule<Fn::acosh>, elementary_member<Fn::acosh>);
 }
 Word* fn_asinh(Word* top) {
-    return unary_operation(top, fn_asinh, elementary_rule<Fn::asinh>);
+    return unary_operation(top, fn_asinh, elementary_rule<Fn::asinh>, elementary_member<Fn::asinh>);
 }
 Word* fn_atanh(Word* top) {
-    return unary_operation(top, fn_atanh, elementary_rule<Fn::atanh>);
+    return unary_operation(top, fn_atanh, elementary_rule<Fn::atanh>, elementary_member<Fn::atanh>);
 }
 
 Word* fn_cabs(Word* top) {

@@ -4,8 +4,10 @@
 // operands, the elements are accumulated above the table, and the result is
 // copied down over the left operand.
 #include <cstdint>
+#include <cstring>
 
 #include "operations/operations.h"
+#include "operations/plain.h"
 #include "operations/stack_operands.h"
 #include "tables/tables.h"
 #include "values/convert.h"
@@ -57,6 +59,34 @@ Word* element(Word* table, std::int64_t index) {
     return load_address<Word>(table + 2 * index);
 }
 
+bool all_integers(Word* table, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i)
+        if (*element(table, i) != HDR_INTEGER) return false;
+    return true;
+}
+
+// Each reference of a table of integers replaced by the integer itself (two
+// words each, like the reference), for the product of integers below.
+void integers_in_place(Word* table, std::int64_t count) {
+    for (std::int64_t i = 0; i < count; ++i) {
+        std::int64_t v = integer_of(element(table, i));
+        std::memcpy(table + 2 * i, &v, sizeof v);
+    }
+}
+
+std::int64_t integer_at(const Word* table, std::int64_t index) {
+    std::int64_t v;
+    std::memcpy(&v, table + 2 * index, sizeof v);
+    return v;
+}
+
+bool plain_elements(Word* table, std::int64_t count) {
+    Number n;
+    for (std::int64_t i = 0; i < count; ++i)
+        if (!plain_number(element(table, i), n)) return false;
+    return true;
+}
+
 // a2 b3 - a3 b2, a3 b1 - a1 b3, a1 b2 - a2 b1, in that order.
 Word* cross_product(Word* out, Word* top, Word* a, Word* b) {
     Word* av[3];
@@ -96,8 +126,37 @@ Word* matrix_product(Word* out, Word* top, Word* left, const Shape& ls, Word* ri
 
     Word* result = rt + right_words;
     Word* end = result;
+    // With plain elements each sum is formed in host numbers by the same
+    // rules, from the integer 0 on, and pushed as the general path pushes it.
+    bool plain = plain_kernels_on() && plain_elements(lt, m * n) && plain_elements(rt, n * q) &&
+                 stack_fits(result, std::size_t(m) * std::size_t(q) * 5 + std::size_t(m) * 3 + 64);
+    // Integers alone: the same sums (0 + each product, modulo 2^64) formed
+    // on the integers themselves.
+    bool integers = plain && all_integers(lt, m * n) && all_integers(rt, n * q);
+    if (integers) {
+        integers_in_place(lt, m * n);
+        integers_in_place(rt, n * q);
+    }
     for (std::int64_t i = 0; i < m; ++i) {
         for (std::int64_t j = 0; j < q; ++j) {
+            if (integers) {
+                std::uint64_t sum = 0;
+                for (std::int64_t k = 0; k < n; ++k)
+                    sum += std::uint64_t(integer_at(lt, i * n + k)) *
+                           std::uint64_t(integer_at(rt, k * q + j));
+                end = push_integer(end, std::int64_t(sum));
+                continue;
+            }
+            if (plain) {
+                Number sum{NumKind::integer, 0, 0.0, 0.0}, a{}, b{};
+                for (std::int64_t k = 0; k < n; ++k) {
+                    plain_number(element(lt, i * n + k), a);
+                    plain_number(element(rt, k * q + j), b);
+                    sum = real_sum(sum, real_product(a, b));
+                }
+                end = push_real(end, sum);
+                continue;
+            }
             Word* sum = end;
             end = push_integer(sum, 0);
             for (std::int64_t k = 0; k < n && !is_error_header(*sum); ++k) {

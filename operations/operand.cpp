@@ -2,6 +2,7 @@
 // results, the per-value rule and the numeric reading.
 #include "operations/operand.h"
 
+#include "operations/plain.h"
 #include "support/host_stack.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -40,31 +41,105 @@ Word* nesting_error(Word* out) {
     return error_make_text(out, u"Tuples are nested too deeply.");
 }
 
+bool kernels = true;
+
+// Room for the kernel's result (at most 4 words a member) and the transient
+// words of the general path's last member: when it fits, the general path
+// would not have run out of stack either.
+bool kernel_room(Word* top, Word members) {
+    return stack_fits(top, 2 + 4 * std::size_t(members) + 32);
+}
+
+// The result tuple built at top by a kernel, copied down as the general
+// path copies its own.
+Word* finish_kernel(Word* top, Word* end, Word members, Word* out) {
+    top[0] = tuple_header(members);
+    top[1] = Word(end - (top + 2));
+    return value_copy(out, top);
+}
+
+Word* map_plain_members(Word* top, const Unary& u, MemberKernel kernel) {
+    Word n = tuple_count(u.value);
+    if (!kernel_room(top, n)) return nullptr;
+    Word* end = top + 2;
+    const Word* slot = u.value + 2;
+    for (Word i = 0; i < n; ++i, slot = value_next(slot)) {
+        end = kernel(end, value_resolve(slot));
+        if (end == nullptr) return nullptr;
+    }
+    return finish_kernel(top, end, n, u.start);
+}
+
+// One operand may be a single plain value, which stands for every member.
+Word* map_plain_pairs(Word* top, const Binary& b, Word id) {
+    bool left_tuple = is_tuple_header(*b.left);
+    bool right_tuple = is_tuple_header(*b.right);
+    Number a{}, c{}, number{};
+    int truth = -1;
+    if (!left_tuple && !plain_number(b.left, a)) return nullptr;
+    if (!right_tuple && !plain_number(b.right, c)) return nullptr;
+    Word n = left_tuple ? tuple_count(b.left) : tuple_count(b.right);
+    if (left_tuple && right_tuple && tuple_count(b.right) != n) return nullptr;
+    if (!kernel_room(top, n)) return nullptr;
+    Word* end = top + 2;
+    const Word* ls = left_tuple ? b.left + 2 : nullptr;
+    const Word* rs = right_tuple ? b.right + 2 : nullptr;
+    for (Word i = 0; i < n; ++i) {
+        if (left_tuple) {
+            if (!plain_number(value_resolve(ls), a)) return nullptr;
+            ls = value_next(ls);
+        }
+        if (right_tuple) {
+            if (!plain_number(value_resolve(rs), c)) return nullptr;
+            rs = value_next(rs);
+        }
+        if (!plain_member_rule(id, a, c, number, truth)) return nullptr;
+        if (truth >= 0) {
+            *end++ = truth != 0 ? HDR_TRUE : HDR_FALSE;
+        } else {
+            end = write_real(end, number);
+        }
+    }
+    return finish_kernel(top, end, n, b.start);
+}
+
 } // namespace
 
-Word* map_unary(Word* top, const Unary& u, Operation self) {
+bool plain_kernels_on() {
+    return kernels;
+}
+void set_plain_kernels(bool on) {
+    kernels = on;
+}
+
+Word* map_unary(Word* top, const Unary& u, Operation self, MemberKernel kernel) {
     if (host_stack_exhausted()) return nesting_error(u.start);
+    if (kernel != nullptr && kernels)
+        if (Word* done = map_plain_members(top, u, kernel)) return done;
     Word* result = tuple_map(top, u.value, self);
     return value_copy(u.start, result);
 }
 
-Word* map_binary(Word* top, const Binary& b, Operation self) {
+Word* map_binary(Word* top, const Binary& b, Operation self, Word plain_id) {
     if (host_stack_exhausted()) return nesting_error(b.start);
+    if (plain_id != 0 && kernels)
+        if (Word* done = map_plain_pairs(top, b, plain_id)) return done;
     Word* result = tuple_map_pair(top, b.left, b.right, self);
     return value_copy(b.start, result);
 }
 
-Word* unary_operation(Word* top, Operation self, UnaryRule rule) {
+Word* unary_operation(Word* top, Operation self, UnaryRule rule, MemberKernel kernel) {
     Unary u = fetch_unary(top);
     if (is_error_value(u.value)) return top;
-    if (is_tuple_header(*u.value)) return map_unary(top, u, self);
+    if (is_tuple_header(*u.value)) return map_unary(top, u, self, kernel);
     return rule(u.start, top, u.value);
 }
 
-Word* binary_operation(Word* top, Operation self, BinaryRule rule) {
+Word* binary_operation(Word* top, Operation self, BinaryRule rule, Word plain_id) {
     Binary b = fetch_binary(top);
     if (Word* done = binary_error_rule(top, b)) return done;
-    if (is_tuple_header(*b.left) || is_tuple_header(*b.right)) return map_binary(top, b, self);
+    if (is_tuple_header(*b.left) || is_tuple_header(*b.right))
+        return map_binary(top, b, self, plain_id);
     return rule(b.start, top, b.left, b.right);
 }
 

@@ -152,7 +152,7 @@ inline Word* float_rule(Word id, double a, double b, Word* out) {
 // result written over the operands and the new top. Null for other operands
 // and where the rules above have none; the general operation then sees
 // exactly the same stack.
-inline Word* plain_binary(Word id, Word* top) {
+[[gnu::always_inline]] inline Word* plain_binary(Word id, Word* top) {
     // Only two-operand operations may look for a second operand.
     if (!has_plain_rule(id)) return nullptr;
     PlainPair p;
@@ -184,16 +184,29 @@ Word* result_error(Word* out, Word message_id);
 // The per-value rule: the operation applied to every member, the result
 // tuple built above top and copied down to the operand's start. The first
 // member error is the whole result.
-Word* map_unary(Word* top, const Unary& u, Operation self);
-Word* map_binary(Word* top, const Binary& b, Operation self);
+//
+// A tuple whose members are all plain integers and floats is mapped at once
+// by a kernel when the operation has one: for one operand a member kernel
+// (which writes the result of one plain member, or gives null when it would
+// not be plain), for two the ID of a rule of plain_member_rule (plain.h).
+// The kernel writes the words the general path writes; any other member
+// leaves the whole tuple to the general path.
+using MemberKernel = Word* (*)(Word* out, const Word* member);
+Word* map_unary(Word* top, const Unary& u, Operation self, MemberKernel kernel = nullptr);
+Word* map_binary(Word* top, const Binary& b, Operation self, Word plain_id = 0);
+
+// Whether the kernels of plain members are used (on unless a test compares
+// them with the general path).
+bool plain_kernels_on();
+void set_plain_kernels(bool on);
 
 // The common shape of the per-value operations: errors, then tuples, then
 // the rule for single values, which writes its result at out and returns the
 // new top. `top` is where scratch work may begin.
 using UnaryRule = Word* (*)(Word* out, Word* top, const Word* v);
 using BinaryRule = Word* (*)(Word* out, Word* top, const Word* left, const Word* right);
-Word* unary_operation(Word* top, Operation self, UnaryRule rule);
-Word* binary_operation(Word* top, Operation self, BinaryRule rule);
+Word* unary_operation(Word* top, Operation self, UnaryRule rule, MemberKernel kernel = nullptr);
+Word* binary_operation(Word* top, Operation self, BinaryRule rule, Word plain_id = 0);
 
 // The numeric reading of a single value.
 enum class NumKind { other, integer, real, complex };

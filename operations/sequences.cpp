@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "operations/operations.h"
+#include "operations/plain.h"
 #include "operations/stack_operands.h"
 #include "values/error.h"
 #include "values/host.h"
@@ -92,6 +93,63 @@ Word* sequence_member(const Sequence& s, Word* at, std::int64_t j) {
     return op_add(end);
 }
 
+// The kernel of plain sequences: the start, the partial sums and T plain
+// numbers (a pattern of at most MAX_PLAIN_STEPS steps), each member computed
+// by the rules of .* and + from them in host numbers. Only for sequences
+// that the room of the general path surely holds.
+constexpr Word MAX_PLAIN_STEPS = 16;
+// Most words the general path writes for one member beyond the member's own
+// (its trailer, the references and the factor it computes with, the test of
+// range), and the most words of a plain member with its trailer.
+constexpr std::size_t GENERAL_MEMBER_WORDS = 16;
+
+struct PlainSequence {
+    Number start;
+    Number partial[MAX_PLAIN_STEPS];
+    Number total;
+    Word k;
+};
+
+bool plain_sequence(const Sequence& s, PlainSequence& p) {
+    if (!plain_kernels_on() || s.k > MAX_PLAIN_STEPS) return false;
+    if (!plain_number(s.start, p.start) || !plain_number(s.total, p.total)) return false;
+    p.k = s.k;
+    for (Word i = 0; i < s.k; ++i)
+        if (!plain_number(load_address<Word>(s.partials + 2 * i), p.partial[i])) return false;
+    return true;
+}
+
+// Member j as sequence_member computes it: the start itself, else
+// P(j mod k) + (j div k) .* T.
+Number plain_member(const PlainSequence& p, std::int64_t j) {
+    if (j == 0) return p.start;
+    std::int64_t quotient = p.k == 1 ? j : j / p.k;
+    std::int64_t remainder = p.k == 1 ? 0 : j % p.k;
+    Number factor{NumKind::integer, quotient, 0.0, 0.0};
+    return real_sum(p.partial[remainder], real_product(factor, p.total));
+}
+
+// Writes the tuple of the n members at out with its trailer.
+Word* write_plain_members(Word* out, const PlainSequence& p, std::int64_t n) {
+    const std::int64_t count = n;
+    Word* end = out + 2;
+    if (p.k == 1 && p.start.kind == NumKind::integer && p.total.kind == NumKind::integer &&
+        p.partial[0].kind == NumKind::integer) {
+        // Integers alone: P0 + j * T modulo 2^64, as plain_member forms it.
+        auto base = std::uint64_t(p.partial[0].i), step = std::uint64_t(p.total.i);
+        end = write_integer(end, p.start.i);
+        for (std::int64_t j = 1; j < n; ++j)
+            end = write_integer(end, std::int64_t(base + std::uint64_t(j) * step));
+        n = 0;
+    }
+    for (std::int64_t j = 0; j < n; ++j)
+        end = write_real(end, plain_member(p, j));
+    out[0] = tuple_header(Word(count));
+    out[1] = Word(end - (out + 2));
+    *end = trailer_word(Word(end - out));
+    return end + 1;
+}
+
 } // namespace
 
 Word* fn_vector(Word* top) {
@@ -101,6 +159,10 @@ Word* fn_vector(Word* top) {
     std::int64_t n = std::int32_t(Word(value_get_integer(s.third)));
     if (n <= 0) return result_error(s.out, Vector_Length_Invalid);
     if (n > LENGTH_QUESTION_ABOVE && !length_approved()) return length_refused(s.out);
+    PlainSequence plain;
+    if (stack_fits(s.free, std::size_t(n) * GENERAL_MEMBER_WORDS + GENERAL_MEMBER_WORDS) &&
+        plain_sequence(s, plain))
+        return write_plain_members(s.out, plain, n);
     Word* end = s.free;
     for (std::int64_t j = 0; j < n; ++j) {
         end = sequence_member(s, end, j);
@@ -124,6 +186,21 @@ Word* fn_range(Word* top) {
     if (*direction != HDR_TRUE && *direction != HDR_FALSE)
         return error_make_text(s.out, NOT_COMPARABLE);
     Operation beyond = *direction == HDR_TRUE ? op_less : op_greater;
+
+    // The kernel counts the members up to the end first; a range long enough
+    // for the length question is left to the general path, which asks it.
+    PlainSequence plain;
+    Number end_value;
+    if (stack_fits(s.free, std::size_t(LENGTH_QUESTION_ABOVE + 1) * GENERAL_MEMBER_WORDS) &&
+        plain_number(s.third, end_value) && plain_sequence(s, plain)) {
+        bool down = beyond == op_less;
+        std::int64_t count = 1;
+        for (std::int64_t j = 1; count <= LENGTH_QUESTION_ABOVE; ++j, ++count) {
+            Number m = plain_member(plain, j);
+            if (down ? real_less(m, end_value) : real_less(end_value, m)) break;
+        }
+        if (count <= LENGTH_QUESTION_ABOVE) return write_plain_members(s.out, plain, count);
+    }
 
     // The start is always the first member, even beyond the end.
     Word* end = sequence_member(s, s.free, 0);

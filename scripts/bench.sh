@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Runs the engine benchmarks from the given build folder, then times whole
-# programs: zfet on the same computations, with python3 beside it when it is
-# installed (hyperfine when available, else a plain timing loop).
+# programs side by side: zfet, lua5.4 and python3 on the same computations
+# (hyperfine, median of RUNS runs each, default 20), and prints the table of
+# the medians and of the ratios to lua5.4. Only ratios measured in one run
+# mean anything: this machine's speed drifts.
 set -euo pipefail
 build=${1:-build}
+runs=${RUNS:-20}
 zfet="$build/cli/zfet"
 bench="$build/bench/zfet_bench"
 
@@ -18,7 +21,42 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# The same computations as zfet definition files and as Python programs.
+# ---- The workloads, each as a zfet file, a Lua program and a Python program.
+
+echo '0' >"$work/startup.zfet"
+echo 'print(0)' >"$work/startup.lua"
+echo 'print(0)' >"$work/startup.py"
+
+printf 'fib(25);\nfib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2);\n' >"$work/fib.zfet"
+cat >"$work/fib.lua" <<'LUA'
+local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+print(fib(25))
+LUA
+printf 'def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\nprint(fib(25))\n' >"$work/fib.py"
+
+# The members are made first, then summed, as zfet does.
+echo 'sum(vector(1, 1, 100000))' >"$work/sum.zfet"
+cat >"$work/sum.lua" <<'LUA'
+local v = {}
+for i = 1, 100000 do v[i] = i end
+local s = 0
+for i = 1, #v do s = s + v[i] end
+print(s)
+LUA
+echo 'print(sum(list(range(1, 100001))))' >"$work/sum.py"
+
+echo 'sum(sin(vector(0, 0.001, 100000)))' >"$work/floatloop.zfet"
+cat >"$work/floatloop.lua" <<'LUA'
+local v, w = {}, {}
+for i = 1, 100000 do v[i] = (i - 1) * 0.001 end
+for i = 1, #v do w[i] = math.sin(v[i]) end
+local s = 0.0
+for i = 1, #w do s = s + w[i] end
+print(s)
+LUA
+printf 'import math\nprint(sum([math.sin(0.001 * i) for i in range(100000)]))\n' >"$work/floatloop.py"
+
+# A 60 by 60 integer matrix written as a literal, squared, the result printed.
 {
   printf 'A * A;\nA = ('
   for ((i = 0; i < 60; i++)); do
@@ -31,52 +69,69 @@ trap 'rm -rf "$work"' EXIT
     printf ')'
   done
   printf ');\n'
-} >"$work/matrix.zfet"
-cat >"$work/matrix.py" <<'PY'
+} >"$work/matmul.zfet"
+cat >"$work/matmul.lua" <<'LUA'
+local n, A, C = 60, {}, {}
+for i = 1, n do
+  A[i] = {}
+  for j = 1, n do A[i][j] = ((i - 1) + 2 * (j - 1)) % 7 end
+end
+for i = 1, n do
+  local row, ai = {}, A[i]
+  for j = 1, n do
+    local s = 0
+    for k = 1, n do s = s + ai[k] * A[k][j] end
+    row[j] = s
+  end
+  C[i] = table.concat(row, ", ")
+end
+print("(" .. table.concat(C, ",\n ") .. ")")
+LUA
+cat >"$work/matmul.py" <<'PY'
 A = [[(i + 2 * j) % 7 for j in range(60)] for i in range(60)]
 print([[sum(A[i][k] * A[k][j] for k in range(60)) for j in range(60)] for i in range(60)])
 PY
 
-echo 'sum(vector(1, 1, 100000))' >"$work/sum.zfet"
-echo 'print(sum(list(range(1, 100001))))' >"$work/sum.py"
+# N chained definitions, parsed, compiled and run.
+definitions() {
+  local n=$1 name=$2
+  {
+    echo "c$((n - 1));"
+    echo 'c0 = 1;'
+    for ((i = 1; i < n; i++)); do echo "c$i = c$((i - 1)) + 1;"; done
+  } >"$work/$name.zfet"
+  {
+    echo 'function c0() return 1 end'
+    for ((i = 1; i < n; i++)); do echo "function c$i() return c$((i - 1))() + 1 end"; done
+    echo "print(c$((n - 1))())"
+  } >"$work/$name.lua"
+  {
+    echo 'import sys'
+    echo "sys.setrecursionlimit($((n + 1000)))"
+    echo 'def c0(): return 1'
+    for ((i = 1; i < n; i++)); do echo "def c$i(): return c$((i - 1))() + 1"; done
+    echo "print(c$((n - 1))())"
+  } >"$work/$name.py"
+}
+definitions 2000 defs
+definitions 1000 defs1000
+definitions 4000 defs4000
+definitions 16000 defs16000
 
-echo 'sum(sin(vector(0, 0.001, 100000)))' >"$work/sin.zfet"
-printf 'import math\nprint(sum([math.sin(0.001 * i) for i in range(100000)]))\n' >"$work/sin.py"
-
-printf 'fib(25);\nfib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2);\n' >"$work/fib.zfet"
-printf 'def fib(n):\n    return n if n < 2 else fib(n - 1) + fib(n - 2)\nprint(fib(25))\n' >"$work/fib.py"
-
-{
-  echo 'c1999;'
-  echo 'c0 = 1;'
-  for ((i = 1; i < 2000; i++)); do echo "c$i = c$((i - 1)) + 1;"; done
-} >"$work/defs.zfet"
-{
-  echo 'import sys'
-  echo 'sys.setrecursionlimit(10000)'
-  echo 'def c0(): return 1'
-  for ((i = 1; i < 2000; i++)); do echo "def c$i(): return c$((i - 1))() + 1"; done
-  echo 'print(c1999())'
-} >"$work/defs.py"
-
-# The interpreter itself, not a wrapper in front of it (a version manager's
-# shim would add its own start time to every run).
-have_python=0
+# ---- The peers: the interpreters themselves, not a wrapper in front of them
+# (a version manager's shim would add its own start time to every run).
+lua=$(command -v lua5.4 || true)
 python=""
 if command -v python3 >/dev/null 2>&1; then
   python=$(python3 -c 'import sys; print(sys.executable)' 2>/dev/null || true)
 fi
-if [ -n "$python" ] && [ -x "$python" ]; then
-  have_python=1
-  echo "python3: $python"
-else
-  echo "python3 is not installed: timing zfet alone."
-fi
+[ -n "$lua" ] || echo "lua5.4 is not installed (scripts/setup.sh bench installs it): no ratios."
+[ -n "$python" ] && [ -x "$python" ] || python=""
 
 # The session replies above (BM_Session...) with 1000 definitions: zfet
 # compiles and runs its whole container text for every input; python3 beside
 # it doing the same with the same definitions as Python functions.
-if [ $have_python = 1 ]; then
+if [ -n "$python" ]; then
   echo
   "$python" - <<'PY'
 import timeit
@@ -88,37 +143,48 @@ print(f"python3, the 1000 definitions and the expression compiled and run: {t / 
 PY
 fi
 
-# Mean wall time of a command in milliseconds over a few runs.
-time_ms() {
-  local runs=5 start end
-  "$@" >/dev/null
-  start=$(date +%s%N)
-  for ((r = 0; r < runs; r++)); do "$@" >/dev/null; done
-  end=$(date +%s%N)
-  echo $(((end - start) / runs / 1000000))
-}
-
 echo
-echo "== Results (first line, cut to 60 characters)"
-for name in sum sin fib defs; do
-  line=$(printf '%-8s zfet: %s' "$name" "$("$zfet" "$work/$name.zfet" 2>&1 | head -1 | cut -c1-60)")
-  [ $have_python = 1 ] && line+="   python3: $("$python" "$work/$name.py" 2>&1 | head -1 | cut -c1-60)"
+echo "== Results (first line, cut to 50 characters)"
+for name in startup fib sum floatloop matmul defs; do
+  line=$(printf '%-10s zfet: %s' "$name" "$("$zfet" "$work/$name.zfet" 2>&1 | head -1 | cut -c1-50)")
+  [ -n "$lua" ] && line+="   lua: $("$lua" "$work/$name.lua" 2>&1 | head -1 | cut -c1-50)"
   echo "$line"
 done
 
+if ! command -v hyperfine >/dev/null 2>&1; then
+  echo "hyperfine is not installed (scripts/setup.sh bench installs it): no timings."
+  exit 0
+fi
+
+# The median in milliseconds of each command of one hyperfine run, in the
+# order given, one per line.
+medians() {
+  local csv="$work/times.csv"
+  hyperfine -N --style none --warmup 3 --runs "$runs" --export-csv "$csv" "$@" >/dev/null 2>&1
+  awk -F, 'NR > 1 { printf "%.2f\n", $4 * 1000 }' "$csv"
+}
+
 echo
-echo "== Whole programs: zfet$([ $have_python = 1 ] && echo ' and python3')"
-for name in matrix sum sin fib defs; do
-  if command -v hyperfine >/dev/null 2>&1; then
-    commands=("$zfet $work/$name.zfet")
-    [ $have_python = 1 ] && commands+=("$python $work/$name.py")
-    hyperfine --warmup 1 --runs 10 "${commands[@]}"
-  else
-    line=$(printf '%-8s zfet %6s ms' "$name" "$(time_ms "$zfet" "$work/$name.zfet")")
-    [ $have_python = 1 ] && line+=$(printf '   python3 %6s ms' "$(time_ms "$python" "$work/$name.py")")
-    echo "$line"
-  fi
+echo "== Whole programs, median of $runs runs (ms), each workload in one hyperfine run"
+printf '%-10s %10s %10s %10s %10s %10s\n' workload zfet lua5.4 python3 zfet/lua python/lua
+for name in startup fib sum floatloop matmul defs defs1000 defs4000 defs16000; do
+  # The chain of 16000 definitions passes the recursion question at depth
+  # 10000: --yes answers it.
+  commands=("$zfet --yes $work/$name.zfet")
+  [ -n "$lua" ] && commands+=("$lua $work/$name.lua")
+  [ -n "$python" ] && commands+=("$python $work/$name.py")
+  mapfile -t t < <(medians "${commands[@]}")
+  z=${t[0]}
+  l=${t[1]:--}
+  p=${t[2]:--}
+  [ -z "$lua" ] && { p=$l; l=-; }
+  ratio() { [ "$2" = - ] || [ "$1" = - ] && echo - || awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+  printf '%-10s %10s %10s %10s %10s %10s\n' "$name" "$z" "$l" "$p" "$(ratio "$z" "$l")" "$(ratio "$p" "$l")"
+  eval "median_$name=$z"
 done
+echo
+awk -v a="$median_defs16000" -v b="$median_defs" \
+  'BEGIN { printf "zfet defs at 16000 definitions: %.2f times its time at 2000\n", a / b }'
 
 if [ -x "$build/shell/zfet-calc-start-bench" ]; then
   echo

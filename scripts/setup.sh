@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs, and only those that are missing.
+# Installs the Debian packages the build needs, and only those that are missing;
+# with the argument `bench`, also those that `make bench` compares against.
 # Runs apt-get as root, or through sudo when started by another user.
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev)
+# `setup.sh bench`: also the peers and the timer of the whole-program
+# benchmarks (never needed by the build or the tests).
+if [ "${1:-}" = bench ]; then
+  packages+=(lua5.4 hyperfine)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -125,7 +125,7 @@ void attach(avl_tree* tree, const Place& p, avl_node* node) {
 }
 
 void release(avl_node* node) {
-    mem_resize(node, 0, "AVL_NODE");
+    node_give(node, sizeof(avl_node) + node->size, "AVL_NODE");
 }
 
 struct Resolved {
@@ -151,8 +151,7 @@ void* avl_element_of(const avl_node* node) {
 }
 
 void* avl_new_node(const void* source, std::uint32_t size) {
-    auto* node = static_cast<avl_node*>(
-        mem_resize(nullptr, static_cast<long long>(sizeof(avl_node)) + size, "AVL_NODE"));
+    auto* node = static_cast<avl_node*>(node_take(sizeof(avl_node) + size, "AVL_NODE"));
     if (node == nullptr) return nullptr;
     std::memset(node, 0, sizeof(avl_node) + size);
     node->size = size;
@@ -327,21 +326,29 @@ int compare_pointers(const void* key, const void* element, int /*argument*/) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
+namespace {
+// A set orders by its own comparator when it has one, else by address.
+element_comparator pointer_order(const avl_tree* set) {
+    return set->compare != nullptr ? set->compare : compare_pointers;
+}
+} // namespace
+
 int pointer_set_add(avl_tree* set, const void* pointer) {
     if (set == nullptr) return -1;
     bool inserted = false;
-    void* element = avl_insert_copy(set, &pointer, sizeof(void*), 0, compare_pointers, &inserted);
+    void* element = avl_insert_copy(set, &pointer, sizeof(void*), 0, pointer_order(set), &inserted);
     if (element == nullptr) return -1;
     return inserted ? 1 : 0;
 }
 
 bool pointer_set_remove(avl_tree* set, const void* pointer) {
-    return avl_do(AVL_REMOVE, set, &pointer, sizeof(void*), 0, compare_pointers) != nullptr;
+    if (set == nullptr) return false;
+    return avl_do(AVL_REMOVE, set, &pointer, sizeof(void*), 0, pointer_order(set)) != nullptr;
 }
 
 bool pointer_set_contains(const avl_tree* set, const void* pointer) {
     if (set == nullptr) return false;
-    return find(set, &pointer, 0, compare_pointers) != nullptr;
+    return find(set, &pointer, 0, pointer_order(set)) != nullptr;
 }
 
 int pointer_set_count(const avl_tree* set) {

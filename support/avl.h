@@ -76,8 +76,9 @@ bool avl_check(const avl_tree* tree);
 // Key and element each begin with one pointer; orders by its value.
 int compare_pointers(const void* key, const void* element, int argument);
 
-// Sets of pointers: trees of one-pointer elements in pointer order. They work
-// on a zeroed header, so a zero-filled record needs no setup.
+// Sets of pointers: trees of one-pointer elements in pointer order, or in the
+// order of the set's own comparator when it has one. They work on a zeroed
+// header, so a zero-filled record needs no setup.
 // 1 when added, 0 when already present, -1 when memory ran out.
 int pointer_set_add(avl_tree* set, const void* pointer);
 bool pointer_set_remove(avl_tree* set, const void* pointer);

@@ -1,6 +1,7 @@
 // The bound on host recursion: how much of the thread's stack is left.
 #include "support/host_stack.h"
 
+#include <malloc.h>
 #include <pthread.h>
 
 #include <cstdint>
@@ -49,7 +50,22 @@ bool host_stack_exhausted() {
     return pos < stack_low + host_stack_margin();
 }
 
+std::size_t host_stack_left() {
+    if (stack_low == 0) stack_low = find_stack_low();
+    char here;
+    auto pos = reinterpret_cast<std::uintptr_t>(&here);
+    std::uintptr_t floor = stack_low + host_stack_margin();
+    return pos > floor ? std::size_t(pos - floor) : 0;
+}
+
 bool run_with_stack(std::size_t bytes, const std::function<void()>& fn) {
+#if defined(__GLIBC__)
+    // The engine thread allocates from the process's main heap, which grows
+    // in large steps, rather than from a thread arena of its own, which grows
+    // by one mprotect call per page.
+    mallopt(M_ARENA_MAX, 1);
+    mallopt(M_TOP_PAD, 16 << 20);
+#endif
     pthread_attr_t attr;
     pthread_attr_init(&attr);
     pthread_attr_setstacksize(&attr, bytes);

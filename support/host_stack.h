@@ -13,6 +13,9 @@ namespace zfet {
 // remain below the caller.
 bool host_stack_exhausted();
 std::size_t host_stack_margin();
+// The bytes of the current thread's stack that remain below the caller
+// before host_stack_exhausted() turns true.
+std::size_t host_stack_left();
 
 // Runs fn on a new thread whose stack has the given size and waits for it.
 // The engine's hosts run the engine this way so that deep but legitimate

@@ -5,6 +5,7 @@
 #include "support/memory.h"
 #include "support/text.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace zfet {
@@ -33,7 +34,7 @@ char16_t empty_wide[1] = {0};
 char empty_narrow[1] = {0};
 
 lchar* new_lchar() {
-    auto* c = static_cast<lchar*>(mem_resize(nullptr, sizeof(lchar), "lchar"));
+    auto* c = static_cast<lchar*>(node_take(sizeof(lchar), "lchar"));
     if (c != nullptr) std::memset(c, 0, sizeof(lchar));
     return c;
 }
@@ -88,22 +89,39 @@ template <typename T> bool grow(T*& buffer, std::size_t& room, std::size_t n, co
     return true;
 }
 
+// Links c after last (the first lchar starts the chain).
+void append(lstring& s, lchar*& last, lchar* c) {
+    if (last == nullptr) {
+        s.start = c;
+    } else {
+        last->next = c;
+        c->prev = last;
+    }
+    last = c;
+}
+
 } // namespace
 
 lstring lchar_new(int count) {
     if (count < 0) count = 0;
     lstring s;
     lchar* last = nullptr;
-    for (int i = 0; i <= count; ++i) {
+    constexpr std::size_t RUN = 1024;
+    static_assert(node_stride(sizeof(lchar)) == sizeof(lchar), "a run of lchars is an array");
+    for (int i = 0; i <= count;) {
+        // Most of the chain comes in runs from the pool, zeroed at once.
+        std::size_t want = std::min<std::size_t>(RUN, std::size_t(count - i) + 1);
+        if (auto* run = static_cast<lchar*>(node_take_run(sizeof(lchar), want))) {
+            std::memset(run, 0, want * sizeof(lchar));
+            for (std::size_t j = 0; j < want; ++j)
+                append(s, last, run + j);
+            i += int(want);
+            continue;
+        }
+        ++i;
         lchar* c = new_lchar();
         if (c == nullptr) break;
-        if (last == nullptr) {
-            s.start = c;
-        } else {
-            last->next = c;
-            c->prev = last;
-        }
-        last = c;
+        append(s, last, c);
     }
     return s;
 }
@@ -112,7 +130,7 @@ void lchar_free(lchar* start, lchar* end) {
     if (end != nullptr) return;
     while (start != nullptr) {
         lchar* next = start->next;
-        mem_resize(start, 0, "lchar");
+        node_give(start, sizeof(lchar), "lchar");
         start = next;
     }
 }

@@ -85,6 +85,15 @@ int lchar_compare_wide(const lchar* start, const lchar* end, const char16_t* tex
 int lchar_compare(const lchar* a_start, const lchar* a_end, const lchar* b_start,
                   const lchar* b_end);
 
+// True when the range holds exactly the narrow text (its low 8 bits per
+// unit, as lchar_compare_narrow reads it); most ranges differ at the first.
+inline bool lchar_is_narrow(const lchar* start, const lchar* end, const char* text) {
+    bool empty = at_end(start, end);
+    if (text[0] == 0 || empty) return text[0] == 0 && empty;
+    if (char(start->ch) != text[0]) return false;
+    return lchar_compare_narrow(start, end, text) == 0;
+}
+
 // True when every character before the stop character (or before the end for
 // stop 0) is a tab, line feed, carriage return or space.
 bool lchar_is_blank(const lchar* start, const lchar* end, char16_t stop);

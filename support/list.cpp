@@ -14,7 +14,7 @@ void* element_of(list_node* node) {
 }
 
 void release(list_node* node) {
-    mem_resize(node, 0, "ListNode");
+    node_give(node, sizeof(list_node) + node->size, "ListNode");
 }
 
 } // namespace
@@ -24,8 +24,7 @@ list_node* list_node_of(const void* element) {
 }
 
 void* list_new_node(const void* source, std::uint32_t size) {
-    auto* node = static_cast<list_node*>(
-        mem_resize(nullptr, static_cast<long long>(sizeof(list_node)) + size, "ListNode"));
+    auto* node = static_cast<list_node*>(node_take(sizeof(list_node) + size, "ListNode"));
     if (node == nullptr) return nullptr;
     std::memset(node, 0, sizeof(list_node) + size);
     node->size = size;

@@ -19,6 +19,23 @@ void* mem_resize(void* block, long long size, const char* tag);
 // not 0, returns the old block unchanged.
 Word* words_resize(Word* block, std::size_t count);
 
+// Small nodes that live and die one by one (positioned characters, tree and
+// list nodes, expression nodes): node_take gives a block of `bytes` (16-byte
+// aligned, not cleared) from a pool of its size, node_give returns it; the
+// caller gives back the same size it took. Blocks above NODE_POOL_BYTES, and
+// every block in the sanitizer build (so that it sees each node), go to
+// mem_resize. Pool chunks come from mem_resize too and stay for the process.
+constexpr std::size_t NODE_POOL_BYTES = 256;
+void* node_take(std::size_t bytes, const char* tag);
+void node_give(void* node, std::size_t bytes, const char* tag);
+// `count` nodes of `bytes` at once, one after the other at a stride of
+// node_stride(bytes), each to be given back on its own; null when the pool
+// has no such run (the caller then takes them one by one).
+void* node_take_run(std::size_t bytes, std::size_t count);
+constexpr std::size_t node_stride(std::size_t bytes) {
+    return (bytes + 15) / 16 * 16;
+}
+
 // The owner of one block of count T (uninitialised), freed with its tag when
 // the owner goes out of scope, on every path; null when memory ran out (or
 // for a count of 0). A block made elsewhere can be handed over to it.

@@ -86,6 +86,12 @@ std::size_t decode(char16_t* out, std::size_t room, const char* text) {
     const auto* p = reinterpret_cast<const unsigned char*>(text);
     while (p != nullptr && *p != 0 && n < room) {
         unsigned b = *p;
+        if (b < 0x80) { // the common case, a sequence of one byte
+            if (out != nullptr) out[n] = static_cast<char16_t>(b);
+            ++n;
+            ++p;
+            continue;
+        }
         unsigned need; // bytes the sequence takes, lead included
         if (b < 0xC0) {
             need = 1;

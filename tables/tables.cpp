@@ -92,10 +92,15 @@ bool message_id_valid(Word id) {
     return id < MESSAGE_IDS && MESSAGE_IDS_VALID[id];
 }
 
+// Only the slots a load has written hold anything: the others are still as
+// the program started, all 0, so clearing them would only touch their pages.
 void clear_tables() {
-    std::fill(&detail::names[0][0], &detail::names[0][0] + sizeof detail::names / 2, u'\0');
-    std::fill(&detail::messages[0][0], &detail::messages[0][0] + sizeof detail::messages / 2,
-              u'\0');
+    for (Word id = 0; id < NAME_IDS; ++id)
+        if (name_loaded[id])
+            std::fill(std::begin(detail::names[id]), std::end(detail::names[id]), u'\0');
+    for (Word id = 0; id < MESSAGE_IDS; ++id)
+        if (message_loaded[id])
+            std::fill(std::begin(detail::messages[id]), std::end(detail::messages[id]), u'\0');
     std::fill(std::begin(name_loaded), std::end(name_loaded), false);
     std::fill(std::begin(message_loaded), std::end(message_loaded), false);
 }

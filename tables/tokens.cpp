@@ -3,6 +3,9 @@
 // is the order in which the lexer tries them.
 #include "tables/tokens.h"
 
+#include "support/text.h"
+#include "tables/tables.h"
+
 namespace zfet {
 
 namespace {
@@ -27,6 +30,82 @@ template <std::size_t N> void fill(TokenRecord (&records)[N], TokenTable table) 
 
 static_assert(INTERNAL_COUNT == Token_member - Token_constant + 1,
               "the internal records are those of IDs 180 to 186");
+
+// The operators grouped by the first unit of their symbol: ASCII units have
+// a group each, every other unit shares the last one (whose members are
+// compared in full anyway).
+constexpr int SYMBOL_GROUPS = 129;
+TokenRecord* by_first_unit[OPERATOR_COUNT];
+int group_start[SYMBOL_GROUPS + 1];
+
+int group_of(char16_t c) {
+    return c < 128 ? int(c) : 128;
+}
+
+void index_operators() {
+    int counts[SYMBOL_GROUPS] = {};
+    for (TokenRecord* r = operator_table; r->id != 0; ++r)
+        if (id_name(r->id)[0] != 0) ++counts[group_of(id_name(r->id)[0])];
+    group_start[0] = 0;
+    for (int g = 0; g < SYMBOL_GROUPS; ++g)
+        group_start[g + 1] = group_start[g] + counts[g];
+    int filled[SYMBOL_GROUPS] = {};
+    for (TokenRecord* r = operator_table; r->id != 0; ++r) {
+        const char16_t* name = id_name(r->id);
+        if (name[0] == 0) continue;
+        int g = group_of(name[0]);
+        by_first_unit[group_start[g] + filled[g]++] = r;
+    }
+}
+
+// Names hashed by their units, open addressing; the first record of a name
+// in table order holds its slot.
+struct NameIndex {
+    static constexpr int SLOTS = 256; // a power of two, well above the words
+    TokenRecord* slot[SLOTS];
+    std::uint32_t hash[SLOTS];
+};
+NameIndex keyword_index, word_index;
+
+std::uint32_t hash_step(std::uint32_t h, char16_t c) {
+    return (h ^ c) * 16777619u;
+}
+constexpr std::uint32_t HASH_START = 2166136261u;
+
+void index_names(NameIndex& index, TokenRecord* table) {
+    for (int i = 0; i < NameIndex::SLOTS; ++i)
+        index.slot[i] = nullptr;
+    for (TokenRecord* r = table; r->id != 0; ++r) {
+        const char16_t* name = id_name(r->id);
+        if (name[0] == 0) continue;
+        std::uint32_t h = HASH_START;
+        for (const char16_t* c = name; *c != 0; ++c)
+            h = hash_step(h, *c);
+        int s = int(h & (NameIndex::SLOTS - 1));
+        bool taken = false;
+        while (index.slot[s] != nullptr) {
+            if (index.hash[s] == h && wide_compare(id_name(index.slot[s]->id), name) == 0) {
+                taken = true;
+                break;
+            }
+            s = (s + 1) & (NameIndex::SLOTS - 1);
+        }
+        if (taken) continue;
+        index.slot[s] = r;
+        index.hash[s] = h;
+    }
+}
+
+TokenRecord* find_name(const NameIndex& index, const lchar* start, const lchar* end) {
+    std::uint32_t h = HASH_START;
+    for (const lchar* c = start; !at_end(c, end); c = c->next)
+        h = hash_step(h, c->ch);
+    for (int s = int(h & (NameIndex::SLOTS - 1)); index.slot[s] != nullptr;
+         s = (s + 1) & (NameIndex::SLOTS - 1))
+        if (index.hash[s] == h && lchar_compare_wide(start, end, id_name(index.slot[s]->id)) == 0)
+            return index.slot[s];
+    return nullptr;
+}
 
 } // namespace
 
@@ -53,6 +132,22 @@ void init_token_records() {
     fill(word_table, WORD_TABLE);
     for (const IdRow& row : ID_ROWS)
         if (row.table == INTERNAL_RECORD) *internal_record(row.id) = record(row);
+    index_operators();
+    index_names(keyword_index, keyword_table);
+    index_names(word_index, word_table);
+}
+
+TokenRecord* const* operators_starting_with(char16_t c, int* count) {
+    int g = group_of(c);
+    *count = group_start[g + 1] - group_start[g];
+    return by_first_unit + group_start[g];
+}
+
+TokenRecord* keyword_named(const lchar* start, const lchar* end) {
+    return find_name(keyword_index, start, end);
+}
+TokenRecord* word_named(const lchar* start, const lchar* end) {
+    return find_name(word_index, start, end);
 }
 
 } // namespace zfet

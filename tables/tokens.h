@@ -58,7 +58,17 @@ TokenRecord* internal_record(Word id);
 // has none.
 TokenRecord* find_operator(Word id);
 
-// Resets every record: all fields 0, then ID, kind, may-follow and precedence.
+// Resets every record: all fields 0, then ID, kind, may-follow and precedence;
+// then indexes the records by the names now in the name table.
 void init_token_records();
+
+// The operator-table records (named ones only) whose symbol begins with the
+// unit c, in table order; `count` is set to their number.
+TokenRecord* const* operators_starting_with(char16_t c, int* count);
+// The keyword-table or word-table record, first in table order, whose name
+// is the text [start, end) (end null: up to the lchar whose code is 0); null
+// when none is.
+TokenRecord* keyword_named(const lchar* start, const lchar* end);
+TokenRecord* word_named(const lchar* start, const lchar* end);
 
 } // namespace zfet

@@ -82,13 +82,6 @@ Word* detail::value_resolve_chain(Word* v) {
     return nullptr;
 }
 
-Word* value_next(Word* slot) {
-    if (is_offset(*slot)) {
-        Word* value = slot + low_field(*slot);
-        return value + value_size(value);
-    }
-    return slot + value_size(slot);
-}
 
 Word detail::value_type_class_general(const Word* v) {
     if (v == nullptr) return TC_ERROR;

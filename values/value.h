@@ -121,7 +121,13 @@ inline const Word* value_resolve(const Word* v) {
 }
 // The position just after a member slot's value (a leading forward offset is
 // skipped first).
-Word* value_next(Word* slot);
+inline Word* value_next(Word* slot) {
+    if (is_offset(*slot)) {
+        Word* value = slot + low_field(*slot);
+        return value + value_size(value);
+    }
+    return slot + value_size(slot);
+}
 inline const Word* value_next(const Word* slot) {
     return value_next(const_cast<Word*>(slot)); // reads only
 }

@@ -13,6 +13,7 @@
 #include "compiler/lexer.h"
 #include "components/component_testing.h"
 #include "support/lchar.h"
+#include "support/memory.h"
 #include "tables/tokens.h"
 #include "values/convert.h"
 #include "values/error.h"
@@ -74,6 +75,8 @@ class CompilerTest : public ComponentTest {
 
     // Committed parameter names: one string, or the flat tuple of several.
     static void set_parameters(component* c, std::initializer_list<const char16_t*> names) {
+        // The record owns the value's block.
+        c->para1.value = words_resize(c->para1.value, PARAMETER_WORDS);
         Word* v = c->para1.value;
         Word* p = names.size() == 1 ? v : v + 2;
         for (const char16_t* name : names)

@@ -111,6 +111,7 @@ TEST_F(LexerTest, ResolutionOfWords) {
     // A parameter name wins over a component of the same name; the index
     // counts through nested tuples: (u, (x, w)).
     component* p = make(a, u"p", ACCESS_PROTECTED);
+    p->para1.value = words_resize(nullptr, PARAMETER_WORDS); // the record owns it
     Word* v = p->para1.value;
     v[0] = tuple_header(2);
     Word* w = string_from_wide(v + 2, u"u") - 1;

@@ -17,6 +17,7 @@ class RunTest : public CompilerTest {
         // ten = 10 and twice(u) = u * 2, both new in this update.
         ten = pending(u"ten", u"10");
         twice = pending(u"twice", u"u * 2");
+        twice->para2.value = words_resize(nullptr, PARAMETER_WORDS); // the record owns it
         string_from_wide(twice->para2.value, u"u");
         twice->para2.count = 2;
     }

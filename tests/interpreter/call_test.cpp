@@ -18,6 +18,7 @@ class Calls : public InterpreterTest {
     static void code(component* k, const std::function<void(code_builder&)>& emit) {
         code_builder b;
         emit(b);
+        release_decoded(k); // the decoded form of the code it replaces
         words_resize(k->oper1, 0);
         k->oper1 = b.finish(k);
     }

@@ -19,6 +19,7 @@ class Compiled : public InterpreterTest {
         compile_expression(out, t.start, nullptr, k);
         ASSERT_FALSE(is_error_header(out[0])) << utf8(error_text(out));
         Word size = value_size(out);
+        release_decoded(k); // the decoded form of the code it replaces
         words_resize(k->oper1, 0);
         k->oper1 = words_resize(nullptr, size + 1);
         std::copy(out, out + size + 1, k->oper1);

@@ -22,6 +22,7 @@ class MainLoop : public InterpreterTest {
     void code(const Emit& emit, bool owned = true) {
         code_builder b;
         emit(b);
+        release_decoded(c); // the decoded form of the code it replaces
         words_resize(c->oper1, 0);
         c->oper1 = b.finish(owned ? c : nullptr);
     }

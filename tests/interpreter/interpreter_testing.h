@@ -62,6 +62,8 @@ class InterpreterTest : public ComponentTest {
     // tuple of strings).
     static void parameters(component* c, const std::vector<const char16_t*>& names) {
         c->para1.count = Word(names.size() + 1);
+        // The record owns the value's block.
+        c->para1.value = words_resize(c->para1.value, PARAMETER_WORDS);
         if (names.size() == 1) {
             std::vector<Word> v = code_builder::string_value(names[0]);
             std::copy(v.begin(), v.end(), c->para1.value);

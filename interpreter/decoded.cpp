@@ -1,0 +1,147 @@
+// Decoding instructions for the common-instruction loop, one at a time or a
+// whole code block at once.
+#include "interpreter/decoded.h"
+
+#include <cstring>
+
+#include "operations/operand.h"
+#include "operations/operations.h"
+#include "support/memory.h"
+#include "values/code.h"
+
+namespace zfet {
+
+void decode_op(Word* pc, decoded_op& op) {
+    Word w = *pc;
+    Word id = instruction_id(w);
+    op = decoded_op{};
+    op.pc = pc;
+    op.next = next_instruction(pc);
+    op.token = carries_token(w);
+    switch (id) {
+        case Token_name: {
+            op.kind = op_kind::parameter;
+            op.k = pc[PARAMETER_INDEX];
+            // x op c, the most common shape of small arithmetic: a parameter,
+            // an integer constant and an operation with a rule for two
+            // integers; with a comparison that a condition tests next, the
+            // branch.
+            Word* c = op.next;
+            if (*c != instruction_word(Token_constant, 3) || c[CONSTANT_VALUE] != HDR_INTEGER)
+                return;
+            Word* o = next_instruction(c);
+            Word o_id = instruction_id(*o);
+            if (!has_plain_rule(o_id)) return;
+            op.id = o_id;
+            op.constant = integer_of(c + CONSTANT_VALUE);
+            Word* after = next_instruction(o);
+            bool comparison = plain_comparison<std::int64_t>(o_id, 0, 0) >= 0;
+            op.kind = comparison && instruction_id(*after) == ConditionAsk ? op_kind::parameter_if
+                                                                           : op_kind::parameter_op;
+            op.op = op.kind == op_kind::parameter_if ? after : o;
+            op.op_token = carries_token(*op.op);
+            op.after = after;
+            return;
+        }
+        case Token_constant:
+            if (instruction_length(w) == 3 && pc[CONSTANT_VALUE] == HDR_INTEGER) {
+                op.kind = op_kind::integer;
+                op.constant = integer_of(pc + CONSTANT_VALUE);
+            }
+            return;
+        case CommaSeparator:
+            if (pc[COMMA_COUNT] == 1) op.kind = op_kind::one_member;
+            return;
+        case Code_skip: op.kind = op_kind::skip; return;
+        case ConditionAsk: op.kind = op_kind::condition; return;
+        case Token_call: op.kind = op_kind::call; return;
+        case Code_end: op.kind = op_kind::end; return;
+        default:
+            op.operation = operation_for_id(id);
+            if (op.operation != nullptr)
+                op.kind = has_plain_rule(id) ? op_kind::plain_binary : op_kind::operation;
+            op.id = id;
+            return;
+    }
+}
+
+namespace {
+
+// The instruction after p in the order of the code words: a skip's L words
+// are the instructions it jumps over (the false branch of a condition), and
+// they are decoded too.
+Word* following(Word* p) {
+    return instruction_id(*p) == Code_skip ? p + 1 : next_instruction(p);
+}
+
+// The block's instructions, or false when one of them is := (whose code
+// changes as it runs) or the walk does not end at the end instruction.
+bool count_instructions(Word* first, const Word* end, std::uint32_t& count) {
+    count = 0;
+    for (Word* p = first; p < end; p = following(p)) {
+        if (kind_of(*p) != KIND_INSTRUCTION || instruction_id(*p) == Replacement) return false;
+        ++count;
+        if (instruction_id(*p) == Code_end) return following(p) == end;
+    }
+    return false;
+}
+
+// One block of memory: the header, the records, then the index.
+decoded_block* build(Word* code) {
+    if (code == nullptr || !is_tuple_header(*code)) return nullptr;
+    Word* first = code_start(code);
+    const Word* end = code_end(code);
+    std::uint32_t count = 0;
+    if (!count_instructions(first, end, count)) return nullptr;
+    auto words = std::uint32_t(end - first);
+    std::size_t bytes = sizeof(decoded_block) + count * sizeof(decoded_op) +
+                        std::size_t(words) * sizeof(std::int32_t);
+    auto* memory =
+        static_cast<char*>(mem_resize(nullptr, static_cast<long long>(bytes), "decoded code"));
+    if (memory == nullptr) return nullptr;
+    auto* block = reinterpret_cast<decoded_block*>(memory);
+    auto* ops = reinterpret_cast<decoded_op*>(memory + sizeof(decoded_block));
+    auto* at = reinterpret_cast<std::int32_t*>(memory + sizeof(decoded_block) +
+                                               count * sizeof(decoded_op));
+    for (std::uint32_t i = 0; i < words; ++i)
+        at[i] = -1;
+    std::uint32_t n = 0;
+    for (Word* p = first; n < count; p = following(p), ++n) {
+        decode_op(p, ops[n]);
+        at[p - first] = std::int32_t(n);
+    }
+    *block = decoded_block{first, words, at, ops};
+    // The successors within the block.
+    for (std::uint32_t i = 0; i < count; ++i) {
+        decoded_op& op = ops[i];
+        op.next_op = decoded_at(block, op.next);
+        if (op.kind == op_kind::parameter_op) op.after_op = decoded_at(block, op.after);
+        Word* condition = op.kind == op_kind::parameter_if ? op.op
+                          : op.kind == op_kind::condition  ? op.pc
+                                                           : nullptr;
+        if (condition != nullptr) {
+            op.true_op = decoded_at(block, condition_branch(condition, true));
+            op.false_op = decoded_at(block, condition_branch(condition, false));
+        }
+    }
+    return block;
+}
+
+} // namespace
+
+const decoded_block* decode_for(component* c, Word* code) {
+    if (c->decoded_code == code) {
+        if (c->decoded == NOT_DECODED) return nullptr;
+        if (c->decoded != nullptr) return static_cast<const decoded_block*>(c->decoded);
+    } else {
+        release_decoded(c);
+        c->decoded_code = code;
+    }
+    // The first call runs the code as it comes; a second one decodes it.
+    if (++c->calls < 2) return nullptr;
+    decoded_block* block = build(code);
+    c->decoded = block != nullptr ? static_cast<void*>(block) : NOT_DECODED;
+    return block;
+}
+
+} // namespace zfet
