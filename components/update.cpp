@@ -635,6 +635,7 @@ void finish(bool commit) {
     avl_clear(&change_set);
     change_set_short = false;
     if (containers_deleted) forget_removed_containers();
+    records_changed();
     // Whatever the outcome, nothing is pending any more: every record is
     // committed and consistent with its relations.
     ZFET_ASSERT(change_set.count == 0 && change_set.root == nullptr);

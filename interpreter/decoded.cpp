@@ -2,6 +2,7 @@
 // whole code block at once.
 #include "interpreter/decoded.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "operations/operand.h"
@@ -11,7 +12,38 @@
 
 namespace zfet {
 
-void decode_op(Word* pc, decoded_op& op) {
+const decoded_op decoded_op::unknown{.kind = op_kind::unknown};
+
+namespace {
+
+// The room above the top that the loop's own step of op writes (at most what
+// the general steps would check): a pushed integer; an integer pushed after
+// another for a shape of small arithmetic; the result of two plain numbers
+// (a float at most), written where they begin.
+Word own_room(const decoded_op& op) {
+    if (is_parameter_op(op.kind) || op.kind == op_kind::parameter_if) return 8;
+    if (is_plain_binary(op.kind)) return 5;
+    return op.kind == op_kind::parameter || op.kind == op_kind::integer ? 4 : 0;
+}
+
+// The most the stack top can grow by the loop's own step of op: a pushed
+// integer, or a result of at most a float's 5 words (over operands of at
+// least one word each, for two plain numbers); a popped condition counts as
+// no growth.
+Word growth(const decoded_op& op) {
+    if (is_parameter_op(op.kind) || is_plain_binary(op.kind)) return 5;
+    return op.kind == op_kind::parameter || op.kind == op_kind::integer ? 4 : 0;
+}
+
+// The kind of its own for the commonest operations.
+op_kind refined(op_kind k, Word id) {
+    if (id == Oper_add) return k == op_kind::parameter_op ? op_kind::parameter_add : op_kind::plain_add;
+    if (id == Oper_sub) return k == op_kind::parameter_op ? op_kind::parameter_sub : op_kind::plain_sub;
+    return k;
+}
+
+// The instruction at pc and the shape it begins.
+void decode_shape(Word* pc, decoded_op& op) {
     Word w = *pc;
     Word id = instruction_id(w);
     op = decoded_op{};
@@ -22,6 +54,7 @@ void decode_op(Word* pc, decoded_op& op) {
         case Token_name: {
             op.kind = op_kind::parameter;
             op.k = pc[PARAMETER_INDEX];
+            op.slot = 2 * op.k + 2;
             // x op c, the most common shape of small arithmetic: a parameter,
             // an integer constant and an operation with a rule for two
             // integers; with a comparison that a condition tests next, the
@@ -39,6 +72,11 @@ void decode_op(Word* pc, decoded_op& op) {
             op.kind = comparison && instruction_id(*after) == ConditionAsk ? op_kind::parameter_if
                                                                            : op_kind::parameter_op;
             op.op = op.kind == op_kind::parameter_if ? after : o;
+            op.kind = refined(op.kind, o_id);
+            // The comparison's rule read for the three orders of two integers.
+            for (Word order = 0; order < 3; ++order)
+                if (plain_comparison<std::int64_t>(o_id, std::int64_t(order), 1) > 0)
+                    op.truths |= 1u << order;
             op.op_token = carries_token(*op.op);
             op.after = after;
             return;
@@ -59,10 +97,17 @@ void decode_op(Word* pc, decoded_op& op) {
         default:
             op.operation = operation_for_id(id);
             if (op.operation != nullptr)
-                op.kind = has_plain_rule(id) ? op_kind::plain_binary : op_kind::operation;
+                op.kind = has_plain_rule(id) ? refined(op_kind::plain_binary, id) : op_kind::operation;
             op.id = id;
             return;
     }
+}
+
+} // namespace
+
+void decode_op(Word* pc, decoded_op& op) {
+    decode_shape(pc, op);
+    op.room = own_room(op);
 }
 
 namespace {
@@ -111,18 +156,57 @@ decoded_block* build(Word* code) {
         at[p - first] = std::int32_t(n);
     }
     *block = decoded_block{first, words, at, ops};
-    // The successors within the block.
+    // The successors within the block (which all lie after their
+    // instruction), then the room from the last instruction back.
+    auto link = [block](const Word* pc) {
+        const decoded_op* o = decoded_at(block, pc);
+        return o != nullptr ? o : &decoded_op::unknown;
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
         decoded_op& op = ops[i];
-        op.next_op = decoded_at(block, op.next);
-        if (op.kind == op_kind::parameter_op) op.after_op = decoded_at(block, op.after);
+        op.next_op = link(op.next);
+        if (is_parameter_op(op.kind)) op.after_op = link(op.after);
         Word* condition = op.kind == op_kind::parameter_if ? op.op
                           : op.kind == op_kind::condition  ? op.pc
                                                            : nullptr;
         if (condition != nullptr) {
-            op.true_op = decoded_at(block, condition_branch(condition, true));
-            op.false_op = decoded_at(block, condition_branch(condition, false));
+            op.true_op = link(condition_branch(condition, true));
+            op.false_op = link(condition_branch(condition, false));
         }
+    }
+    for (std::uint32_t i = count; i-- > 0;) {
+        decoded_op& op = ops[i];
+        // A skip only moves the code position: the steps before it go on
+        // where it jumps to (a call returns to the skip itself).
+        if (op.kind != op_kind::call && op.next_op->kind == op_kind::skip) {
+            op.next = op.next_op->next;
+            op.next_op = op.next_op->next_op;
+        }
+        if (op.after_op->kind == op_kind::skip) {
+            op.after = op.after_op->next;
+            op.after_op = op.after_op->next_op;
+        }
+        auto room = [](const decoded_op* o) { return o->room; };
+        Word then = 0;
+        if (is_parameter_op(op.kind)) {
+            // Where its rule gives no result, the parameter is pushed and
+            // the shape's other instructions run one by one.
+            op.room = std::max({own_room(op), growth(op) + room(op.after_op), 4 + room(op.next_op)});
+            continue;
+        }
+        switch (op.kind) {
+            case op_kind::parameter:
+            case op_kind::integer:
+            case op_kind::one_member:
+            case op_kind::skip:
+            case op_kind::plain_binary:
+            case op_kind::plain_add:
+            case op_kind::plain_sub: then = room(op.next_op); break;
+            case op_kind::parameter_if:
+            case op_kind::condition: then = std::max(room(op.true_op), room(op.false_op)); break;
+            default: continue; // the loop checks again after it
+        }
+        op.room = std::max(own_room(op), growth(op) + then);
     }
     return block;
 }

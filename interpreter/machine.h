@@ -58,40 +58,17 @@ struct run_state {
     const decoded_op* after_call = nullptr;
 };
 
-// The decoded blocks of the callers: every frame push keeps the caller's,
-// every return takes it back, so that they stay parallel to the frames of
-// all runs (a nested run of eval or call() above those of its caller). Once
-// the stack could not grow, the pushes that follow keep nothing and their
-// returns go on without a decoded form, until the stack is back below.
-struct caller {
+// The decoded form in which a frame's caller goes on after the return: kept
+// by the frame push at the frame's depth, read back by the return when the
+// entry there is still the frame's own (16-bit depths wrap, so a much deeper
+// frame may have taken it; the caller then goes on without).
+struct frame_caller {
+    const Word* frame;
     const decoded_block* block;
     const decoded_op* after_call;
 };
-struct caller_blocks {
-    caller* items = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-    std::size_t lost = 0; // pushes kept nowhere, on top of the items
-};
 namespace detail {
-extern caller_blocks callers;
-bool grow_callers();
-} // namespace detail
-inline void push_caller(const decoded_block* block, const decoded_op* after_call) {
-    caller_blocks& c = detail::callers;
-    if (c.lost > 0 || (c.size == c.capacity && !detail::grow_callers())) {
-        ++c.lost;
-        return;
-    }
-    c.items[c.size++] = {block, after_call};
-}
-inline caller pop_caller() {
-    caller_blocks& c = detail::callers;
-    if (c.lost > 0) {
-        --c.lost;
-        return {nullptr, nullptr};
-    }
-    return c.size > 0 ? c.items[--c.size] : caller{nullptr, nullptr};
+extern frame_caller callers[1u << 16];
 }
 
 // Pushes a copy of the value at v (which lies outside the free stack), or the
@@ -173,11 +150,14 @@ inline Word* runnable_code(const component* c, bool pending) {
 // The frame push of a call: writes the frame at `frame` for a call from the
 // running component of s (its frame and try mark) that returns to `ret`, in
 // context x, with `names` parameter pointers below it and the result placed
-// `result` words back from it; then the code position moves into the code
-// block and the new frame, with no try active, becomes the running one.
+// `result` words back from it; then the code position moves to `start`, the
+// first instruction of the code block, and the new frame, with no try
+// active, becomes the running one. The caller goes on in the decoded record
+// after_call when it has one.
 [[gnu::always_inline]] inline void push_frame(run_state& s, Word* frame, Word depth, Word names,
                                               std::int32_t result, Word* ret, component* x,
-                                              Word* code, const decoded_block* block) {
+                                              Word* start, const decoded_block* block,
+                                              const decoded_op* after_call) {
     frame[FRAME_HEADER] = (depth << FRAME_DEPTH_SHIFT) |
                           (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) | (names & FRAME_PARAMS_MASK);
     frame[FRAME_RESULT] = static_cast<Word>(result);
@@ -185,13 +165,17 @@ inline Word* runnable_code(const component* c, bool pending) {
     frame[FRAME_TRY] = static_cast<Word>(frame - s.try_mark);
     store_address(frame + FRAME_RETURN, ret);
     store_address(frame + FRAME_CONTEXT, x);
-    s.pc = is_tuple_header(*code) ? code_start(code) : code;
+    detail::callers[depth & 0xFFFFu] = {frame, s.block, after_call};
+    s.pc = start;
     s.frame = frame;
     s.try_mark = frame;
     s.top = frame + FRAME_WORDS;
-    push_caller(s.block, s.after_call);
-    s.after_call = nullptr;
     s.block = block;
+}
+
+// The first instruction of a code block.
+inline Word* first_instruction(Word* code) {
+    return is_tuple_header(*code) ? code_start(code) : code;
 }
 
 // Whether the end instruction fills its owner's result cache: the owner is
@@ -202,8 +186,10 @@ inline bool caches_result(const component* owner) {
 
 // The return from a frame that has a caller: the value v (what the top value
 // designates, starting at `start`) goes to the frame's result place, and the
-// caller's code position, frame and try mark come back.
-[[gnu::always_inline]] inline void return_to_caller(run_state& s, Word* start, const Word* v) {
+// caller's code position, frame and try mark come back. Returns the decoded
+// record at which the caller goes on, or null.
+[[gnu::always_inline]] inline const decoded_op* return_to_caller(run_state& s, Word* start,
+                                                                 const Word* v) {
     Word* frame = s.frame;
     // The result may be placed over the frame: read it first.
     Word* ret = frame_return(frame);
@@ -212,13 +198,15 @@ inline bool caches_result(const component* owner) {
     s.try_mark = frame - frame_distance(frame, FRAME_TRY);
     s.frame = frame - frame_distance(frame, FRAME_CALLER);
     s.pc = ret;
-    s.top = value_copy_or_null(place, v);
-    caller back = pop_caller();
-    s.block = back.block;
-    s.after_call = back.after_call;
+    const frame_caller& back = detail::callers[frame_depth(frame)];
+    bool own = back.frame == frame;
+    s.block = own ? back.block : nullptr;
+    // The result place lies below the value: the copy needs no room.
+    s.top = v != nullptr ? value_copy_down(place, v) : value_copy_or_null(place, v);
     // The caller's frame lies below the one left, its try mark not below
     // its frame, and the result ends the caller's stack.
     ZFET_ASSERT(s.frame < frame && s.try_mark >= s.frame && value_back(s.top) == place);
+    return own ? back.after_call : nullptr;
 }
 
 } // namespace zfet

@@ -71,10 +71,10 @@ inline Word plain_pair(Word* top, PlainPair& p) {
 }
 
 inline std::int64_t integer_of(const Word* v) {
-    return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);
+    return static_cast<std::int64_t>(load_pair(v + 1));
 }
 inline double float_of(const Word* v) {
-    return std::bit_cast<double>((std::uint64_t(v[1]) << 32) | v[2]);
+    return std::bit_cast<double>(load_pair(v + 1));
 }
 
 // The operations with a rule for two plain numbers below.
@@ -107,10 +107,12 @@ template <typename T> [[gnu::always_inline]] inline int plain_comparison(Word id
 // its trailer; null when `id` has no rule for them, and for a remainder by 0.
 // The results are those of the general rules: integers wrap modulo 2^64, a
 // quotient is a float, and no result is an error (but the stack-full one).
+// Unchecked, the caller has made sure of the room for any of the results.
+template <bool checked = true>
 [[gnu::always_inline]] inline Word* integer_rule(Word id, std::int64_t a, std::int64_t b,
                                                  Word* out) {
     int truth = plain_comparison(id, a, b);
-    if (truth >= 0) return push_bool(out, truth != 0);
+    if (truth >= 0) return checked ? push_bool(out, truth != 0) : put_bool(out, truth != 0);
     auto ua = static_cast<std::uint64_t>(a);
     auto ub = static_cast<std::uint64_t>(b);
     std::uint64_t n;
@@ -126,40 +128,50 @@ template <typename T> [[gnu::always_inline]] inline int plain_comparison(Word id
             n = b == -1 ? 0 : static_cast<std::uint64_t>(a % b);
             break;
         case Oper_div1:
-        case Oper_div2: return push_float(out, static_cast<double>(a) / static_cast<double>(b));
+        case Oper_div2: {
+            double q = static_cast<double>(a) / static_cast<double>(b);
+            return checked ? push_float(out, q) : put_float(out, q);
+        }
         default: return nullptr;
     }
-    return push_integer(out, static_cast<std::int64_t>(n));
+    auto result = static_cast<std::int64_t>(n);
+    return checked ? push_integer(out, result) : put_integer(out, result);
 }
 
 // As integer_rule for two floats.
-inline Word* float_rule(Word id, double a, double b, Word* out) {
+template <bool checked = true> inline Word* float_rule(Word id, double a, double b, Word* out) {
     int truth = plain_comparison(id, a, b);
-    if (truth >= 0) return push_bool(out, truth != 0);
+    if (truth >= 0) return checked ? push_bool(out, truth != 0) : put_bool(out, truth != 0);
+    double x;
     switch (id) {
-        case Oper_add: return push_float(out, a + b);
-        case Oper_sub: return push_float(out, a - b);
+        case Oper_add: x = a + b; break;
+        case Oper_sub: x = a - b; break;
         case Oper_implicit_mul:
         case Oper_mul1:
-        case Oper_mul2: return push_float(out, a * b);
+        case Oper_mul2: x = a * b; break;
         case Oper_div1:
-        case Oper_div2: return push_float(out, a / b);
+        case Oper_div2: x = a / b; break;
         default: return nullptr;
     }
+    return checked ? push_float(out, x) : put_float(out, x);
 }
 
 // The operation `id` on two plain integers or two plain floats on top: the
 // result written over the operands and the new top. Null for other operands
 // and where the rules above have none; the general operation then sees
 // exactly the same stack.
+// The result lies within the operands' words, whose room is therefore known
+// (unchecked, the caller knows that the operands lie in the stack).
+template <bool checked = true>
 [[gnu::always_inline]] inline Word* plain_binary(Word id, Word* top) {
     // Only two-operand operations may look for a second operand.
     if (!has_plain_rule(id)) return nullptr;
     PlainPair p;
     Word header = plain_pair(top, p);
     if (header == HDR_INTEGER)
-        return integer_rule(id, integer_of(p.left), integer_of(p.right), p.start);
-    if (header == HDR_FLOAT) return float_rule(id, float_of(p.left), float_of(p.right), p.start);
+        return integer_rule<checked>(id, integer_of(p.left), integer_of(p.right), p.start);
+    if (header == HDR_FLOAT)
+        return float_rule<checked>(id, float_of(p.left), float_of(p.right), p.start);
     return nullptr;
 }
 

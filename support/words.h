@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace zfet {
 
@@ -22,12 +23,22 @@ inline Word address_low(const void* p) { return Word(reinterpret_cast<std::uintp
 inline void* address_join(Word high, Word low) {
     return reinterpret_cast<void*>((std::uintptr_t(high) << 32) | low);
 }
+// A 64-bit number kept as a (high, low) word pair, read and written whole:
+// on a little-endian host the pair is the number with its halves swapped.
+inline std::uint64_t load_pair(const Word* at) {
+    std::uint64_t x;
+    std::memcpy(&x, at, sizeof x);
+    return std::rotl(x, 32);
+}
+inline void store_pair(Word* at, std::uint64_t x) {
+    x = std::rotl(x, 32);
+    std::memcpy(at, &x, sizeof x);
+}
 inline void store_address(Word* at, const void* p) {
-    at[0] = address_high(p);
-    at[1] = address_low(p);
+    store_pair(at, reinterpret_cast<std::uintptr_t>(p));
 }
 template <typename T> inline T* load_address(const Word* at) {
-    return static_cast<T*>(address_join(at[0], at[1]));
+    return reinterpret_cast<T*>(static_cast<std::uintptr_t>(load_pair(at)));
 }
 
 } // namespace zfet

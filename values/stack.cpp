@@ -2,6 +2,7 @@
 #include "values/stack.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "support/memory.h"
 #include "values/value.h"
@@ -11,10 +12,23 @@ namespace zfet {
 namespace detail {
 Word* stack_begin = nullptr;
 Word* stack_limit = nullptr;
+std::atomic<Word*> call_limit{nullptr};
 } // namespace detail
 
 namespace {
 std::size_t words = 0;
+volatile std::sig_atomic_t calls_held = 0;
+
+void set_call_limit() {
+    detail::call_limit.store(calls_held ? nullptr : detail::stack_limit, std::memory_order_relaxed);
+}
+} // namespace
+
+static_assert(std::atomic<Word*>::is_always_lock_free, "a signal handler writes the call limit");
+
+void hold_calls(bool on) {
+    calls_held = on ? 1 : 0;
+    set_call_limit();
 }
 
 bool stack_allocate(std::size_t n) {
@@ -25,6 +39,7 @@ bool stack_allocate(std::size_t n) {
     detail::stack_begin = static_cast<Word*>(p);
     words = want;
     detail::stack_limit = detail::stack_begin + (want - STACK_RESERVE);
+    set_call_limit();
     return true;
 }
 
@@ -32,6 +47,7 @@ void stack_release() {
     mem_resize(detail::stack_begin, 0, "stackArray");
     detail::stack_begin = nullptr;
     detail::stack_limit = nullptr;
+    set_call_limit();
     words = 0;
 }
 
