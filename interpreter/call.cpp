@@ -108,8 +108,9 @@ Word* structure_mismatch_error(Word* position, Word* argument, const Word* struc
 
 void read_call_record(const decoded_op& op) {
     call_record& record = op.record;
+    // A record that is not plain is read again at each call (which the
+    // general call takes anyway): the generation stays 0.
     record = call_record{};
-    record.generation = record_generation();
     component* c = operand_address<component>(op.pc, CALL_TARGET);
     if (c == nullptr || c->replace != 0 || c->state != ISPARSE || c->cache != nullptr) return;
     bool pending = has_pending_name(c);
@@ -120,7 +121,7 @@ void read_call_record(const decoded_op& op) {
     const decoded_block* block = decoded_for(c, code);
     // A callee that runs for the first time is decoded on its second call:
     // the record is read again then.
-    if (block == nullptr && c->decoded != NOT_DECODED) record.generation = 0;
+    if (block != nullptr || c->decoded == NOT_DECODED) record.generation = record_generation();
     record.plain = true;
     record.names = parameters.count >= 2 ? 1 : 0;
     record.start = first_instruction(code);

@@ -36,20 +36,30 @@ void read_call_record(const decoded_op& op);
 // takes the argument, and room for the frame and for what the callee's first
 // steps write. call_by_name takes every other call, by the same rules; so
 // does every call while calls are held (the room check fails then). Returns
-// the record of the callee's first instruction.
-[[gnu::always_inline]] inline const decoded_op* call_plain(run_state& s, const decoded_op& op) {
+// the record of the callee's first instruction. `integer` is the argument's
+// start when the step before wrote it there, an integer in the frame (null
+// when not known).
+[[gnu::always_inline]] inline const decoded_op* call_plain(run_state& s, const decoded_op& op,
+                                                           Word* integer) {
     call_record& record = op.record;
-    if (record.generation != record_generation()) read_call_record(op);
-    if (!record.plain) return nullptr;
+    if (record.generation != record_generation()) {
+        read_call_record(op);
+        if (!record.plain) return nullptr;
+    }
     Word depth = call_depth(s);
     if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    // Read once: the frame's words may alias the record's.
+    const Word names = record.names;
+    const Word room = record.room;
     Word* frame = s.top;
     std::int32_t result = 0;
     Word* part = nullptr;
-    if (record.names != 0) {
+    if (names != 0) {
         Word* argument;
-        if (s.top[-1] == trailer_word(3) && s.top[-4] == HDR_INTEGER &&
-            s.top - 4 >= s.frame + FRAME_WORDS) {
+        if (integer != nullptr) {
+            argument = part = integer;
+        } else if (s.top[-1] == trailer_word(3) && s.top[-4] == HDR_INTEGER &&
+                   s.top - 4 >= s.frame + FRAME_WORDS) {
             argument = part = s.top - 4; // an integer, the common argument
         } else {
             if (!frame_has_value(s)) return nullptr;
@@ -59,12 +69,18 @@ void read_call_record(const decoded_op& op);
         }
         frame = s.top + 2;
         result = static_cast<std::int32_t>(frame - argument);
+        if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) return nullptr;
+        set_frame_parameter(frame, 0, part);
+    } else if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) {
+        return nullptr;
     }
-    if (!call_fits(frame, FRAME_WORDS + std::size_t(record.room))) return nullptr;
-    if (record.names != 0) set_frame_parameter(frame, 0, part);
-    push_frame(s, frame, depth, record.names, result, op.next, frame_context(s.frame), record.start,
-               record.block, op.next_op);
-    return record.first;
+    Word* start = record.start;
+    const decoded_block* block = record.block;
+    const decoded_op* first = record.first;
+    Word* ret = op.next;
+    const decoded_op* after = op.next_op;
+    push_frame(s, frame, depth, names, result, ret, frame_context(s.frame), start, block, after);
+    return first;
 }
 
 // Instructions 186 and 187 at s.pc: the string on top names a path; the

@@ -54,7 +54,7 @@ void decode_shape(Word* pc, decoded_op& op) {
         case Token_name: {
             op.kind = op_kind::parameter;
             op.k = pc[PARAMETER_INDEX];
-            op.slot = 2 * op.k + 2;
+            op.slot = -2 * std::ptrdiff_t(op.k) - 2;
             // x op c, the most common shape of small arithmetic: a parameter,
             // an integer constant and an operation with a rule for two
             // integers; with a comparison that a condition tests next, the

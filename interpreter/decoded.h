@@ -67,7 +67,7 @@ struct decoded_op {
     bool op_token = false;     // the operation of a shape carries its token range
     Word id = 0;               // the operation ID (parameter_op, parameter_if)
     Word k = 0;                // the parameter index
-    Word slot = 0;             // the parameter's address lies at frame - slot (2k + 2)
+    std::ptrdiff_t slot = 0;   // the parameter's address lies at frame + slot (-(2k + 2))
     // parameter_if: whether the comparison holds when the parameter is less
     // than, equal to or greater than the constant (bits 0, 1, 2).
     Word truths = 0;

@@ -424,7 +424,10 @@ bool may_be_error(const Word* top, const Word* frame) {
 // completely or not begun (null): a result that is a plain value, from a
 // frame with a caller, with no result cache to fill. end_instruction takes
 // every other one. Returns the record at which the caller goes on.
-[[gnu::always_inline]] inline const decoded_op* end_plain(run_state& r, const decoded_op& op) {
+// `integer` is the result's start when the step before wrote it there, an
+// integer in the frame (null when not known).
+[[gnu::always_inline]] inline const decoded_op* end_plain(run_state& r, const decoded_op& op,
+                                                          Word* integer) {
     call_record& record = op.record;
     if (record.generation != record_generation()) {
         record.generation = record_generation();
@@ -432,8 +435,10 @@ bool may_be_error(const Word* top, const Word* frame) {
     }
     if (!record.plain) return nullptr;
     Word* start;
-    if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
-        r.top - 4 >= r.frame + FRAME_WORDS) {
+    if (integer != nullptr) {
+        start = integer;
+    } else if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
+               r.top - 4 >= r.frame + FRAME_WORDS) {
         start = r.top - 4; // an integer, the common result
     } else {
         if (!frame_has_value(r)) return nullptr;
@@ -448,9 +453,10 @@ bool may_be_error(const Word* top, const Word* frame) {
 // The room check where the loop begins a run of its own steps at op: true
 // when the general steps would find room for everything those steps write.
 inline bool room_for(const run_state& r, const decoded_op& op) {
-    auto p = reinterpret_cast<std::uintptr_t>(r.top);
-    auto limit = reinterpret_cast<std::uintptr_t>(stack_limit());
-    return p <= limit && op.room <= (limit - p) / sizeof(Word);
+    // A room is a count of words well below the address space: the sum
+    // cannot wrap.
+    auto end = reinterpret_cast<std::uintptr_t>(r.top) + std::uintptr_t(op.room) * sizeof(Word);
+    return end <= reinterpret_cast<std::uintptr_t>(stack_limit());
 }
 
 // The parameter of op when it is an integer, else null (the general step
@@ -458,7 +464,7 @@ inline bool room_for(const run_state& r, const decoded_op& op) {
 [[gnu::always_inline]] inline const Word* integer_parameter(const run_state& r,
                                                             const decoded_op& op) {
     if (op.k >= frame_parameters(r.frame)) return nullptr;
-    const Word* v = load_address<Word>(r.frame - op.slot);
+    const Word* v = load_address<Word>(r.frame + op.slot);
     return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
 }
 
@@ -530,6 +536,7 @@ Step run_common(run_state& s) {
                 r.top = put_integer(r.top, integer_of(v));
                 r.pc = op->next;
                 op = op->next_op;
+                if (op->kind == op_kind::end) goto end_of_integer;
                 continue;
             }
             case op_kind::parameter_if: {
@@ -545,11 +552,14 @@ Step run_common(run_state& s) {
                 op = holds ? op->true_op : op->false_op;
                 continue;
             }
+            // A sum or difference is an integer: a call of it knows its argument.
             case op_kind::parameter_add:
                 if (!parameter_op_step<Oper_add>(r, op)) goto general;
+                if (op->kind == op_kind::call) goto call_of_integer;
                 continue;
             case op_kind::parameter_sub:
                 if (!parameter_op_step<Oper_sub>(r, op)) goto general;
+                if (op->kind == op_kind::call) goto call_of_integer;
                 continue;
             case op_kind::parameter_op:
                 if (!parameter_op_step<0>(r, op)) goto general;
@@ -576,12 +586,21 @@ Step run_common(run_state& s) {
                 op = r.pc == condition_true_branch(at) ? op->true_op : op->false_op;
                 continue;
             }
-            case op_kind::call: {
+            case op_kind::call:
                 if (op->token) r.token = op->pc;
-                if (const decoded_op* first = call_plain(r, *op)) {
+                if (const decoded_op* first = call_plain(r, *op, nullptr)) {
                     op = first;
                     continue;
                 }
+                goto call_general;
+            call_of_integer:
+                // The step before wrote the argument, an integer, on top.
+                if (op->token) r.token = op->pc;
+                if (const decoded_op* first = call_plain(r, *op, r.top - 4)) {
+                    op = first;
+                    continue;
+                }
+            call_general: {
                 s = r;
                 // After the return the caller goes on at the record after the call.
                 s.after_call = op->next_op;
@@ -599,23 +618,32 @@ Step run_common(run_state& s) {
                 op = &decoded_op::unknown;
                 continue;
             }
-            case op_kind::end: {
-                if (const decoded_op* after = end_plain(r, *op)) {
+            case op_kind::end:
+                if (const decoded_op* after = end_plain(r, *op, nullptr)) {
                     op = after;
-                } else {
-                    s = r;
-                    Step step = end_instruction(s);
-                    if (step != Step::next) return step;
-                    r = s;
-                    op = r.after_call != nullptr ? r.after_call : &decoded_op::unknown;
-                    r.after_call = nullptr;
+                    goto returned;
                 }
+                goto end_general;
+            end_of_integer:
+                // The step before wrote the result, an integer, on top.
+                if (const decoded_op* after = end_plain(r, *op, r.top - 4)) {
+                    op = after;
+                    goto returned;
+                }
+            end_general: {
+                s = r;
+                Step step = end_instruction(s);
+                if (step != Step::next) return step;
+                r = s;
+                op = r.after_call != nullptr ? r.after_call : &decoded_op::unknown;
+                r.after_call = nullptr;
+            }
+            returned:
                 // The caller goes on at the record after its call, with the
                 // room checked again.
                 ZFET_ASSERT(op->kind == op_kind::unknown || op->pc == r.pc);
                 if (!room_for(r, *op)) goto general;
                 continue;
-            }
             case op_kind::plain_add:
                 if (plain_binary_step<Oper_add>(r, op)) continue;
                 goto operation;

@@ -158,11 +158,12 @@ inline Word* runnable_code(const component* c, bool pending) {
                                               std::int32_t result, Word* ret, component* x,
                                               Word* start, const decoded_block* block,
                                               const decoded_op* after_call) {
-    frame[FRAME_HEADER] = (depth << FRAME_DEPTH_SHIFT) |
-                          (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) | (names & FRAME_PARAMS_MASK);
-    frame[FRAME_RESULT] = static_cast<Word>(result);
-    frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
-    frame[FRAME_TRY] = static_cast<Word>(frame - s.try_mark);
+    Word header = (depth << FRAME_DEPTH_SHIFT) | (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) |
+                  (names & FRAME_PARAMS_MASK);
+    // The words in pairs, each pair written whole.
+    store_words(frame + FRAME_HEADER, header, static_cast<Word>(result));
+    store_words(frame + FRAME_CALLER, static_cast<Word>(frame - s.frame),
+                static_cast<Word>(frame - s.try_mark));
     store_address(frame + FRAME_RETURN, ret);
     store_address(frame + FRAME_CONTEXT, x);
     detail::callers[depth & 0xFFFFu] = {frame, s.block, after_call};

@@ -47,28 +47,25 @@ inline Binary fetch_binary(Word* top) {
 }
 
 // Two operands that are plain numbers of the same kind, the common case of
-// small arithmetic: plain_pair gives their common header (HDR_INTEGER or
-// HDR_FLOAT) and fills the pair; any other pair gives 0 and takes the
-// general path, which sees exactly the same operands.
+// small arithmetic: two integers just pushed (two_pushed_integers), or any
+// other pair for which plain_pair_general gives their common header
+// (HDR_INTEGER or HDR_FLOAT) and fills the pair; any other pair gives 0 and
+// takes the general path, which sees exactly the same operands.
 struct PlainPair {
     Word* start;
     const Word* left;
     const Word* right;
 };
 
+// Two integers just pushed, each with its trailer: the back-walks of the
+// general path would read exactly these words.
+inline bool two_pushed_integers(const Word* top) {
+    return top[-1] == trailer_word(3) && top[-4] == HDR_INTEGER && top[-5] == trailer_word(3) &&
+           top[-8] == HDR_INTEGER;
+}
+
 // Operands reached through pointers, or floats.
 Word plain_pair_general(Word* top, PlainPair& p);
-
-inline Word plain_pair(Word* top, PlainPair& p) {
-    // Two integers just pushed, each with its trailer: the back-walks of the
-    // general path would read exactly these words.
-    if (top[-1] == trailer_word(3) && top[-4] == HDR_INTEGER && top[-5] == trailer_word(3) &&
-        top[-8] == HDR_INTEGER) {
-        p = {top - 8, top - 8, top - 4};
-        return HDR_INTEGER;
-    }
-    return plain_pair_general(top, p);
-}
 
 inline std::int64_t integer_of(const Word* v) {
     return static_cast<std::int64_t>(load_pair(v + 1));
@@ -166,8 +163,10 @@ template <bool checked = true>
 [[gnu::always_inline]] inline Word* plain_binary(Word id, Word* top) {
     // Only two-operand operations may look for a second operand.
     if (!has_plain_rule(id)) return nullptr;
+    if (two_pushed_integers(top))
+        return integer_rule<checked>(id, integer_of(top - 8), integer_of(top - 4), top - 8);
     PlainPair p;
-    Word header = plain_pair(top, p);
+    Word header = plain_pair_general(top, p);
     if (header == HDR_INTEGER)
         return integer_rule<checked>(id, integer_of(p.left), integer_of(p.right), p.start);
     if (header == HDR_FLOAT)

@@ -48,13 +48,13 @@ inline bool stack_fits(const Word* pos, std::size_t n) {
     if (p <= limit && n <= (limit - p) / sizeof(Word)) return true;
     return !in_stack(pos);
 }
-// True when n words may be written from pos, which lies in the stack: the
-// room check of a call's frame. While calls are held it is false for every
+// True when n words (far fewer than the stack holds) may be written from pos,
+// which lies in the stack: the room check of a call's frame. While calls are held it is false for every
 // position, so that each call takes its slow side, which sees why.
 inline bool call_fits(const Word* pos, std::size_t n) {
-    auto p = reinterpret_cast<std::uintptr_t>(pos);
-    auto limit = reinterpret_cast<std::uintptr_t>(detail::call_limit.load(std::memory_order_relaxed));
-    return p <= limit && n <= (limit - p) / sizeof(Word);
+    // n is small: the sum cannot wrap.
+    auto end = reinterpret_cast<std::uintptr_t>(pos) + n * sizeof(Word);
+    return end <= reinterpret_cast<std::uintptr_t>(detail::call_limit.load(std::memory_order_relaxed));
 }
 // Holds every call at its room check (on) or lets calls go on (off). Safe to
 // call from a signal handler.
