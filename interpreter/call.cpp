@@ -127,6 +127,8 @@ void read_call_record(const decoded_op& op) {
     record.start = first_instruction(code);
     record.block = block;
     record.first = block != nullptr ? block->ops : &decoded_op::unknown;
+    record.tests_parameter = record.names == 1 && record.first->kind == op_kind::parameter_if &&
+                             record.first->k == 0;
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
 }
 

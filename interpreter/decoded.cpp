@@ -35,8 +35,10 @@ Word growth(const decoded_op& op) {
     return op.kind == op_kind::parameter || op.kind == op_kind::integer ? 4 : 0;
 }
 
-// The kind of its own for the commonest operations.
-op_kind refined(op_kind k, Word id) {
+// The kind of its own for the commonest operations (whose instructions carry
+// their token: the loop sets it without looking).
+op_kind refined(op_kind k, Word id, bool token) {
+    if (!token) return k;
     if (id == Oper_add) return k == op_kind::parameter_op ? op_kind::parameter_add : op_kind::plain_add;
     if (id == Oper_sub) return k == op_kind::parameter_op ? op_kind::parameter_sub : op_kind::plain_sub;
     return k;
@@ -72,7 +74,7 @@ void decode_shape(Word* pc, decoded_op& op) {
             op.kind = comparison && instruction_id(*after) == ConditionAsk ? op_kind::parameter_if
                                                                            : op_kind::parameter_op;
             op.op = op.kind == op_kind::parameter_if ? after : o;
-            op.kind = refined(op.kind, o_id);
+            op.kind = refined(op.kind, o_id, carries_token(*o));
             // The comparison's rule read for the three orders of two integers.
             for (Word order = 0; order < 3; ++order)
                 if (plain_comparison<std::int64_t>(o_id, std::int64_t(order), 1) > 0)
@@ -92,12 +94,14 @@ void decode_shape(Word* pc, decoded_op& op) {
             return;
         case Code_skip: op.kind = op_kind::skip; return;
         case ConditionAsk: op.kind = op_kind::condition; return;
-        case Token_call: op.kind = op_kind::call; return;
+        // A call's instruction carries its token: the loop sets it without looking.
+        case Token_call: op.kind = op.token ? op_kind::call : op_kind::general; return;
         case Code_end: op.kind = op_kind::end; return;
         default:
             op.operation = operation_for_id(id);
             if (op.operation != nullptr)
-                op.kind = has_plain_rule(id) ? refined(op_kind::plain_binary, id) : op_kind::operation;
+                op.kind = has_plain_rule(id) ? refined(op_kind::plain_binary, id, op.token)
+                                             : op_kind::operation;
             op.id = id;
             return;
     }

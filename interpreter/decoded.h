@@ -59,6 +59,9 @@ struct call_record {
     Word* start = nullptr;                // a call: the callee's first instruction
     const decoded_block* block = nullptr; // a call: its decoded form, or null
     const decoded_op* first = nullptr;    // a call: the record of the callee's first instruction
+    // A call: the callee's first instruction is a parameter_if on its only
+    // parameter.
+    bool tests_parameter = false;
 };
 
 struct decoded_op {

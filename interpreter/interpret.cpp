@@ -479,13 +479,38 @@ template <Word fixed>
     if (v == nullptr) return false;
     std::int64_t a = integer_of(v);
     if (Word* done = integer_rule<false>(fixed != 0 ? fixed : op->id, a, op->constant, r.top)) {
-        if (op->op_token) r.token = op->op;
+        // The operations with kinds of their own carry their token.
+        if (fixed != 0 || op->op_token) r.token = op->op;
         r.top = done;
         r.pc = op->after;
         op = op->after_op;
         return true;
     }
     r.top = put_integer(r.top, a);
+    r.pc = op->next;
+    op = op->next_op;
+    return true;
+}
+
+// x op c tested by a condition (op a parameter_if, a the parameter): the
+// branch at once, the condition popping the comparison's bool again.
+[[gnu::always_inline]] inline void parameter_if_step(run_state& r, const decoded_op*& op,
+                                                     std::int64_t a) {
+    r.token = op->op;
+    unsigned order = unsigned((a > op->constant) - (a < op->constant) + 1);
+    bool holds = ((op->truths >> order) & 1u) != 0;
+    r.pc = condition_branch(op->op, holds);
+    op = holds ? op->true_op : op->false_op;
+}
+
+// Two integers just pushed under operation `id`, which has a kind of its own
+// and gives an integer of them: the result written over them. False, with
+// nothing done, for any other operands.
+template <Word id>
+[[gnu::always_inline]] inline bool integer_binary_step(run_state& r, const decoded_op*& op) {
+    if (!two_pushed_integers(r.top)) return false;
+    r.top = integer_rule<false>(id, integer_of(r.top - 8), integer_of(r.top - 4), r.top - 8);
+    r.token = op->pc;
     r.pc = op->next;
     op = op->next_op;
     return true;
@@ -540,16 +565,9 @@ Step run_common(run_state& s) {
                 continue;
             }
             case op_kind::parameter_if: {
-                // x op c tested by a condition: the branch at once, the
-                // condition popping the comparison's bool again.
                 const Word* v = integer_parameter(r, *op);
                 if (v == nullptr) goto general;
-                std::int64_t a = integer_of(v);
-                r.token = op->op;
-                unsigned order = unsigned((a > op->constant) - (a < op->constant) + 1);
-                bool holds = ((op->truths >> order) & 1u) != 0;
-                r.pc = condition_branch(op->op, holds);
-                op = holds ? op->true_op : op->false_op;
+                parameter_if_step(r, op, integer_of(v));
                 continue;
             }
             // A sum or difference is an integer: a call of it knows its argument.
@@ -587,19 +605,25 @@ Step run_common(run_state& s) {
                 continue;
             }
             case op_kind::call:
-                if (op->token) r.token = op->pc;
+                r.token = op->pc;
                 if (const decoded_op* first = call_plain(r, *op, nullptr)) {
                     op = first;
                     continue;
                 }
                 goto call_general;
-            call_of_integer:
+            call_of_integer: {
                 // The step before wrote the argument, an integer, on top.
-                if (op->token) r.token = op->pc;
-                if (const decoded_op* first = call_plain(r, *op, r.top - 4)) {
+                Word* argument = r.top - 4;
+                r.token = op->pc;
+                if (const decoded_op* first = call_plain(r, *op, argument)) {
+                    // A callee that begins by testing its parameter: the
+                    // parameter is the argument just written.
+                    bool tests = op->record.tests_parameter;
                     op = first;
+                    if (tests) parameter_if_step(r, op, integer_of(argument));
                     continue;
                 }
+            }
             call_general: {
                 s = r;
                 // After the return the caller goes on at the record after the call.
@@ -644,10 +668,20 @@ Step run_common(run_state& s) {
                 ZFET_ASSERT(op->kind == op_kind::unknown || op->pc == r.pc);
                 if (!room_for(r, *op)) goto general;
                 continue;
+            // Of two integers just pushed, a sum or difference is an
+            // integer: a return of it knows its result.
             case op_kind::plain_add:
+                if (integer_binary_step<Oper_add>(r, op)) {
+                    if (op->kind == op_kind::end) goto end_of_integer;
+                    continue;
+                }
                 if (plain_binary_step<Oper_add>(r, op)) continue;
                 goto operation;
             case op_kind::plain_sub:
+                if (integer_binary_step<Oper_sub>(r, op)) {
+                    if (op->kind == op_kind::end) goto end_of_integer;
+                    continue;
+                }
                 if (plain_binary_step<Oper_sub>(r, op)) continue;
                 goto operation;
             case op_kind::plain_binary:
