@@ -51,9 +51,12 @@ struct decoded_op;
 
 // What a call (185) or an end instruction may do at once, read from the
 // records it names; it holds while `generation` equals record_generation().
+// A call's holds when the common call applies; an end's when its owner
+// caches no result. Otherwise the generation stays 0 and the record is read
+// again each time (the general step takes the instruction then).
 struct call_record {
     std::uint64_t generation = 0; // 0: not read yet
-    bool plain = false; // a call: the common call applies; an end: its owner caches no result
+    bool plain = false; // a call: the common call applies (a callee run once may still be read again)
     Word names = 0;     // a call: the parameter pointers of the frame (0 or 1)
     Word room = 0;      // a call: the words the callee needs above its frame's 8 (at least 1)
     Word* start = nullptr;                // a call: the callee's first instruction

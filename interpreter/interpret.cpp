@@ -426,16 +426,19 @@ bool may_be_error(const Word* top, const Word* frame) {
 // every other one. Returns the record at which the caller goes on.
 // `integer` is the result's start when the step before wrote it there, an
 // integer in the frame (null when not known).
+template <bool known>
 [[gnu::always_inline]] inline const decoded_op* end_plain(run_state& r, const decoded_op& op,
                                                           Word* integer) {
     call_record& record = op.record;
+    // The record holds only while its owner caches no result (else the
+    // generation stays 0 and it is read at every end, which end_instruction
+    // takes anyway).
     if (record.generation != record_generation()) {
+        if (caches_result(end_owner(op.pc))) return nullptr;
         record.generation = record_generation();
-        record.plain = !caches_result(end_owner(op.pc));
     }
-    if (!record.plain) return nullptr;
     Word* start;
-    if (integer != nullptr) {
+    if (known) {
         start = integer;
     } else if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
                r.top - 4 >= r.frame + FRAME_WORDS) {
@@ -446,7 +449,8 @@ bool may_be_error(const Word* top, const Word* frame) {
         if (!is_plain_value(*start)) return nullptr;
     }
     if (frame_return(r.frame) == nullptr) return nullptr;
-    const decoded_op* after = return_to_caller(r, start, start);
+    const decoded_op* after = known ? return_to_caller<true>(r, start, start)
+                                    : return_to_caller(r, start, start);
     return after != nullptr ? after : &decoded_op::unknown;
 }
 
@@ -643,14 +647,14 @@ Step run_common(run_state& s) {
                 continue;
             }
             case op_kind::end:
-                if (const decoded_op* after = end_plain(r, *op, nullptr)) {
+                if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
                     op = after;
                     goto returned;
                 }
                 goto end_general;
             end_of_integer:
                 // The step before wrote the result, an integer, on top.
-                if (const decoded_op* after = end_plain(r, *op, r.top - 4)) {
+                if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
                     op = after;
                     goto returned;
                 }

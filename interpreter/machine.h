@@ -136,7 +136,8 @@ inline bool take_plain_condition(run_state& s) {
 
 // The depth of a call from the running frame, kept in 16 bits.
 inline Word call_depth(const run_state& s) {
-    return (frame_depth(s.frame) + 1) & 0xFFFFu;
+    // The depth field is the header's top 16 bits: adding one there wraps it.
+    return (s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT)) >> FRAME_DEPTH_SHIFT;
 }
 
 // The code block of a component that a call can run: compiled, and no
@@ -158,8 +159,11 @@ inline Word* runnable_code(const component* c, bool pending) {
                                               std::int32_t result, Word* ret, component* x,
                                               Word* start, const decoded_block* block,
                                               const decoded_op* after_call) {
-    Word header = (depth << FRAME_DEPTH_SHIFT) | (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) |
+    // The caller's flags and one more than its depth (call_depth), with the
+    // number of parameters.
+    Word header = ((s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT)) & ~FRAME_PARAMS_MASK) |
                   (names & FRAME_PARAMS_MASK);
+    ZFET_ASSERT(header >> FRAME_DEPTH_SHIFT == depth);
     // The words in pairs, each pair written whole.
     store_words(frame + FRAME_HEADER, header, static_cast<Word>(result));
     store_words(frame + FRAME_CALLER, static_cast<Word>(frame - s.frame),
@@ -188,7 +192,9 @@ inline bool caches_result(const component* owner) {
 // The return from a frame that has a caller: the value v (what the top value
 // designates, starting at `start`) goes to the frame's result place, and the
 // caller's code position, frame and try mark come back. Returns the decoded
-// record at which the caller goes on, or null.
+// record at which the caller goes on, or null. `integer`: v is known to be
+// an integer.
+template <bool integer = false>
 [[gnu::always_inline]] inline const decoded_op* return_to_caller(run_state& s, Word* start,
                                                                  const Word* v) {
     Word* frame = s.frame;
@@ -200,14 +206,22 @@ inline bool caches_result(const component* owner) {
     s.frame = frame - frame_distance(frame, FRAME_CALLER);
     s.pc = ret;
     const frame_caller& back = detail::callers[frame_depth(frame)];
-    bool own = back.frame == frame;
-    s.block = own ? back.block : nullptr;
+    const decoded_op* after = nullptr;
+    s.block = nullptr;
+    if (back.frame == frame) {
+        s.block = back.block;
+        after = back.after_call;
+    }
     // The result place lies below the value: the copy needs no room.
-    s.top = v != nullptr ? value_copy_down(place, v) : value_copy_or_null(place, v);
+    if (integer) {
+        s.top = put_integer(place, value_get_integer(v));
+    } else {
+        s.top = v != nullptr ? value_copy_down(place, v) : value_copy_or_null(place, v);
+    }
     // The caller's frame lies below the one left, its try mark not below
     // its frame, and the result ends the caller's stack.
     ZFET_ASSERT(s.frame < frame && s.try_mark >= s.frame && value_back(s.top) == place);
-    return own ? back.after_call : nullptr;
+    return after;
 }
 
 } // namespace zfet
