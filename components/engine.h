@@ -26,7 +26,7 @@
 //   the index of inner records by parent and name, and    components/component.cpp
 //     the count of records made (their creation order)
 //   whether an update compiles without nesting           components/prepare.cpp
-//   the decoded blocks of the callers of every frame      interpreter/interpret.cpp
+//   where the caller of every frame goes on (decoded)     interpreter/interpret.cpp
 //   whether the kernels of plain members are used          operations/operand.cpp
 //   the pools of small nodes (chunks kept for the process) support/memory.cpp
 #pragma once

@@ -178,8 +178,11 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         return Step::check;
     }
 
+    // The caller goes on at its record after the call (the loop's, or the
+    // one its decoded block has there).
+    const decoded_op* after = s.after_call != nullptr ? s.after_call : decoded_at(s.block, s.pc);
     push_frame(s, frame, depth, names, result, s.pc, x, first_instruction(code), decoded_for(m, code),
-               s.after_call);
+               after);
     s.after_call = nullptr;
     return Step::next;
 }

@@ -168,6 +168,7 @@ decoded_block* build(Word* code) {
     };
     for (std::uint32_t i = 0; i < count; ++i) {
         decoded_op& op = ops[i];
+        op.block = block;
         op.next_op = link(op.next);
         if (is_parameter_op(op.kind)) op.after_op = link(op.after);
         Word* condition = op.kind == op_kind::parameter_if ? op.op

@@ -99,6 +99,8 @@ struct decoded_op {
     const decoded_op* after_op = &unknown;
     const decoded_op* true_op = &unknown;
     const decoded_op* false_op = &unknown;
+    // The decoded block that holds the record; null for one decoded alone.
+    const decoded_block* block = nullptr;
 
     // The record of kind op_kind::unknown.
     static const decoded_op unknown;

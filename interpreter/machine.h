@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "components/component.h"
+#include "interpreter/decoded.h"
 #include "support/assert.h"
 #include "support/words.h"
 #include "tables/ids.h"
@@ -42,8 +43,6 @@ enum class Step {
     finish, // the run is over; top is the position after the result
 };
 
-struct decoded_block;
-struct decoded_op;
 
 struct run_state {
     Word* entry = nullptr;                // the entry frame of this run
@@ -58,13 +57,13 @@ struct run_state {
     const decoded_op* after_call = nullptr;
 };
 
-// The decoded form in which a frame's caller goes on after the return: kept
-// by the frame push at the frame's depth, read back by the return when the
-// entry there is still the frame's own (16-bit depths wrap, so a much deeper
-// frame may have taken it; the caller then goes on without).
+// The decoded record at which a frame's caller goes on after the return
+// (which also gives the caller's decoded block): kept by the frame push at
+// the frame's depth, read back by the return when the entry there is still
+// the frame's own (16-bit depths wrap, so a much deeper frame may have taken
+// it; the caller then goes on without).
 struct frame_caller {
     const Word* frame;
-    const decoded_block* block;
     const decoded_op* after_call;
 };
 namespace detail {
@@ -154,7 +153,7 @@ inline Word* runnable_code(const component* c, bool pending) {
 // `result` words back from it; then the code position moves to `start`, the
 // first instruction of the code block, and the new frame, with no try
 // active, becomes the running one. The caller goes on in the decoded record
-// after_call when it has one.
+// after_call when it has one (null: without a decoded form).
 [[gnu::always_inline]] inline void push_frame(run_state& s, Word* frame, Word depth, Word names,
                                               std::int32_t result, Word* ret, component* x,
                                               Word* start, const decoded_block* block,
@@ -170,7 +169,7 @@ inline Word* runnable_code(const component* c, bool pending) {
                 static_cast<Word>(frame - s.try_mark));
     store_address(frame + FRAME_RETURN, ret);
     store_address(frame + FRAME_CONTEXT, x);
-    detail::callers[depth & 0xFFFFu] = {frame, s.block, after_call};
+    detail::callers[depth & 0xFFFFu] = {frame, after_call};
     s.pc = start;
     s.frame = frame;
     s.try_mark = frame;
@@ -206,12 +205,8 @@ template <bool integer = false>
     s.frame = frame - frame_distance(frame, FRAME_CALLER);
     s.pc = ret;
     const frame_caller& back = detail::callers[frame_depth(frame)];
-    const decoded_op* after = nullptr;
-    s.block = nullptr;
-    if (back.frame == frame) {
-        s.block = back.block;
-        after = back.after_call;
-    }
+    const decoded_op* after = back.frame == frame ? back.after_call : nullptr;
+    s.block = after != nullptr ? after->block : nullptr;
     // The result place lies below the value: the copy needs no room.
     if (integer) {
         s.top = put_integer(place, value_get_integer(v));
