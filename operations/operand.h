@@ -202,8 +202,16 @@ Word* result_error(Word* out, Word message_id);
 // not be plain), for two the ID of a rule of plain_member_rule (plain.h).
 // The kernel writes the words the general path writes; any other member
 // leaves the whole tuple to the general path.
+//
+// An operation whose rule gives a float for every float may also have a
+// float kernel, the same rule on the number: a tuple of floats that is
+// itself the operand on the stack then takes its results in place, member by
+// member, since each is as large as the float it replaces (the words are
+// those the general path writes, and its room is still required).
 using MemberKernel = Word* (*)(Word* out, const Word* member);
-Word* map_unary(Word* top, const Unary& u, Operation self, MemberKernel kernel = nullptr);
+using FloatKernel = double (*)(double x);
+Word* map_unary(Word* top, const Unary& u, Operation self, MemberKernel kernel = nullptr,
+                FloatKernel floats = nullptr);
 Word* map_binary(Word* top, const Binary& b, Operation self, Word plain_id = 0);
 
 // Whether the kernels of plain members are used (on unless a test compares
@@ -216,7 +224,8 @@ void set_plain_kernels(bool on);
 // new top. `top` is where scratch work may begin.
 using UnaryRule = Word* (*)(Word* out, Word* top, const Word* v);
 using BinaryRule = Word* (*)(Word* out, Word* top, const Word* left, const Word* right);
-Word* unary_operation(Word* top, Operation self, UnaryRule rule, MemberKernel kernel = nullptr);
+Word* unary_operation(Word* top, Operation self, UnaryRule rule, MemberKernel kernel = nullptr,
+                      FloatKernel floats = nullptr);
 Word* binary_operation(Word* top, Operation self, BinaryRule rule, Word plain_id = 0);
 
 // The numeric reading of a single value.
