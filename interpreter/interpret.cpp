@@ -41,6 +41,9 @@ constexpr char16_t CANCELLED[] = u"Evaluation cancelled.";
 // check: a call's slow side and each general step read it.
 volatile std::sig_atomic_t cancel_flag = 0;
 
+// Whether the common loop runs (a test may compare it with the general steps).
+bool common_loop = true;
+
 // The depth of the frame whose eval or call() started the run now beginning.
 // A nested run counts on from it, so that recursion through eval and call()
 // meets the recursion question at the same depth as any other recursion.
@@ -737,6 +740,10 @@ bool cancel_requested() {
     return cancel_flag != 0;
 }
 
+void set_common_loop(bool on) {
+    common_loop = on;
+}
+
 Word* interpret(Word* frame, Word* code) {
     if (frame == nullptr) return nullptr;
     if (code == nullptr || code == COMPILING || is_error_header(*code))
@@ -758,7 +765,7 @@ Word* interpret(Word* frame, Word* code) {
         // Between instructions the running frame lies inside this run, and
         // the stack top and the try mark are never below it.
         ZFET_ASSERT(s.frame >= s.entry && s.try_mark >= s.frame && s.top >= s.frame + FRAME_WORDS);
-        Step r = run_common(s);
+        Step r = common_loop ? run_common(s) : Step::next;
         if (r == Step::next) {
             if (carries_token(*s.pc)) s.token = s.pc;
             // A frame that a general step pushes has no decoded record to go on at.
