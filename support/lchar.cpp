@@ -139,12 +139,45 @@ lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
                         const char16_t* source_name) {
     lchar_free(old_start, old_end);
     std::size_t n = wide_length(text);
-    lstring s = lchar_new(static_cast<int>(n));
+    // The characters and the terminator, each made whole at once (as
+    // lchar_new, then lchar_set_positions from line 1, column 1 when there is
+    // a source name, else positions 0).
+    std::uint16_t source = source_name != nullptr ? source_index(source_name) : 0;
+    int line = source_name != nullptr ? 1 : 0;
+    int column = line;
+    lstring s;
+    lchar* last = nullptr;
+    constexpr std::size_t RUN = 1024;
+    for (std::size_t i = 0; i <= n;) {
+        std::size_t want = std::min(RUN, n + 1 - i);
+        auto* run = static_cast<lchar*>(node_take_run(sizeof(lchar), want));
+        if (run == nullptr) {
+            run = new_lchar();
+            if (run == nullptr) break;
+            want = 1;
+        }
+        for (std::size_t j = 0; j < want; ++j, ++i) {
+            lchar* c = run + j;
+            char16_t ch = i < n ? text[i] : u'\0';
+            c->ch = ch;
+            c->line = line;
+            c->column = column;
+            c->source = source;
+            c->prev = last;
+            c->next = nullptr;
+            append(s, last, c);
+            if (source_name != nullptr) {
+                if (ch == u'\n') {
+                    ++line;
+                    column = 1;
+                } else {
+                    ++column;
+                }
+            }
+        }
+    }
     // A chain cut short by memory keeps its last lchar as the terminator.
-    lchar* c = s.start;
-    for (std::size_t i = 0; i < n && c != nullptr && c->next != nullptr; ++i, c = c->next)
-        c->ch = text[i];
-    if (source_name != nullptr) lchar_set_positions(s.start, nullptr, 1, 1, source_name);
+    if (last != nullptr) last->ch = 0;
     return s;
 }
 
