@@ -135,19 +135,36 @@ template <bool checked = true>
     return checked ? push_integer(out, result) : put_integer(out, result);
 }
 
+// The float arithmetic of the rules: IEEE leaves open which of two NaN
+// operands a result carries, and a compiler may choose either way wherever
+// it adds; here it is the left one's (quieted), so that every path that
+// computes two floats gives the same words.
+inline double float_sum(double a, double b) {
+    return a != a ? a + a : a + b;
+}
+inline double float_difference(double a, double b) {
+    return a != a ? a - a : a - b;
+}
+inline double float_product(double a, double b) {
+    return a != a ? a * a : a * b;
+}
+inline double float_quotient(double a, double b) {
+    return a != a ? a / a : a / b;
+}
+
 // As integer_rule for two floats.
 template <bool checked = true> inline Word* float_rule(Word id, double a, double b, Word* out) {
     int truth = plain_comparison(id, a, b);
     if (truth >= 0) return checked ? push_bool(out, truth != 0) : put_bool(out, truth != 0);
     double x;
     switch (id) {
-        case Oper_add: x = a + b; break;
-        case Oper_sub: x = a - b; break;
+        case Oper_add: x = float_sum(a, b); break;
+        case Oper_sub: x = float_difference(a, b); break;
         case Oper_implicit_mul:
         case Oper_mul1:
-        case Oper_mul2: x = a * b; break;
+        case Oper_mul2: x = float_product(a, b); break;
         case Oper_div1:
-        case Oper_div2: x = a / b; break;
+        case Oper_div2: x = float_quotient(a, b); break;
         default: return nullptr;
     }
     return checked ? push_float(out, x) : put_float(out, x);

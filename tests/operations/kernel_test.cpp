@@ -190,6 +190,24 @@ TEST_F(Kernels, MatrixProductAsTheGeneralPath) {
     }
 }
 
+// Of two NaN operands a result carries the left one's, on every path: the
+// kernels, the rule of two plain numbers and the rule of any two numbers.
+TEST_F(Kernels, OfTwoNaNsTheLeftOnesOnEveryPath) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const V left = F(-nan), right = F(nan);
+    for (Operation op : {op_add, op_sub, op_mul2, op_div2}) {
+        expect_same(op, {T({left, right, I(2)}), T({right, left, left})}, "member-wise");
+        expect_same(op, {T({left, right}), right}, "by a number");
+        // Two floats alone.
+        std::vector<Word> words = result_of(op, {left, right}, true);
+        ASSERT_EQ(words.size(), 5u);
+        EXPECT_EQ(words[1], 0xFFF80000u) << "the left NaN's sign and payload";
+    }
+    expect_same(fn_sum, {T({left, right})}, "sum");
+    expect_same(fn_sum, {T({right, I(1), left, F(2.5)})}, "sum");
+    expect_same(op_mul1, {T({T({left, right})}), T({T({right}), T({left})})}, "matrix product");
+}
+
 // The kernel stands aside for whatever is not plain, and the general path
 // gives its own result.
 TEST_F(Kernels, OtherMembersTakeTheGeneralPath) {
