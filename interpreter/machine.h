@@ -163,10 +163,10 @@ inline Word* runnable_code(const component* c, bool pending) {
     Word header = ((s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT)) & ~FRAME_PARAMS_MASK) |
                   (names & FRAME_PARAMS_MASK);
     ZFET_ASSERT(header >> FRAME_DEPTH_SHIFT == depth);
-    // The words in pairs, each pair written whole.
-    store_words(frame + FRAME_HEADER, header, static_cast<Word>(result));
-    store_words(frame + FRAME_CALLER, static_cast<Word>(frame - s.frame),
-                static_cast<Word>(frame - s.try_mark));
+    frame[FRAME_HEADER] = header;
+    frame[FRAME_RESULT] = static_cast<Word>(result);
+    frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
+    frame[FRAME_TRY] = static_cast<Word>(frame - s.try_mark);
     store_address(frame + FRAME_RETURN, ret);
     store_address(frame + FRAME_CONTEXT, x);
     detail::callers[depth & 0xFFFFu] = {frame, after_call};
@@ -209,7 +209,7 @@ template <bool integer = false>
     s.block = after != nullptr ? after->block : nullptr;
     // The result place lies below the value: the copy needs no room.
     if (integer) {
-        s.top = put_integer(place, value_get_integer(v));
+        s.top = put_integer(place, static_cast<std::int64_t>(load_pair(v + 1)));
     } else {
         s.top = v != nullptr ? value_copy_down(place, v) : value_copy_or_null(place, v);
     }

@@ -34,11 +34,6 @@ inline void store_pair(Word* at, std::uint64_t x) {
     x = std::rotl(x, 32);
     std::memcpy(at, &x, sizeof x);
 }
-// Writes the words a and b at at[0] and at[1] in one store.
-inline void store_words(Word* at, Word a, Word b) {
-    std::uint64_t x = std::uint64_t(a) | std::uint64_t(b) << 32;
-    std::memcpy(at, &x, sizeof x);
-}
 inline void store_address(Word* at, const void* p) {
     store_pair(at, reinterpret_cast<std::uintptr_t>(p));
 }
