@@ -44,6 +44,33 @@ op_kind refined(op_kind k, Word id, bool token) {
     return k;
 }
 
+// The integers x for which x op c holds, op a comparison: read from the
+// comparison's rule for the three orders of two integers, as one range of
+// the integers (or all but one range). A range that would begin past
+// INT64_MAX or end before INT64_MIN is empty: the whole range, outside.
+void holding_range(Word id, decoded_op& op) {
+    Word truths = 0; // holds when x < c, x == c, x > c: bits 0, 1, 2
+    for (Word order = 0; order < 3; ++order)
+        if (plain_comparison<std::int64_t>(id, std::int64_t(order), 1) > 0) truths |= 1u << order;
+    const std::int64_t c = op.constant;
+    std::int64_t from = INT64_MIN, to = INT64_MAX;
+    bool outside = false, empty = false;
+    switch (truths) {
+        case 0: empty = true; break;
+        case 1: empty = c == INT64_MIN, to = c - (c != INT64_MIN); break;
+        case 2: from = to = c; break;
+        case 3: to = c; break;
+        case 4: empty = c == INT64_MAX, from = c + (c != INT64_MAX); break;
+        case 5: from = to = c, outside = true; break;
+        case 6: from = c; break;
+        default: break; // 7: every integer
+    }
+    if (empty) from = INT64_MIN, to = INT64_MAX, outside = true;
+    op.low = static_cast<std::uint64_t>(from);
+    op.span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+    op.outside = outside;
+}
+
 // The instruction at pc and the shape it begins.
 void decode_shape(Word* pc, decoded_op& op) {
     Word w = *pc;
@@ -75,10 +102,7 @@ void decode_shape(Word* pc, decoded_op& op) {
                                                                            : op_kind::parameter_op;
             op.op = op.kind == op_kind::parameter_if ? after : o;
             op.kind = refined(op.kind, o_id, carries_token(*o));
-            // The comparison's rule read for the three orders of two integers.
-            for (Word order = 0; order < 3; ++order)
-                if (plain_comparison<std::int64_t>(o_id, std::int64_t(order), 1) > 0)
-                    op.truths |= 1u << order;
+            if (op.kind == op_kind::parameter_if) holding_range(o_id, op);
             op.op_token = carries_token(*op.op);
             op.after = after;
             return;

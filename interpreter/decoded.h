@@ -74,9 +74,11 @@ struct decoded_op {
     Word id = 0;               // the operation ID (parameter_op, parameter_if)
     Word k = 0;                // the parameter index
     std::ptrdiff_t slot = 0;   // the parameter's address lies at frame + slot (-(2k + 2))
-    // parameter_if: whether the comparison holds when the parameter is less
-    // than, equal to or greater than the constant (bits 0, 1, 2).
-    Word truths = 0;
+    // parameter_if: the parameters for which the comparison holds, a range
+    // from `low` of `span` + 1 integers, or all others when `outside`.
+    std::uint64_t low = 0;
+    std::uint64_t span = 0;
+    bool outside = false;
     std::int64_t constant = 0; // the integer of 180 (integer, parameter_op, parameter_if)
     Word* pc = nullptr;        // the instruction
     Word* next = nullptr;      // the code position after it

@@ -504,8 +504,7 @@ template <Word fixed>
 [[gnu::always_inline]] inline void parameter_if_step(run_state& r, const decoded_op*& op,
                                                      std::int64_t a) {
     r.token = op->op;
-    unsigned order = unsigned((a > op->constant) - (a < op->constant) + 1);
-    bool holds = ((op->truths >> order) & 1u) != 0;
+    bool holds = (static_cast<std::uint64_t>(a) - op->low <= op->span) != op->outside;
     r.pc = condition_branch(op->op, holds);
     op = holds ? op->true_op : op->false_op;
 }

@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <cstdint>
+#include <functional>
+
 #include "components/component_testing.h"
 #include "components/entry.h"
 #include "interpreter/interpret.h"
+#include "interpreter_testing.h"
 #include "support/text.h"
 #include "values/stack.h"
 #include "values/value.h"
@@ -95,6 +99,64 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         std::vector<Word> loop = result(program, STACK_MIN_WORDS * 10, true);
         EXPECT_EQ(loop, result(program, STACK_MIN_WORDS * 10, false)) << utf8(program);
         EXPECT_FALSE(loop.empty() || is_error_header(loop[0])) << text_of(loop);
+    }
+}
+
+// x op c ? 1 : 0 with x a parameter and c an integer constant, which the
+// loop decides at once by the range of the integers for which it holds:
+// every comparison, constants at the ends of the integers and next to 0,
+// arguments around each, as the general steps give them.
+class ParameterTests : public InterpreterTest {
+  protected:
+    void TearDown() override {
+        set_common_loop(true);
+        InterpreterTest::TearDown();
+    }
+    std::string result_of(component* f, std::int64_t x, bool loop) {
+        Word argument[4];
+        write_integer(argument, x);
+        argument[3] = trailer_word(3);
+        set_common_loop(loop);
+        // The second call decodes f's code: the loop then takes its test.
+        run(c, f, argument);
+        run(c, f, argument);
+        set_common_loop(true);
+        return result_text();
+    }
+    component* c = container(u"c");
+};
+
+TEST_F(ParameterTests, EveryComparisonWithAConstantAsTheGeneralSteps) {
+    lstring src = source(u"x < 1 ? 1 : 0");
+    const Word comparisons[] = {LessThan,       GreaterThan, LessOrEqual, GreaterOrEqual,
+                                EqualTo,        NotEqual,    Assignment};
+    const std::int64_t constants[] = {INT64_MIN, INT64_MIN + 1, -1, 0, 1, INT64_MAX - 1, INT64_MAX};
+    int made = 0;
+    for (Word id : comparisons) {
+        for (std::int64_t k : constants) {
+            std::u16string name = u"f" + std::u16string(1, char16_t(u'A' + made / 26)) +
+                                  std::u16string(1, char16_t(u'a' + made % 26));
+            ++made;
+            component* f = member(c, name.c_str());
+            parameters(f, {u"x"});
+            code_builder b;
+            b.parameter(0);
+            b.integer(k);
+            b.op(id, token_of(src, 2, 3));
+            b.condition(
+                token_of(src, 6, 7), [&] { b.integer(1); }, [&] { b.integer(0); });
+            f->oper1 = b.finish(f);
+            auto near = [](std::int64_t v, int d) {
+                return static_cast<std::int64_t>(static_cast<std::uint64_t>(v) + std::uint64_t(d));
+            };
+            for (std::int64_t x : {INT64_MIN, INT64_MIN + 1, near(k, -1), k, near(k, 1), std::int64_t(0),
+                                   INT64_MAX}) {
+                std::string loop = result_of(f, x, true);
+                EXPECT_EQ(loop, result_of(f, x, false))
+                    << "comparison " << id << " of " << x << " with " << k;
+                EXPECT_TRUE(loop == "1" || loop == "0") << loop;
+            }
+        }
     }
 }
 
