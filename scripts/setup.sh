@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those that are missing.
 # Runs apt-get as root, or through sudo when started by another user.
+# `setup.sh fuzz` installs what the fuzz targets need instead: clang and
+# libFuzzer (make fuzz).
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev)
+if [ "${1:-}" = fuzz ]; then
+  packages=(cmake make clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
