@@ -69,6 +69,33 @@ Detected detect(const unsigned char* b, std::size_t n) {
     return {ENCODING_UTF16LE, 0};
 }
 
+// The bytes of a text saved as UTF-8 (only counted when out is null), such
+// that loading them gives the same text again. There is no byte-order mark,
+// unless the text begins with the character U+FEFF itself: loading would
+// take that for the mark and drop it, so a mark goes in front. The character
+// 0 (which loading reads from C0 80, and a zero byte would end the text) is
+// written as C0 80.
+std::size_t save_utf8(char* out, const char16_t* chars, std::size_t length) {
+    std::size_t n = 0;
+    auto put = [&](const char* bytes, std::size_t k) {
+        if (out != nullptr) std::memcpy(out + n, bytes, k);
+        n += k;
+    };
+    if (length > 0 && chars[0] == u'\xFEFF') put("\xEF\xBB\xBF", 3);
+    for (std::size_t i = 0; i < length;) {
+        if (chars[i] == 0) {
+            put("\xC0\x80", 2);
+            ++i;
+            continue;
+        }
+        // Up to the next character 0, or the string's terminating one.
+        n += utf8_encode(out != nullptr ? out + n : nullptr, chars + i);
+        while (i < length && chars[i] != 0)
+            ++i;
+    }
+    return n;
+}
+
 // Writes all n bytes to the descriptor; false on any failure.
 bool write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
@@ -218,7 +245,7 @@ Word* save_text_file(const char16_t* path, Word* top) {
 
     std::size_t n = 0;
     if (encoding == ENCODING_UTF8) {
-        n = utf8_encode(nullptr, chars);
+        n = save_utf8(nullptr, chars, length);
     } else {
         n = 2 + 2 * length; // the byte-order mark and the units, no closing zero
     }
@@ -227,7 +254,7 @@ Word* save_text_file(const char16_t* path, Word* top) {
     }
     char* bytes = byte_area(top);
     if (encoding == ENCODING_UTF8) {
-        utf8_encode(bytes, chars);
+        save_utf8(bytes, chars, length);
     } else {
         char16_t mark = u'\xFEFF';
         std::memcpy(bytes, &mark, 2);

@@ -79,8 +79,12 @@ class TextFileTest : public ::testing::Test {
 
     // Pushes the text as a string value and saves it under the name.
     bool save(const std::string& name, const std::u16string& text, std::string* error = nullptr) {
+        // The string value of the whole text, which may hold the character 0.
         Word* base = stack_array();
-        Word* top = string_from_wide(base, text.c_str());
+        auto* chars = reinterpret_cast<char16_t*>(base + 2);
+        std::copy(text.begin(), text.end(), chars);
+        chars[text.size()] = 0;
+        Word* top = string_finish(base, chars + text.size());
         top = save_text_file(wide(dir + name).c_str(), top);
         EXPECT_EQ(value_back(top), base);
         if (is_error_header(base[0])) {
@@ -207,6 +211,50 @@ TEST_F(TextFileTest, SavesInTheEncodingOfTheLastLoad) {
         EXPECT_EQ(load("out.txt"), "h\\u00E9");
         EXPECT_EQ(text_encoding(), loaded_as);
     }
+}
+
+TEST_F(TextFileTest, ATextBeginningWithTheMarkCharacterKeepsItThroughSaveAndLoad) {
+    // Each file loads as a text that begins with U+FEFF; saved in the
+    // encoding it was read in and loaded again, the character is still there.
+    struct Case {
+        std::string loaded;
+        int encoding;
+    } cases[] = {
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "ab",
+         ENCODING_UTF8},
+        {"\xEF;\xBF"
+         "ab",
+         ENCODING_UTF8}, // the lenient decoder reads U+FEFF here too
+        {std::string("\xFF\xFE\xFF\xFEx\0", 6), ENCODING_UTF16LE},
+        {std::string("\xFE\xFF\xFE\xFF\0x", 6), ENCODING_UTF16BE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(wide(c.loaded)));
+        write_file("in.txt", c.loaded);
+        std::string text = load("in.txt");
+        ASSERT_EQ(text.substr(0, 6), "\\uFEFF");
+        ASSERT_EQ(text_encoding(), c.encoding);
+        std::u16string chars = u"\xFEFF" + wide(text.substr(6));
+        ASSERT_TRUE(save("out.txt", chars));
+        EXPECT_EQ(load("out.txt"), text);
+        EXPECT_EQ(text_encoding(), c.encoding);
+    }
+    // A UTF-8 text without the character still gets no mark.
+    write_file("in.txt", "abcd");
+    load("in.txt");
+    ASSERT_TRUE(save("out.txt", u"x\xFEFF"));
+    EXPECT_EQ(read_file("out.txt"), "x\xEF\xBB\xBF");
+}
+
+TEST_F(TextFileTest, TheCharacter0SavedAsUTF8LoadsBack) {
+    // C0 80 and C0 C0 both load as the character 0 (the decoder does not
+    // check continuation bytes); a zero byte would end the text on loading.
+    write_file("in.txt", "ab\xC0\x80" "cd\xC0\xC0" "e");
+    ASSERT_EQ(load("in.txt"), "ab\\u0000cd\\u0000e");
+    ASSERT_TRUE(save("out.txt", std::u16string(u"ab\0cd\0e", 7)));
+    EXPECT_EQ(read_file("out.txt"), "ab\xC0\x80" "cd\xC0\x80" "e");
+    EXPECT_EQ(load("out.txt"), "ab\\u0000cd\\u0000e");
 }
 
 TEST_F(TextFileTest, EmptyUTF16TextSavesAsTheMarkAlone) {
