@@ -17,6 +17,15 @@ void* mem_resize(void* block, long long size, const char* tag);
 // not 0, returns the old block unchanged.
 Word* words_resize(Word* block, std::size_t count);
 
+// Fault injection for the tests: the n-th allocation from now on (a call
+// with size > 0) fails as if memory were exhausted, and with every_later so
+// does each one after it. n = 0 switches it off. A failure that has not come
+// yet is pending. The count of live blocks (made and not yet freed) lets a
+// test see that an operation left none behind.
+void mem_fail_at(long long n, bool every_later = false);
+bool mem_failure_pending();
+long long mem_live_blocks();
+
 // At engine shutdown: frees the source names, the shared text buffers and the
 // scratch lchar string, so that later use starts afresh.
 void release_text_storage();
