@@ -24,7 +24,6 @@ constexpr char16_t RECURSION_QUESTION[] =
 constexpr char16_t NOT_A_STRING[] = u"Left to operation must evaluate to a string.";
 constexpr char16_t EXPECTED_FUNCTION[] = u"Expected a function not a variable.";
 constexpr char16_t EXPECTED_VARIABLE[] = u"Expected a variable not a function.";
-constexpr char16_t NO_MEMORY[] = u"Not enough memory for the member path.";
 
 Word* after_value(Word* v) {
     return v + value_size(v) + 1;
@@ -211,7 +210,7 @@ Step call_member(run_state& s) {
     auto* path =
         static_cast<lchar*>(mem_resize(nullptr, (long long)(sizeof(lchar) * (n + 1)), "lchar"));
     if (path == nullptr) {
-        s.top = error_make_text(start, NO_MEMORY);
+        s.top = error_out_of_memory(start);
         return Step::check;
     }
     std::memset(path, 0, sizeof(lchar) * (n + 1));
@@ -228,6 +227,11 @@ Step call_member(run_state& s) {
         // A top-level container that does not exist yet is read from the
         // file of its name, as an update of its own.
         lstring name = lchar_new(int(n));
+        if (name.start == nullptr) {
+            mem_resize(path, 0, "lchar");
+            s.top = error_out_of_memory(start);
+            return Step::check;
+        }
         lchar* c = name.start;
         for (Word i = 0; i < n && c != nullptr && c->next != nullptr; ++i, c = c->next)
             c->ch = chars[i];

@@ -20,7 +20,6 @@ constexpr char16_t CALL_NEEDS_PATH[] = u"1st argument must be the path to functi
 constexpr char16_t CALL_PATH_BAR[] = u"Given path to function must start with a '|'.";
 constexpr char16_t CALL_MASK[] = u"Second argument must be an integer mask.";
 constexpr char16_t CALL_TOO_DEEP[] = u"Calls through call() are nested too deeply.";
-constexpr char16_t CALL_NO_MEMORY[] = u"Not enough memory for the arguments of call().";
 constexpr char16_t EVAL_USAGE[] =
     u"Valid usage is eval(\"zfet\") or\r\neval(\"\\(parameter)= zfet\", argument).";
 
@@ -123,7 +122,7 @@ Word* fn_call(Word* top) {
 
     auto* path = static_cast<lchar*>(
         mem_resize(nullptr, (long long)(sizeof(lchar) * (length + 1)), "lchar"));
-    if (path == nullptr) return error_make_text(start, CALL_NO_MEMORY);
+    if (path == nullptr) return error_out_of_memory(start);
     lstring path_text =
         lchar_in_place(path, int(length + 1), string_chars(path_value), u"path to function");
     component* f = find_by_path(top, root_container(), path_text, 0);
@@ -149,7 +148,7 @@ Word* fn_call(Word* top) {
     if (count > 0) {
         args = static_cast<call_argument*>(
             mem_resize(nullptr, (long long)(sizeof(call_argument) * count), "call arguments"));
-        if (args == nullptr) return error_make_text(start, CALL_NO_MEMORY);
+        if (args == nullptr) return error_out_of_memory(start);
     }
     for (Word i = 0; i < count; ++i) {
         Word* v = value_resolve(slot);

@@ -96,7 +96,10 @@ lstring lchar_new(int count) {
     lchar* last = nullptr;
     for (int i = 0; i <= count; ++i) {
         lchar* c = new_lchar();
-        if (c == nullptr) break;
+        if (c == nullptr) {
+            lchar_free(s.start, nullptr);
+            return {};
+        }
         if (last == nullptr) {
             s.start = c;
         } else {
@@ -122,9 +125,8 @@ lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
     lchar_free(old_start, old_end);
     std::size_t n = wide_length(text);
     lstring s = lchar_new(static_cast<int>(n));
-    // A chain cut short by memory keeps its last lchar as the terminator.
     lchar* c = s.start;
-    for (std::size_t i = 0; i < n && c != nullptr && c->next != nullptr; ++i, c = c->next)
+    for (std::size_t i = 0; i < n && c != nullptr; ++i, c = c->next)
         c->ch = text[i];
     if (source_name != nullptr) lchar_set_positions(s.start, nullptr, 1, 1, source_name);
     return s;

@@ -33,6 +33,10 @@ Word* error_make_at(Word* out, Word message_id, const char16_t* const* args, int
 // inner text's cut mark carries over to the new text.
 Word* error_wrap_at(Word* out, const char16_t* format, const char16_t* inner, const lchar* first,
                     const lchar* end);
+// The error of an allocation that failed: "Out of memory.", the one text
+// every such failure gives (positioned ones add their place in front).
+inline constexpr char16_t OUT_OF_MEMORY[] = u"Out of memory.";
+Word* error_out_of_memory(Word* out);
 // Writes an error with message ID 0 and the plain text (no directives read).
 Word* error_make_text(Word* out, const char16_t* text);
 
