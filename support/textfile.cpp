@@ -26,6 +26,14 @@ int encoding = ENCODING_UTF8;
 std::u16string base_dir;
 std::u16string full_path_buffer;
 
+int system_open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+
+const file_calls system_calls = {system_open, ::read,  ::write,  ::fstat, ::fchmod,
+                                 ::fsync,     ::close, ::rename, ::unlink};
+const file_calls* calls = &system_calls;
+
 // A string or byte string count lives in the 28-bit low field of the header.
 constexpr std::size_t MAX_COUNT = 0x0FFFFFFF;
 
@@ -99,7 +107,7 @@ std::size_t save_utf8(char* out, const char16_t* chars, std::size_t length) {
 // Writes all n bytes to the descriptor; false on any failure.
 bool write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
-        ssize_t k = ::write(fd, p, n);
+        ssize_t k = calls->write(fd, p, n);
         if (k < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -136,21 +144,29 @@ bool save_replacing(const char* path, const char* bytes, std::size_t n) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = calls->open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
 
     bool ok = write_all(fd, bytes, n);
-    if (ok && existed) ok = ::fchmod(fd, old_state.st_mode & 07777) == 0;
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (ok && existed) ok = calls->fchmod(fd, old_state.st_mode & 07777) == 0;
+    if (ok) ok = calls->fsync(fd) == 0;
+    if (calls->close(fd) != 0) ok = false;
+    if (ok) ok = calls->rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) calls->unlink(temp.c_str());
     return ok;
 }
 
 } // namespace
+
+const file_calls& system_file_calls() {
+    return system_calls;
+}
+
+void set_file_calls(const file_calls* c) {
+    calls = c != nullptr ? c : &system_calls;
+}
 
 int text_encoding() {
     return encoding;
@@ -181,26 +197,49 @@ const char16_t* full_path(const char16_t* path) {
 }
 
 Word* read_bytes(const char* path, Word* top) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return file_error(top, u"Error: cannot open the file \"%s\".", path);
+    // Without waiting for a writer, so that a FIFO is refused instead of
+    // blocking; only a regular file has a size that can be read whole.
+    int fd = calls->open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    struct stat st;
+    if (fd >= 0 && (calls->fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        calls->close(fd);
+        fd = -1;
+    }
+    if (fd < 0) return file_error(top, u"Error: cannot open the file \"%s\".", path);
 
-    long long size = -1;
-    if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
-    if (size < 0 || size >= 0x7FFFFFFF || fseeko(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
-        return file_error(top, u"Error: invalid size of the file \"%s\".", path);
+    Word* after = nullptr;
+    if (st.st_size < 0 || st.st_size >= 0x7FFFFFFF) {
+        after = file_error(top, u"Error: invalid size of the file \"%s\".", path);
+    } else if (std::size_t n = std::size_t(st.st_size);
+               n + 1 > MAX_COUNT || !stack_fits(top, byte_string_words(n))) {
+        // Refused before reading: the whole file has to fit above the stack top.
+        after = file_error(top, u"Error: the file \"%s\" is too large to load.", path);
+    } else {
+        char* bytes = byte_area(top);
+        // All n bytes, and then the end of the file: a file that grew or
+        // shrank while it was read is not taken for its text.
+        std::size_t got = 0;
+        bool failed = false;
+        char beyond;
+        for (;;) {
+            char* into = got < n ? bytes + got : &beyond;
+            ssize_t k = calls->read(fd, into, got < n ? n - got : 1);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) {
+                failed = k < 0 || got != n;
+                break;
+            }
+            got += std::size_t(k);
+            if (got > n) {
+                failed = true;
+                break;
+            }
+        }
+        after = failed ? file_error(top, u"Error while reading the file \"%s\".", path)
+                       : bytes_finish(top, bytes + n);
     }
-    std::size_t n = std::size_t(size);
-    // Refuse before reading: the whole file has to fit above the stack top.
-    if (n + 1 > MAX_COUNT || !stack_fits(top, byte_string_words(n))) {
-        std::fclose(f);
-        return file_error(top, u"Error: the file \"%s\" is too large to load.", path);
-    }
-    char* bytes = byte_area(top);
-    std::size_t got = n > 0 ? std::fread(bytes, 1, n, f) : 0;
-    std::fclose(f);
-    if (got != n) return file_error(top, u"Error while reading the file \"%s\".", path);
-    return bytes_finish(top, bytes + n);
+    calls->close(fd);
+    return after;
 }
 
 Word* load_text_file(const char16_t* path, Word* top) {

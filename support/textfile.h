@@ -3,6 +3,10 @@
 // encoding of the last file read. Also the UTF-8 writer of console text.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdio>
 
 #include "support/words.h"
@@ -35,13 +39,34 @@ Word* load_text_file(const char16_t* path, Word* top);
 Word* save_text_file(const char16_t* path, Word* top);
 
 // The raw file operations under the two above (UTF-8 paths). read_bytes
-// writes a byte string value of the whole file at top. write_bytes writes the
+// writes a byte string value of the whole file at top; what is not a
+// regular file (a folder, a FIFO, a device) cannot be opened, and a file
+// whose size changes while it is read gives the read error. write_bytes writes the
 // bytes of the byte string value at `bytes` to a temporary file beside the
 // target and renames it over the target, so that a failed save leaves the
 // old file as it was; the byte string is replaced by a true bool or an error.
 // Both return the position after the value they leave.
 Word* read_bytes(const char* path, Word* top);
 Word* write_bytes(const char* path, Word* bytes);
+
+// The system calls of loading and saving, as a seam: a test puts in calls of
+// its own to make any step fail. Each has the meaning and the result of the
+// system call of its name.
+struct file_calls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*read)(int fd, void* buffer, std::size_t n);
+    ssize_t (*write)(int fd, const void* buffer, std::size_t n);
+    int (*fstat)(int fd, struct stat* st);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+};
+// The system's own calls.
+const file_calls& system_file_calls();
+// Makes the file code use these calls (null: the system's own again).
+void set_file_calls(const file_calls* calls);
 
 // A trace line on standard output: the text as UTF-8, then a line feed.
 void print_line(const char16_t* text);
