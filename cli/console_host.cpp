@@ -1,15 +1,22 @@
 // Questions and messages of the engine on the console.
 #include "cli/console_host.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 
+#include "interpreter/control.h"
 #include "support/textfile.h"
+#include "values/error.h"
+#include "values/stack.h"
+#include "values/value.h"
 
 namespace zfet::cli {
 
 namespace {
+
+constexpr Word ANS = 1; // the outsider ID of `ans`
 
 void show(const char16_t* caption, const char16_t* text) {
     write_console_text(stderr, caption, true);
@@ -27,6 +34,7 @@ bool ConsoleHost::message_box(const char16_t* caption, const char16_t* text, boo
     }
     if (yes_) return true;
     if (!ask_) return false;
+    if (asker_) return asker_(caption, text);
     show(caption, text);
     std::fputs("OK or Cancel? [o/c] ", stderr);
     std::fflush(stderr);
@@ -41,6 +49,31 @@ bool ConsoleHost::message_box(const char16_t* caption, const char16_t* text, boo
         ++p;
     int c = std::tolower(static_cast<unsigned char>(*p));
     return c == 'o' || c == 'y';
+}
+
+Word ConsoleHost::outsider_id(const lchar* start, const lchar* end) {
+    return lchar_compare_narrow(start, end, "ans") == 0 ? ANS : 0;
+}
+
+Word* ConsoleHost::outsider_value(Word* top, Word id) {
+    if (id != ANS) return MinimalHost::outsider_value(top, id);
+    return push_answer(top);
+}
+
+Word* ConsoleHost::push_answer(Word* top) const {
+    if (answer_.empty()) return error_make_text(top, u"No result yet.");
+    if (!stack_fits(top, answer_.size() + 1)) return stack_full_error(top);
+    std::copy(answer_.begin(), answer_.end(), top);
+    top[answer_.size()] = trailer_word(Word(answer_.size()));
+    return top + answer_.size() + 1;
+}
+
+bool ConsoleHost::set_answer(Word* v, Word* scratch) {
+    // Plain words, without pointers: the value outlives every container.
+    Word* end = deep_copy(scratch, v);
+    if (is_error_header(*scratch)) return false;
+    answer_.assign(scratch, end - 1);
+    return true;
 }
 
 } // namespace zfet::cli

@@ -1,10 +1,14 @@
 // zfet: the console command of the engine. Reads the command line, starts
-// the engine on a thread with a large stack and runs the session there.
+// the engine on a thread with a large stack and runs the actions there, then
+// the interactive session when one is asked for.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
+#include "app/script_host.h"
 #include "cli/console_host.h"
+#include "cli/interactive.h"
 #include "cli/options.h"
 #include "cli/session.h"
 #include "components/engine.h"
@@ -14,6 +18,8 @@
 
 int main(int argc, char** argv) {
     using namespace zfet;
+    // The calculator without a window, driven by a script.
+    if (argc >= 2 && std::strcmp(argv[1], "--app") == 0) return app::app_main(argc - 2, argv + 2);
     bool terminal = isatty(STDIN_FILENO) == 1;
     cli::Options options = cli::parse_options(argc - 1, argv + 1, terminal);
     if (!options.error.empty()) {
@@ -40,11 +46,13 @@ int main(int argc, char** argv) {
         }
         cli::ConsoleHost host(options.yes, terminal);
         set_engine_host(&host);
-        cli::Session session;
+        cli::Session session(&host);
         session.run(options);
+        status = options.interactive ? cli::run_interactive(session, host, terminal)
+                 : session.failed()  ? 1
+                                     : 0;
         set_engine_host(nullptr);
         engine_setup(0);
-        status = session.failed() ? 1 : 0;
     });
     return status;
 }

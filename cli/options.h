@@ -12,8 +12,16 @@ struct Action {
     std::string text; // the -e text or the file path (UTF-8, as given)
 };
 
+// How results print their floats: as the message field does (six decimals),
+// with 1 to 17 significant digits, or in full (the shortest text that reads
+// back to the same float).
+constexpr int DIGITS_MESSAGE = 0;
+constexpr int DIGITS_FULL = -1;
+
 struct Options {
     std::vector<Action> actions;
+    bool interactive = false; // a session follows the actions
+    int digits = DIGITS_MESSAGE;
     bool yes = false;     // answer OK to every question
     bool help = false;    // --help came before anything wrong
     bool version = false; // --version came before anything wrong
@@ -22,12 +30,16 @@ struct Options {
 
 // Reads the arguments after the program name. --help and --version end the
 // reading where they stand; an unknown option or a missing argument gives the
-// usage error. Without any -e or file, the standard input is read when
-// stdin_is_terminal is false.
+// usage error. Without any -e, file or -i, the standard input is read whole
+// when stdin_is_terminal is false, else a session starts.
 Options parse_options(int argc, const char* const* argv, bool stdin_is_terminal);
 
 // The one-line synopsis and the full help text.
 const char* usage_text();
 const char* help_text();
+
+// Reads the N of --digits and :digits: 1 to 17, or "full". False when the
+// text is neither.
+bool parse_digits(const std::string& text, int* digits);
 
 } // namespace zfet::cli

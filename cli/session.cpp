@@ -4,12 +4,15 @@
 
 #include <cstdio>
 
+#include "cli/console_host.h"
+#include "cli/result_text.h"
 #include "components/entry.h"
 #include "support/lchar.h"
 #include "support/text.h"
 #include "support/textfile.h"
 #include "values/convert.h"
 #include "values/error.h"
+#include "values/file_text.h"
 #include "values/stack.h"
 #include "values/value.h"
 
@@ -79,6 +82,7 @@ std::u16string utf16_from_utf8(const std::string& text) {
 }
 
 void Session::run(const Options& options) {
+    digits_ = options.digits;
     for (const Action& a : options.actions) {
         switch (a.kind) {
             case Action::EVALUATE: evaluate(utf16_from_utf8(a.text), u"input"); break;
@@ -128,24 +132,21 @@ void Session::open_by_name(const std::string& path) {
 
 void Session::show_error(const char16_t* text) {
     failed_ = true;
+    if (colour_) std::fputs("\033[31m", stderr);
     write_console_text(stderr, text, true);
+    if (colour_) std::fputs("\033[0m", stderr);
     std::fputc('\n', stderr);
 }
 
 void Session::show_result(Word* out, Word* end) {
-    if (is_error_header(out[0])) {
-        show_error(error_text(out));
+    // Before the text is made: that replaces the value.
+    if (host_ != nullptr && !is_error_header(out[0])) host_->set_answer(out, end);
+    std::u16string text;
+    if (!result_text(out, end, digits_, &text)) {
+        show_error(text.c_str());
         return;
     }
-    Word* top = value_to_string(end, VTS_MULTI_LINE);
-    const Word* text = value_back(top);
-    if (is_error_header(text[0])) {
-        show_error(error_text(text));
-        return;
-    }
-    // The string's count, not a 0 unit, ends the text: a result may hold
-    // the character 0.
-    if (is_string(text)) write_console_text(stdout, string_chars(text), string_length(text), true);
+    write_console_text(stdout, text.data(), text.size(), true);
     std::fputc('\n', stdout);
 }
 

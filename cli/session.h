@@ -9,8 +9,13 @@
 
 namespace zfet::cli {
 
+class ConsoleHost;
+
 class Session {
   public:
+    // host: the console host, which keeps `ans`; null for none.
+    explicit Session(ConsoleHost* host = nullptr) : host_(host) {}
+
     // Runs every action on the engine, which must be set up with its host.
     void run(const Options& options);
 
@@ -23,13 +28,24 @@ class Session {
 
     // True when any evaluation or file gave an error.
     bool failed() const { return failed_; }
+    void set_failed() { failed_ = true; }
 
-  private:
+    // How floats print (DIGITS_MESSAGE, DIGITS_FULL or 1 to 17).
+    int digits() const { return digits_; }
+    void set_digits(int digits) { digits_ = digits; }
+    // Errors in red (on a terminal that takes colours).
+    void set_error_colour(bool on) { colour_ = on; }
+
     void show_error(const char16_t* text);
-    // Shows the value or the error at out (end: the position after it).
+    // Shows the value or the error at out (end: the position after it); a
+    // value becomes `ans`.
     void show_result(Word* out, Word* end);
 
+  private:
+    ConsoleHost* host_;
     bool failed_ = false;
+    int digits_ = DIGITS_MESSAGE;
+    bool colour_ = false;
 };
 
 // Standard UTF-8 to UTF-16: a four-byte sequence becomes a surrogate pair, an

@@ -19,24 +19,9 @@ namespace zfet {
 
 namespace {
 
-constexpr Word ID_OPEN_ROUND = 1;
-constexpr Word ID_REPLACEMENT = 13;
-
-constexpr Word IS_NOT_VALUE_STRUCTURE = 21;
-constexpr Word INVALID_EXPRESSION_END = 22;
-constexpr Word INVALID_EXPRESSION_SYNTAX = 23;
-constexpr Word BRACKET_MATCH_INVALID = 30;
-constexpr Word BRACKET_MATCH_NONE = 31;
-constexpr Word LACKING_BRACKET = 32;
-
-constexpr char16_t TOO_MANY_BRACKETS[] =
-    u"Error on '%1' at (%2,%3) in %4:\r\nBrackets are nested more than %5 deep.";
-constexpr char16_t NO_MEMORY[] = u"Error on '%1' at (%2,%3) in %4:\r\nOut of memory.";
-constexpr char16_t MALFORMED[] = u"Error on '%1' at (%2,%3) in %4:\r\nInvalid expression.";
-
-bool at_end(const lchar* c, const lchar* end) {
-    return c == nullptr || c == end || c->ch == 0;
-}
+constexpr auto TOO_MANY_BRACKETS = on_token(u"Brackets are nested more than %5 deep.");
+constexpr auto NO_MEMORY = on_token(u"Out of memory.");
+constexpr auto MALFORMED = on_token(u"Invalid expression.");
 
 char16_t closing_of(char16_t open) {
     return open == u'(' ? u')' : open == u'{' ? u'}' : u']';
@@ -141,12 +126,12 @@ Word* check_bracket(Parser& ps, const TokenRecord* token, lstring range) {
         char16_t expected[2] = {0, 0};
         if (ps.depth == 0) {
             expected[0] = opening_of(c);
-            return fail_message(ps, BRACKET_MATCH_NONE, range, expected);
+            return fail_message(ps, Bracket_Match_None, range, expected);
         }
         char16_t open = ps.brackets[--ps.depth];
         if (closing_of(open) != c) {
             expected[0] = closing_of(open);
-            return fail_message(ps, BRACKET_MATCH_INVALID, range, expected);
+            return fail_message(ps, Bracket_Match_Invalid, range, expected);
         }
     }
     return nullptr;
@@ -201,7 +186,7 @@ void attach(Parser& ps, TokenRecord* node) {
 void set_left_hand_text(TokenRecord* node) {
     const TokenRecord* parent = node->parent;
     lchar* from = parent->textEnd;
-    if (parent->id == ID_REPLACEMENT && from != nullptr && from->next != nullptr)
+    if (parent->id == Replacement && from != nullptr && from->next != nullptr)
         from = from->next->next;
     node->textEnd = node->textStart;
     node->textStart = from;
@@ -216,15 +201,15 @@ Word* parse(Parser& ps, lchar* start, lchar* end) {
         TokenRecord* token = next_token(ps.out, input, range, ps.previous, ps.context);
         if (token == nullptr) {
             if (range.start != range.end || !at_end(input.start, input.end))
-                return ps.out + value_size(ps.out) + 1;
+                return after_value(ps.out);
             break;
         }
         Word kind = token->kind;
         if (ps.context == nullptr && !(kind & (OPEN_BRACKET | CLOSE_BRACKET | NAME | SEPARATOR)))
-            return fail_message(ps, IS_NOT_VALUE_STRUCTURE, range);
+            return fail_message(ps, IsNot_ValueStructure, range);
         if (Word* e = check_bracket(ps, token, range)) return e;
         if (!(token->mayFollow & ps.previous->kind))
-            return fail_message(ps, INVALID_EXPRESSION_SYNTAX, range);
+            return fail_message(ps, Invalid_Expression_Syntax, range);
         if (!(kind & START)) climb(ps, token);
         if (kind & CLOSE_BRACKET) {
             if (Word* e = close_bracket(ps, range)) return e;
@@ -242,16 +227,16 @@ Word* parse(Parser& ps, lchar* start, lchar* end) {
         node->textEnd = range.end;
         if (node->context == nullptr) node->context = ps.context;
         attach(ps, node);
-        if (node->id == ID_REPLACEMENT) set_left_hand_text(node);
+        if (node->id == Replacement) set_left_hand_text(node);
         ps.previous = ps.current = node;
     }
     lchar* at = input.start != nullptr ? input.start : start;
     lstring end_range{at, at};
     if (ps.depth > 0)
-        return fail_message(ps, LACKING_BRACKET, end_range, number_text(0, ps.depth),
+        return fail_message(ps, Lacking_Bracket, end_range, number_text(0, ps.depth),
                             ps.depth == 1 ? u"" : u"s");
     if (!(ps.previous->kind & OPERAND_END))
-        return fail_message(ps, INVALID_EXPRESSION_END, end_range);
+        return fail_message(ps, Invalid_Expression_End, end_range);
     return nullptr;
 }
 
@@ -259,10 +244,9 @@ Word* parse(Parser& ps, lchar* start, lchar* end) {
 
 Word* compile_expression(Word* out, lchar* start, lchar* end, component* context) {
     if (start == nullptr) return out;
-    TokenRecord* root = new_node(*find_operator(ID_OPEN_ROUND));
+    TokenRecord* root = new_node(*find_operator(OpenedBracket1));
     if (root == nullptr) {
-        const char16_t* args[] = {NO_MEMORY};
-        return error_make_at(out, 0, args, 1, start, start);
+        return error_at(out, NO_MEMORY, start, start);
     }
     root->textStart = root->textEnd = start;
     root->context = context;

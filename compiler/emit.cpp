@@ -10,6 +10,7 @@
 #include "support/lchar.h"
 #include "support/text.h"
 #include "tables/tables.h"
+#include "values/code.h"
 #include "values/error.h"
 #include "values/stack.h"
 #include "values/value.h"
@@ -18,33 +19,10 @@ namespace zfet {
 
 namespace {
 
-constexpr Word ID_END = 0;
-constexpr Word ID_REPLACEMENT_END = 18;
-constexpr Word ID_SKIP = 19;
-constexpr Word ID_COMMA = 11;
-constexpr Word ID_REPLACEMENT = 13;
-constexpr Word ID_ASK = 14;
-constexpr Word ID_CHOOSE = 15;
-constexpr Word ID_TRUE = 80;
-constexpr Word ID_IMAGINARY = 84;
-constexpr Word ID_TRY = 152;
-constexpr Word ID_TRY_NEXT = 153;
-constexpr Word ID_TRY_LAST = 154;
-
-constexpr Word EXPECT_QUESTION_BEFORE = 80;
-constexpr Word EXPECT_CHOICE_AFTER = 81;
-
-// Operand counts and skips live in the 16 low bits of an instruction word.
-constexpr Word MAX_OPERANDS = 0xFFFF;
-// The value area of a replacement is a whole number of these.
-constexpr Word VALUE_AREA_STEP = 1000;
-
-constexpr char16_t BAD_CONSTANT[] = u"Error on %s at (%s,%s) in %s:\r\n%s";
-constexpr char16_t TOO_DEEP[] =
-    u"Error on '%1' at (%2,%3) in %4:\r\nExpression is nested too deeply to compile.";
-constexpr char16_t TOO_LONG[] =
-    u"Error on '%1' at (%2,%3) in %4:\r\nExpression part is too long to compile.";
-constexpr char16_t MALFORMED[] = u"Error on '%1' at (%2,%3) in %4:\r\nInvalid expression.";
+constexpr auto BAD_CONSTANT = on_text(u"%s");
+constexpr auto TOO_DEEP = on_token(u"Expression is nested too deeply to compile.");
+constexpr auto TOO_LONG = on_token(u"Expression part is too long to compile.");
+constexpr auto MALFORMED = on_token(u"Invalid expression.");
 
 struct Emitter {
     Word* error = nullptr; // where the error value of a failure stands
@@ -72,19 +50,11 @@ Word* fail_message(Emitter& em, Word* p, Word message, const TokenRecord* n) {
     return fail(em, p, message_text(message), n);
 }
 
-void write_text(Word* at, const TokenRecord* n) {
-    store_address(at, n->textStart);
-    store_address(at + 2, n->textEnd);
-}
-
 // [instruction][text: first and end lchar][more operands, cleared]; returns
 // the instruction's position or null.
 Word* head(Emitter& em, Word* p, Word id, Word operands, const TokenRecord* n) {
     if (!room(em, p, 1 + std::size_t(operands))) return nullptr;
-    p[0] = instruction_word(id, operands);
-    write_text(p + 1, n);
-    for (Word k = 5; k <= operands; ++k)
-        p[k] = 0;
+    write_token_instruction(p, id, operands, n->textStart, n->textEnd);
     return p;
 }
 
@@ -98,13 +68,14 @@ Word* emit_children(Emitter& em, TokenRecord* n, Word* p) {
 
 // [0x10B40000 | size][value] for the value just written at p + 1.
 Word* finish_constant(Emitter& em, Word* p, const TokenRecord* n) {
-    if (is_error_header(p[1])) {
-        em.error = p + 1;
+    Word* value = p + CONSTANT_VALUE;
+    if (is_error_header(*value)) {
+        em.error = value;
         return nullptr;
     }
-    Word size = value_size(p + 1);
+    Word size = value_size(value);
     if (size > MAX_OPERANDS) return fail(em, p, TOO_LONG, n);
-    p[0] = instruction_word(ID_CONSTANT, size);
+    p[0] = instruction_word(Token_constant, size);
     return p + 1 + size;
 }
 
@@ -112,10 +83,9 @@ Word* finish_constant(Emitter& em, Word* p, const TokenRecord* n) {
 // is reported at the token.
 Word* emit_literal(Emitter& em, TokenRecord* n, Word* p) {
     if (!room(em, p, 2)) return nullptr;
-    parse_constant(p + 1, lchar_to_wide(n->textStart, n->textEnd));
-    if (is_error_header(p[1])) {
-        const char16_t* args[] = {BAD_CONSTANT, error_text(p + 1)};
-        error_make_at(p, 0, args, 2, n->textStart, n->textEnd);
+    parse_constant(p + CONSTANT_VALUE, lchar_to_wide(n->textStart, n->textEnd));
+    if (is_error_header(p[CONSTANT_VALUE])) {
+        error_at(p, BAD_CONSTANT, n->textStart, n->textEnd, error_text(p + CONSTANT_VALUE));
         em.error = p;
         return nullptr;
     }
@@ -125,19 +95,19 @@ Word* emit_literal(Emitter& em, TokenRecord* n, Word* p) {
 // A reference: the constant form of the target's absolute path.
 Word* emit_reference(Emitter& em, TokenRecord* n, Word* p) {
     if (!room(em, p, 2)) return nullptr;
-    path_text(p + 1, static_cast<const component*>(n->target));
+    path_text(p + CONSTANT_VALUE, static_cast<const component*>(n->target));
     return finish_constant(em, p, n);
 }
 
 Word* emit_comma(Emitter& em, TokenRecord* n, Word* p) {
     p = emit_children(em, n, p);
-    if (p == nullptr || !room(em, p, 2)) return nullptr;
+    if (p == nullptr || !room(em, p, 1 + COMMA_OPERANDS)) return nullptr;
     Word count = 0;
     for (TokenRecord* c = n->firstChild; c != nullptr; c = c->nextSibling)
         ++count;
-    p[0] = instruction_word(ID_COMMA, 1);
-    p[1] = count;
-    return p + 2;
+    p[0] = instruction_word(CommaSeparator, COMMA_OPERANDS);
+    p[COMMA_COUNT] = count;
+    return p + 1 + COMMA_OPERANDS;
 }
 
 // [19 skip 0][left code][19 to the 13][gap][13 ...][right code][18]
@@ -146,7 +116,7 @@ Word* emit_replacement(Emitter& em, TokenRecord* n, Word* q) {
     TokenRecord* right = n->lastChild;
     if (left == nullptr || right == left) return fail(em, q, MALFORMED, n);
     if (!room(em, q, 1)) return nullptr;
-    q[0] = instruction_word(ID_SKIP, 0);
+    q[0] = instruction_word(Code_skip, 0);
     Word* area = q + 1;
     n->codePosition = area;
     Word* e = emit(em, left, area);
@@ -155,23 +125,22 @@ Word* emit_replacement(Emitter& em, TokenRecord* n, Word* q) {
     std::size_t area_words = (need + VALUE_AREA_STEP - 1) / VALUE_AREA_STEP * VALUE_AREA_STEP;
     // The interpreter later makes the leading skip jump over the whole area.
     if (area_words > MAX_OPERANDS) return fail(em, q, TOO_LONG, n);
-    if (!room(em, e, std::size_t(area + area_words - e) + 11)) return nullptr;
+    if (!room(em, e, std::size_t(area + area_words - e) + 1 + REPLACEMENT_OPERANDS)) return nullptr;
     Word* x = area + area_words;
-    e[0] = instruction_word(ID_SKIP, Word(x - e - 1));
+    e[0] = instruction_word(Code_skip, Word(x - e - 1));
     for (Word* w = e + 1; w < x; ++w)
         *w = 0;
-    Word* f = emit(em, right, x + 11);
-    if (f == nullptr || !room(em, f, 2)) return nullptr;
-    f[0] = instruction_word(ID_REPLACEMENT_END, 1);
-    f[1] = Word(f - x);
-    x[0] = instruction_word(ID_REPLACEMENT, 10);
-    write_text(x + 1, n);
-    store_address(x + 5, n->context);
-    x[7] = 0; // change stamp
-    x[8] = 0;
-    x[9] = Word(area_words);
-    x[10] = Word(f + 2 - x);
-    return f + 2;
+    Word* f = emit(em, right, replacement_right_side(x));
+    if (f == nullptr || !room(em, f, 1 + REPLACEMENT_END_OPERANDS)) return nullptr;
+    f[0] = instruction_word(Code_replacement_end, REPLACEMENT_END_OPERANDS);
+    f[REPLACEMENT_END_BACK] = Word(f - x);
+    Word* after = f + 1 + REPLACEMENT_END_OPERANDS;
+    write_token_instruction(x, Replacement, REPLACEMENT_OPERANDS, n->textStart, n->textEnd);
+    set_operand_address(x, REPLACEMENT_OWNER, n->context);
+    x[REPLACEMENT_STAMP] = 0;
+    x[REPLACEMENT_AREA] = Word(area_words);
+    x[REPLACEMENT_AFTER] = Word(after - x);
+    return after;
 }
 
 // [condition][14 ... to the else part][then part][19 over the else part][else part]
@@ -181,21 +150,20 @@ Word* emit_condition(Emitter& em, TokenRecord* n, Word* p) {
     if (condition == nullptr) return fail(em, p, MALFORMED, n);
     Word* s = emit(em, condition, p);
     if (s == nullptr) return nullptr;
-    if (choice == condition || choice->id != ID_CHOOSE)
-        return fail_message(em, s, EXPECT_CHOICE_AFTER, n);
+    if (choice == condition || choice->id != ConditionChoose)
+        return fail_message(em, s, Expect_Choice_After, n);
     TokenRecord* then_part = choice->firstChild;
     TokenRecord* else_part = choice->lastChild;
     if (then_part == nullptr || else_part == then_part) return fail(em, s, MALFORMED, choice);
-    if (!room(em, s, 6)) return nullptr;
-    Word* t = emit(em, then_part, s + 6);
+    if (!room(em, s, 1 + CONDITION_OPERANDS)) return nullptr;
+    Word* t = emit(em, then_part, condition_true_branch(s));
     if (t == nullptr || !room(em, t, 1)) return nullptr;
     Word* u = emit(em, else_part, t + 1);
     if (u == nullptr) return nullptr;
     if (std::size_t(u - t - 1) > MAX_OPERANDS) return fail(em, s, TOO_LONG, n);
-    s[0] = instruction_word(ID_ASK, 5);
-    write_text(s + 1, n);
-    s[5] = Word(t + 1 - s);
-    t[0] = instruction_word(ID_SKIP, Word(u - t - 1));
+    write_token_instruction(s, ConditionAsk, CONDITION_OPERANDS, n->textStart, n->textEnd);
+    s[CONDITION_JUMP] = Word(t + 1 - s);
+    t[0] = instruction_word(Code_skip, Word(u - t - 1));
     return u;
 }
 
@@ -203,15 +171,15 @@ Word* emit_condition(Emitter& em, TokenRecord* n, Word* p) {
 Word* emit_try(Emitter& em, TokenRecord* n, Word* p) {
     TokenRecord* argument = n->firstChild;
     if (argument == nullptr) return fail(em, p, MALFORMED, n);
-    if (head(em, p, ID_TRY, 4, n) == nullptr) return nullptr;
-    p += 5;
-    bool list = argument->id == ID_COMMA;
+    if (head(em, p, Func_try, OPERATOR_OPERANDS, n) == nullptr) return nullptr;
+    p = next_instruction(p);
+    bool list = argument->id == CommaSeparator;
     TokenRecord* alternative = list ? argument->firstChild : argument;
     while (alternative != nullptr) {
         p = emit(em, alternative, p);
         if (p == nullptr || !room(em, p, 1)) return nullptr;
         TokenRecord* next = list ? alternative->nextSibling : nullptr;
-        *p++ = instruction_word(next != nullptr ? ID_TRY_NEXT : ID_TRY_LAST, 0);
+        *p++ = instruction_word(next != nullptr ? Code_try_next : Code_try_last, 0);
         alternative = next;
     }
     return p;
@@ -219,21 +187,21 @@ Word* emit_try(Emitter& em, TokenRecord* n, Word* p) {
 
 Word* emit_lhs(Emitter& em, TokenRecord* n, Word* p) {
     const TokenRecord* r = n->parent;
-    while (r != nullptr && (r->id != ID_REPLACEMENT || r->codePosition == nullptr))
+    while (r != nullptr && (r->id != Replacement || r->codePosition == nullptr))
         r = r->parent;
     if (r == nullptr) return fail(em, p, MALFORMED, n);
-    if (!room(em, p, 2)) return nullptr;
-    p[0] = instruction_word(ID_LHS, 1);
-    p[1] = Word(p - r->codePosition);
-    return p + 2;
+    if (!room(em, p, 1 + LHS_OPERANDS)) return nullptr;
+    p[0] = instruction_word(Token_LHS, LHS_OPERANDS);
+    p[LHS_DISTANCE] = Word(p - r->codePosition);
+    return p + 1 + LHS_OPERANDS;
 }
 
 Word* emit_name(Emitter& em, TokenRecord* n, Word* p) {
     if (n->context == nullptr) return emit_literal(em, n, p);
-    if (!room(em, p, 2)) return nullptr;
-    p[0] = instruction_word(ID_NAME, 1);
-    p[1] = Word(n->paramIndex);
-    return p + 2;
+    if (!room(em, p, 1 + PARAMETER_OPERANDS)) return nullptr;
+    p[0] = instruction_word(Token_name, PARAMETER_OPERANDS);
+    p[PARAMETER_INDEX] = Word(n->paramIndex);
+    return p + 1 + PARAMETER_OPERANDS;
 }
 
 // The argument's code (for .name(...)), then the owner's; then 186 or 187.
@@ -244,72 +212,74 @@ Word* emit_member(Emitter& em, TokenRecord* n, Word* p) {
     p = emit(em, last, p);
     if (p != nullptr && first != last) p = emit(em, first, p);
     if (p == nullptr) return nullptr;
-    Word id = (n->kind & FUNCTION) ? ID_MEMBER_CALL : ID_MEMBER;
-    if (head(em, p, id, 6, n) == nullptr) return nullptr;
-    store_address(p + 5, n->context);
-    return p + 7;
+    Word id = (n->kind & FUNCTION) ? Code_member_call : Token_member;
+    if (head(em, p, id, MEMBER_OPERANDS, n) == nullptr) return nullptr;
+    set_operand_address(p, MEMBER_OWNER, n->context);
+    return next_instruction(p);
 }
 
 Word* emit_outsider(Emitter& em, TokenRecord* n, Word* p) {
     p = emit_children(em, n, p);
-    if (p == nullptr || head(em, p, ID_OUTSIDER, 5, n) == nullptr) return nullptr;
-    p[5] = n->outsiderId;
-    return p + 6;
+    if (p == nullptr || head(em, p, Token_outsider, OUTSIDER_OPERANDS, n) == nullptr)
+        return nullptr;
+    p[OUTSIDER_ID] = n->outsiderId;
+    return next_instruction(p);
 }
 
 Word* emit_call(Emitter& em, TokenRecord* n, Word* p) {
     p = emit_children(em, n, p);
-    if (p == nullptr || head(em, p, ID_CALL, 6, n) == nullptr) return nullptr;
-    store_address(p + 5, n->target);
-    return p + 7;
+    if (p == nullptr || head(em, p, Token_call, CALL_OPERANDS, n) == nullptr) return nullptr;
+    set_operand_address(p, CALL_TARGET, n->target);
+    return next_instruction(p);
 }
 
 Word* emit(Emitter& em, TokenRecord* n, Word* p) {
     if (host_stack_exhausted()) return fail(em, p, TOO_DEEP, n);
     switch (n->id) {
-        case ID_COMMA: return emit_comma(em, n, p);
-        case ID_REPLACEMENT: return emit_replacement(em, n, p);
-        case ID_ASK: return emit_condition(em, n, p);
-        case ID_CHOOSE: return fail_message(em, p, EXPECT_QUESTION_BEFORE, n);
-        case ID_TRY: return emit_try(em, n, p);
-        case ID_CONSTANT: return emit_literal(em, n, p);
-        case ID_REFERENCE: return emit_reference(em, n, p);
-        case ID_OUTSIDER: return emit_outsider(em, n, p);
-        case ID_LHS: return emit_lhs(em, n, p);
-        case ID_NAME: return emit_name(em, n, p);
-        case ID_CALL: return emit_call(em, n, p);
-        case ID_MEMBER: return emit_member(em, n, p);
+        case CommaSeparator: return emit_comma(em, n, p);
+        case Replacement: return emit_replacement(em, n, p);
+        case ConditionAsk: return emit_condition(em, n, p);
+        case ConditionChoose: return fail_message(em, p, Expect_Question_Before, n);
+        case Func_try: return emit_try(em, n, p);
+        case Token_constant: return emit_literal(em, n, p);
+        case Token_reference: return emit_reference(em, n, p);
+        case Token_outsider: return emit_outsider(em, n, p);
+        case Token_LHS: return emit_lhs(em, n, p);
+        case Token_name: return emit_name(em, n, p);
+        case Token_call: return emit_call(em, n, p);
+        case Token_member: return emit_member(em, n, p);
         default: break;
     }
-    if (n->id >= ID_TRUE && n->id <= ID_IMAGINARY) {
+    if (n->id >= Const_true && n->id <= Const_i) {
         if (!room(em, p, 1)) return nullptr;
         *p = instruction_word(n->id, 0);
         return p + 1;
     }
     p = emit_children(em, n, p);
-    if (p == nullptr || head(em, p, n->id, 4, n) == nullptr) return nullptr;
-    return p + 5;
+    if (p == nullptr || head(em, p, n->id, OPERATOR_OPERANDS, n) == nullptr) return nullptr;
+    return next_instruction(p);
 }
 
 } // namespace
 
 Word* emit_code_block(Word* out, TokenRecord* root, component* context) {
-    if (!stack_fits(out, 2)) return stack_full_error(out);
+    if (!stack_fits(out, CODE_HEADER_WORDS)) return stack_full_error(out);
     Emitter em;
-    Word* p = root->firstChild != nullptr ? emit(em, root->firstChild, out + 2) : nullptr;
+    Word* first = code_start(out);
+    Word* p = root->firstChild != nullptr ? emit(em, root->firstChild, first) : nullptr;
     if (p == nullptr && em.error == nullptr) fail(em, out, MALFORMED, root);
-    if (p != nullptr && room(em, p, 4)) {
+    if (p != nullptr && room(em, p, 1 + END_OWNER_OPERANDS + 1)) {
         if (context != nullptr) {
-            p[0] = instruction_word(ID_END, 2);
-            store_address(p + 1, context);
-            p += 3;
+            p[0] = instruction_word(Code_end, END_OWNER_OPERANDS);
+            set_operand_address(p, END_OWNER, context);
         } else {
-            *p++ = instruction_word(ID_END, 0);
+            p[0] = instruction_word(Code_end, 0);
         }
-        Word n = Word(p - (out + 2));
+        p = next_instruction(p);
+        Word n = Word(p - first);
         out[0] = tuple_header(1);
         out[1] = n;
-        *p = trailer_word(n + 2);
+        *p = trailer_word(n + CODE_HEADER_WORDS);
         return p + 1;
     }
     return value_copy(out, em.error);

@@ -19,30 +19,13 @@ namespace zfet {
 
 namespace {
 
-constexpr Word ID_OPEN_SQUARE = 3;
-constexpr Word ID_REPLACEMENT = 13;
-constexpr Word ID_THIS = 79;
 constexpr Word OUTSIDER_TAKES_ARGUMENT = 0x10000000u;
 
-constexpr char16_t NO_MEMBER_NAME[] =
-    u"Error at (%2,%3) in %4:\r\nExpected a name directly after '.'.";
-constexpr char16_t NO_CLOSING_QUOTE[] = u"Error at (%2,%3) in %4:\r\nExpected a closing '%s'.";
-constexpr char16_t WORD_TOO_LONG[] = u"Error at (%2,%3) in %4:\r\nWord of length %5 is too long.";
-constexpr char16_t NOT_A_WORD[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nExpected a valid word instead.";
-constexpr char16_t NO_MEMORY[] = u"Error on '%s' at (%s,%s) in %s:\r\nOut of memory.";
-
-bool at_end(const lchar* c, const lchar* end) {
-    return c == nullptr || c == end || c->ch == 0;
-}
-
-bool is_space(char16_t c) {
-    return c == 9 || c == 10 || c == 13 || c == 32;
-}
-
-bool is_digit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
+constexpr auto NO_MEMBER_NAME = at_place(u"Expected a name directly after '.'.");
+constexpr auto NO_CLOSING_QUOTE = at_place(u"Expected a closing '%s'.");
+constexpr auto WORD_TOO_LONG = at_place(u"Word of length %5 is too long.");
+constexpr auto NOT_A_WORD = on_token(u"Expected a valid word instead.");
+constexpr auto NO_MEMORY = on_token(u"Out of memory.");
 
 bool is_ascii_letter(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
@@ -110,17 +93,17 @@ bool string_equals_word(const Word* v, const lchar* start, const lchar* end) {
 int parameter_index(const component* c, const lchar* start, const lchar* end) {
     const parameter_list& list = effective_parameters(c);
     if (list.count < 2) return -1;
-    auto* value = const_cast<Word*>(list.value);
+    const Word* value = list.value;
     const Word* limit = value + PARAMETER_WORDS;
     struct level {
-        Word* slot;
+        const Word* slot;
         Word left;
     };
     // A tuple header takes two words, so the nesting cannot pass this.
     level levels[PARAMETER_WORDS / 2 + 1];
     int depth = 0;
     int index = 0;
-    Word* member = value;
+    const Word* member = value;
     for (;;) {
         if (member < value || member >= limit) return -1;
         if (is_tuple_header(*member)) {
@@ -135,7 +118,7 @@ int parameter_index(const component* c, const lchar* start, const lchar* end) {
             --depth;
         if (depth == 0) return -1;
         level& l = levels[depth - 1];
-        Word* slot = l.slot;
+        const Word* slot = l.slot;
         if (slot < value || slot >= limit) return -1;
         member = is_offset(*slot) ? slot + low_field(*slot) : slot;
         l.slot = value_next(slot);
@@ -145,7 +128,7 @@ int parameter_index(const component* c, const lchar* start, const lchar* end) {
 
 bool lhs_allowed(const TokenRecord* previous) {
     for (const TokenRecord* n = previous; n != nullptr; n = n->parent)
-        if (n->id == ID_REPLACEMENT) return true;
+        if (n->id == Replacement) return true;
     return false;
 }
 
@@ -154,10 +137,6 @@ const lstring& global_path() {
     static lchar chars[16];
     static const lstring path = lchar_in_place(chars, 16, u"|GLOBAL.ZFET", u"");
     return path;
-}
-
-Word* after_value(Word* out) {
-    return out + value_size(out) + 1;
 }
 
 TokenRecord* fail_at(Word* out, const char16_t* format, lchar* start, lchar* end) {
@@ -212,12 +191,12 @@ TokenRecord* component_token(Word* out, const lstring& range, const lchar* text_
         return fail_at(out, NO_MEMORY, range.start, range.end);
     TokenRecord* r;
     if (effective_parameters(m).count == 0) {
-        r = internal_record(ID_CALL);
+        r = internal_record(Token_call);
         r->kind = START | VARIABLE;
     } else if (nothing_follows(range.end, text_end)) {
-        r = internal_record(ID_REFERENCE);
+        r = internal_record(Token_reference);
     } else {
-        r = internal_record(ID_CALL);
+        r = internal_record(Token_call);
         r->kind = START | FUNCTION;
     }
     r->target = m;
@@ -231,13 +210,13 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
     lchar* end = range.end;
     for (TokenRecord* k = keyword_table; k->id != 0; ++k)
         if (word_is(start, end, id_name(k->id))) return k;
-    if (context == nullptr) return internal_record(ID_NAME);
-    if (p & OPERAND_END) return rule_token(ID_IMPLICIT_MULTIPLY, range, start);
+    if (context == nullptr) return internal_record(Token_name);
+    if (p & OPERAND_END) return rule_token(Oper_implicit_mul, range, start);
     if (lchar_compare_narrow(start, end, "LHS") == 0 && lhs_allowed(previous))
-        return internal_record(ID_LHS);
+        return internal_record(Token_LHS);
     int index = parameter_index(context, start, end);
     if (index >= 0) {
-        TokenRecord* r = internal_record(ID_NAME);
+        TokenRecord* r = internal_record(Token_name);
         r->paramIndex = index;
         return r;
     }
@@ -246,15 +225,15 @@ TokenRecord* resolve_word(Word* out, lstring& range, const lchar* text_end, Word
     if (m != nullptr) return component_token(out, range, text_end, context, m);
     Word outsider = engine_host().outsider_id(start, end);
     if (outsider != 0) {
-        TokenRecord* r = internal_record(ID_OUTSIDER);
+        TokenRecord* r = internal_record(Token_outsider);
         r->outsiderId = outsider;
         r->kind = START | ((outsider & OUTSIDER_TAKES_ARGUMENT) ? FUNCTION : VARIABLE);
         return r;
     }
     for (TokenRecord* w = word_table; w->id != 0; ++w)
         if (word_is(start, end, id_name(w->id))) return w;
-    if (word_is(start, end, id_name(ID_THIS))) {
-        TokenRecord* r = internal_record(ID_REFERENCE);
+    if (word_is(start, end, id_name(Reference_this))) {
+        TokenRecord* r = internal_record(Token_reference);
         r->target = container;
         return r;
     }
@@ -271,18 +250,17 @@ TokenRecord* read_word(Word* out, lstring& input, lstring& range, lchar* p, Word
     }
     set_range(range, p, q);
     if (length > MAX_WORD_LENGTH) {
-        const char16_t* args[] = {WORD_TOO_LONG, number_text(0, length)};
-        error_make_at(out, 0, args, 2, p, q);
+        error_at(out, WORD_TOO_LONG, p, q, number_text(0, length));
         return nullptr;
     }
     TokenRecord* r = resolve_word(out, range, input.end, kind, previous, context);
     // Implicit multiplication stands before the word, which is read again.
-    if (r != nullptr && r->id != ID_IMPLICIT_MULTIPLY) input.start = q;
+    if (r != nullptr && r->id != Oper_implicit_mul) input.start = q;
     return r;
 }
 
 TokenRecord* read_number(lstring& input, lstring& range, lchar* p, Word kind) {
-    if (kind & CLOSE_BRACKET) return rule_token(ID_IMPLICIT_MULTIPLY, range, p);
+    if (kind & CLOSE_BRACKET) return rule_token(Oper_implicit_mul, range, p);
     lchar* second = p->next;
     bool letters = p->ch == u'0' && !at_end(second, input.end) &&
                    (second->ch == u'b' || second->ch == u'o' || second->ch == u'x');
@@ -294,7 +272,7 @@ TokenRecord* read_number(lstring& input, lstring& range, lchar* p, Word kind) {
     }
     range = {p, q};
     input.start = q;
-    return internal_record(ID_CONSTANT);
+    return internal_record(Token_constant);
 }
 
 // Symbols: the longest allowed after the previous token, later records
@@ -308,8 +286,7 @@ TokenRecord* read_symbol(lstring& input, lstring& range, lchar* p, Word kind) {
         int n = match_symbol(p, input.end, name);
         if (n == 0 || n < best_length) continue;
         if ((r->kind & OPEN_BRACKET) && (kind & OPERAND_END))
-            return rule_token(r->id == ID_OPEN_SQUARE ? ID_INDEXING : ID_IMPLICIT_MULTIPLY, range,
-                              p);
+            return rule_token(r->id == OpenedBracket3 ? Oper_index : Oper_implicit_mul, range, p);
         if (best == nullptr || (r->mayFollow & kind) || !(best->mayFollow & kind)) {
             best = r;
             best_length = n;
@@ -333,12 +310,11 @@ TokenRecord* read_member(Word* out, lstring& input, lstring& range, lchar* dot) 
     }
     set_range(range, dot, q);
     if (length > MAX_WORD_LENGTH) {
-        const char16_t* args[] = {WORD_TOO_LONG, number_text(0, length)};
-        error_make_at(out, 0, args, 2, dot->next, q);
+        error_at(out, WORD_TOO_LONG, dot->next, q, number_text(0, length));
         return nullptr;
     }
     lchar* look = skip_blank(q, input.end);
-    TokenRecord* r = internal_record(ID_MEMBER);
+    TokenRecord* r = internal_record(Token_member);
     r->kind = !at_end(look, input.end) && look->ch == u'(' ? FUNCTION : VARIABLE;
     input.start = q;
     return r;
@@ -357,13 +333,12 @@ TokenRecord* read_quoted(Word* out, lstring& input, lstring& range, lchar* p) {
     if (at_end(q, input.end)) {
         set_range(range, p, p->next);
         char16_t quote_text[] = {quote, 0};
-        const char16_t* args[] = {NO_CLOSING_QUOTE, quote_text};
-        error_make_at(out, 0, args, 2, p, p->next);
+        error_at(out, NO_CLOSING_QUOTE, p, p->next, quote_text);
         return nullptr;
     }
     range = {p, q->next};
     input.start = q->next;
-    return internal_record(ID_CONSTANT);
+    return internal_record(Token_constant);
 }
 
 } // namespace

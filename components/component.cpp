@@ -103,8 +103,8 @@ bool collect_inheritors(component* c, linked_list* collected, avl_tree* seen) {
         list_push_back(collected, e);
         // Children go on the stack so that the first in set order comes next.
         linked_list children;
-        for (void* it = avl_first(&e->c->inherits); it != nullptr; it = avl_next(it)) {
-            removal_entry child{static_cast<component*>(pointer_set_value(it)), e->depth + 1};
+        for (component* x : pointers_of<component>(e->c->inherits)) {
+            removal_entry child{x, e->depth + 1};
             void* n = list_new_node(&child, sizeof child);
             if (n == nullptr) {
                 ok = false;
@@ -220,21 +220,20 @@ void component_delete(component* c) {
     if (c == nullptr) return;
     // 1. The inners, each told first that it has no parent, so that it leaves
     // the tree being walked alone; the tree then releases the records.
-    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it)) {
-        auto* inner = static_cast<component*>(it);
+    for (component* inner : elements_of<component>(c->inners)) {
         inner->parent = nullptr;
         component_delete(inner);
     }
     avl_clear(&c->inners);
     // 2. Whoever inherits from c loses its type.
-    for (void* it = avl_first(&c->inherits); it != nullptr; it = avl_next(it))
-        static_cast<component*>(pointer_set_value(it))->type1 = nullptr;
+    for (component* x : pointers_of<component>(c->inherits))
+        x->type1 = nullptr;
     avl_clear(&c->inherits);
     // 3. Dependencies, both directions.
-    for (void* it = avl_first(&c->depOnMe); it != nullptr; it = avl_next(it))
-        pointer_set_remove(&static_cast<component*>(pointer_set_value(it))->depend1, c);
-    for (void* it = avl_first(&c->depend1); it != nullptr; it = avl_next(it))
-        pointer_set_remove(&static_cast<component*>(pointer_set_value(it))->depOnMe, c);
+    for (component* x : pointers_of<component>(c->depOnMe))
+        pointer_set_remove(&x->depend1, c);
+    for (component* x : pointers_of<component>(c->depend1))
+        pointer_set_remove(&x->depOnMe, c);
     avl_clear(&c->depend1);
     avl_clear(&c->depend2);
     avl_clear(&c->depOnMe);
@@ -274,9 +273,8 @@ bool container_remove_confirm(component* c) {
     avl_tree seen;
     bool ok = collect_inheritors(c, &collected, &seen);
     if (ok && collected.count > 1) {
-        char16_t* text = removal_text(collected);
-        ok = text != nullptr && engine_host().message_box(u"Confirm removal", text, true);
-        mem_resize(text, 0, "wchar");
+        owned_block<char16_t> text(removal_text(collected), "wchar");
+        ok = text && engine_host().message_box(u"Confirm removal", text.get(), true);
     }
     if (ok) {
         // A collected container inside another collected one goes with its
@@ -403,8 +401,8 @@ void component_dump(const char* prefix, int depth, const component* c) {
     std::printf("\n");
     if (depth == -1 || depth >= 0) {
         int inner_depth = depth == -1 ? -2 : depth + 1;
-        for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it))
-            component_dump(prefix, inner_depth, static_cast<const component*>(it));
+        for (component* inner : elements_of<component>(c->inners))
+            component_dump(prefix, inner_depth, inner);
     }
 }
 
@@ -416,23 +414,20 @@ bool component_check(const component* c, bool recursive, bool committed_only) {
          {&c->replacement, &c->depOnMe, &c->depend1, &c->depend2, &c->inherits, &c->inners})
         if (!avl_check(t)) return false;
     if (c->zfet1.start != nullptr && !in_container_list(c)) return false;
-    for (void* it = avl_first(&c->depOnMe); it != nullptr; it = avl_next(it))
-        if (!pointer_set_contains(&static_cast<component*>(pointer_set_value(it))->depend1, c))
-            return false;
-    for (void* it = avl_first(&c->depend1); it != nullptr; it = avl_next(it))
-        if (!pointer_set_contains(&static_cast<component*>(pointer_set_value(it))->depOnMe, c))
-            return false;
+    for (component* x : pointers_of<component>(c->depOnMe))
+        if (!pointer_set_contains(&x->depend1, c)) return false;
+    for (component* x : pointers_of<component>(c->depend1))
+        if (!pointer_set_contains(&x->depOnMe, c)) return false;
     if (c->parent != nullptr && inner_by_name(c->parent, effective_name(c)) != c) return false;
     if (c->type1 != nullptr && !pointer_set_contains(&c->type1->inherits, c)) return false;
-    for (void* it = avl_first(&c->inherits); it != nullptr; it = avl_next(it))
-        if (static_cast<component*>(pointer_set_value(it))->type1 != c) return false;
+    for (component* x : pointers_of<component>(c->inherits))
+        if (x->type1 != c) return false;
     if (committed_only &&
         (c->name2.start != nullptr || c->text2.start != nullptr || c->zfet2.start != nullptr ||
          c->oper2 != nullptr || c->depend2.count != 0))
         return false;
     const component* previous = nullptr;
-    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it)) {
-        auto* inner = static_cast<const component*>(it);
+    for (const component* inner : elements_of<const component>(c->inners)) {
         if (inner->parent != c) return false;
         if (previous != nullptr && compare_components(previous, inner, 0) >= 0) return false;
         previous = inner;

@@ -13,6 +13,7 @@
 #include "support/textfile.h"
 #include "tables/tokens.h"
 #include "values/error.h"
+#include "values/file_text.h"
 #include "values/stack.h"
 #include "values/value.h"
 
@@ -20,33 +21,22 @@ namespace zfet {
 
 namespace {
 
-constexpr Word ID_SEMICOLON = 10;
-
 constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
-constexpr char16_t NO_BRACE[] = u"Error at (%2,%3) in %4:\r\nExpected '{' directly after \\zfet.";
-constexpr char16_t NO_CLOSING_BRACE[] = u"Error at (%2,%3) in %4:\r\nExpected a closing '}'.";
-constexpr char16_t NO_CLOSING_PARENTHESIS[] = u"Error at (%2,%3) in %4:\r\nExpected a closing ')'.";
-constexpr char16_t ONLY_ZFET[] = u"Error on '%s' at (%s,%s) in %s:\r\nExpected \\zfet{ only.";
-constexpr char16_t NOT_A_NAME[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nExpected a component name instead.";
-constexpr char16_t NO_ASSIGNMENT[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nExpected assignment '=' instead.";
-constexpr char16_t NOT_DIRECT[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nGiven name must be a direct string.";
-constexpr char16_t STRING_TOO_LONG[] =
-    u"Error at (%2,%3) in %4:\r\nString of length %s is too long.";
-constexpr char16_t BAD_NAME[] = u"Error on '%s' at (%s,%s) in %s:\r\nMust not contain '|' and not "
-                                u"be \"\", \".\" nor \"..\".";
-constexpr char16_t PARAMETER_TOO_LONG[] =
-    u"Error at (%2,%3) in %4:\r\nFunction parameter is too long.";
-constexpr char16_t NO_MEMORY[] = u"Error at (%2,%3) in %4:\r\nOut of memory.";
+constexpr auto NO_BRACE = at_place(u"Expected '{' directly after \\zfet.");
+constexpr auto NO_CLOSING_BRACE = at_place(u"Expected a closing '}'.");
+constexpr auto NO_CLOSING_PARENTHESIS = at_place(u"Expected a closing ')'.");
+constexpr auto ONLY_ZFET = on_token(u"Expected \\zfet{ only.");
+constexpr auto NOT_A_NAME = on_token(u"Expected a component name instead.");
+constexpr auto NO_ASSIGNMENT = on_token(u"Expected assignment '=' instead.");
+constexpr auto NOT_DIRECT = on_token(u"Given name must be a direct string.");
+constexpr auto STRING_TOO_LONG = at_place(u"String of length %s is too long.");
+constexpr auto BAD_NAME = on_token(u"Must not contain '|' and not "
+                                   u"be \"\", \".\" nor \"..\".");
+constexpr auto PARAMETER_TOO_LONG = at_place(u"Function parameter is too long.");
+constexpr auto NO_MEMORY = at_place(u"Out of memory.");
 
 const char16_t* const ACCESS_KEYWORDS[] = {u"private", u"enclosed", u"protected", u"public",
                                            u"replace"};
-
-bool at_end(const lchar* c, const lchar* end) {
-    return c == nullptr || c == end || c->ch == 0;
-}
 
 bool fail_at(Word* out, const char16_t* format, const lchar* first, const lchar* end) {
     const char16_t* args[] = {format};
@@ -105,7 +95,7 @@ lchar* matching(lchar* open, const lchar* end, char16_t opening, char16_t closin
 }
 
 int access_keyword(const reader& r) {
-    if (r.token->id != ID_NAME) return -1;
+    if (r.token->id != Token_name) return -1;
     for (int a = 0; a <= ACCESS_REPLACE; ++a)
         if (lchar_compare_wide(r.range.start, r.range.end, ACCESS_KEYWORDS[a]) == 0) return a;
     return -1;
@@ -142,7 +132,7 @@ lchar* text_end(lchar* p, const lchar* end) {
 void read_expression(reader& r, statement& s, lchar* start) {
     for (;;) {
         read k = r.next();
-        if (k == read::token && r.token->id == ID_SEMICOLON) {
+        if (k == read::token && r.token->id == EndOfStatement) {
             s.value = {start, r.range.start};
             return;
         }
@@ -203,7 +193,7 @@ bool split_statements(Word* out, lstring text, linked_list* statements) {
             if (k == read::end) return true; // a trailing keyword is dropped
             if (k == read::failed) return false;
         }
-        if (r.token->id == ID_NAME && r.token_is("\\zfet")) {
+        if (r.token->id == Token_name && r.token_is("\\zfet")) {
             lchar* brace = r.range.end;
             if (at_end(brace, r.input.end) || brace->ch != u'{') {
                 if (r.nothing_follows()) return true;
@@ -219,7 +209,7 @@ bool split_statements(Word* out, lstring text, linked_list* statements) {
             continue;
         }
         bool backslash = r.range.start->ch == u'\\';
-        if (r.token->id != ID_NAME || backslash) {
+        if (r.token->id != Token_name || backslash) {
             if (r.nothing_follows()) return true; // a trailing token is dropped
             return fail_at(out, backslash ? ONLY_ZFET : NOT_A_NAME, r.range.start, r.range.end);
         }
@@ -268,8 +258,7 @@ bool direct_string_check(Word* out, lstring value, lstring* string) {
         ++length;
     }
     if (length >= MAX_CONTAINER_NAME) {
-        const char16_t* args[] = {STRING_TOO_LONG, number_text(0, length)};
-        error_make_at(out, 0, args, 2, r.range.start, r.range.end);
+        error_at(out, STRING_TOO_LONG, r.range.start, r.range.end, number_text(0, length));
         return false;
     }
     lstring inner{first, closing};

@@ -1,3 +1,4 @@
+// Starting the engine (the stack, then the tables) and releasing all it holds.
 #include "components/engine.h"
 
 #include "components/component.h"

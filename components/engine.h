@@ -1,4 +1,26 @@
-// Starting and stopping the engine.
+// Starting and stopping the engine, and the list of the process-wide state it
+// keeps. One thread owns the engine; none of this is shared with another.
+//
+// The process-wide state and where it lives:
+//   the evaluation stack stackArray, its size and limit    values/stack.cpp
+//   the name and message tables, and what was loaded      tables/tables.cpp
+//   the token records (the lexer rewrites the internal    tables/tokens.cpp
+//     ones per token)
+//   the dispatch table from IDs to operations (constant)  operations/dispatch.cpp
+//   the root container and everything below it, the       components/component.cpp
+//     container list and the change counter
+//   the change set of the update in progress, and its     components/update.cpp
+//     failure and removal flags
+//   the number of evaluations running (eval, call)        components/entry.cpp
+//   the depth a nested run of eval or call() counts from  interpreter/interpret.cpp
+//   the current host (EngineHost) and the minimal host    values/host.cpp
+//   the source-name table, the scratch lchar string and   support/lchar.cpp
+//     the shared conversion buffers of positioned text
+//   the shared text buffers and number text slots         support/text.cpp
+//   the encoding of the last file read, the base          support/textfile.cpp
+//     directory and the full-path buffer
+//   the low end of the engine thread's stack (per thread) support/host_stack.cpp
+//   the path |GLOBAL.ZFET as positioned text (constant)   compiler/lexer.cpp
 #pragma once
 
 #include <cstddef>

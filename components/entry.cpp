@@ -5,6 +5,7 @@
 #include "components/update.h"
 #include "interpreter/interpret.h"
 #include "interpreter/machine.h"
+#include "values/code.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -16,17 +17,13 @@ namespace {
 
 // Entry frame, the call and end instructions, and the argument (an absolute
 // pointer with its trailer, or the empty tuple with its trailer).
-constexpr Word CALL_PROGRAM_WORDS = 8;
+constexpr Word CALL_PROGRAM_WORDS = 1 + CALL_OPERANDS + 1;
 constexpr Word ENTRY_WORDS = FRAME_WORDS + CALL_PROGRAM_WORDS + 4;
 
 constexpr char16_t NOT_FOUND[] = u"ZFET Error: container cannot be found.";
 constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
 
 int evaluations = 0;
-
-Word* after_value(Word* v) {
-    return v + value_size(v) + 1;
-}
 
 // The handle check of the entry points that must leave a value at out: a
 // null handle is refused with the same error.
@@ -119,7 +116,7 @@ Word* evaluate_text(Word* out, const char16_t* text, const char16_t* source_name
 
 Word* evaluate_component(Word* out, component* context, component* k, Word* argument) {
     if (out == nullptr) return nullptr;
-    if (k == nullptr) return out + value_size(out) + 1;
+    if (k == nullptr) return after_value(out);
     if (k->state == NOFOUND) return error_make_text(out, u"Error: component->state==NOFOUND.");
     if (!stack_fits(out, ENTRY_WORDS)) return stack_full_error(out);
 
@@ -134,11 +131,9 @@ Word* evaluate_component(Word* out, component* context, component* k, Word* argu
 
     Word* code = frame + FRAME_WORDS;
     const lstring& name = effective_name(k);
-    code[0] = instruction_word(OP_CALL, 6);
-    store_address(code + 1, name.start);
-    store_address(code + 3, name.end);
-    store_address(code + 5, k);
-    code[7] = instruction_word(OP_END, 0);
+    Word* end = write_token_instruction(code, Token_call, CALL_OPERANDS, name.start, name.end);
+    set_operand_address(code, CALL_TARGET, k);
+    *end = instruction_word(Code_end, 0);
 
     Word* arg = code + CALL_PROGRAM_WORDS;
     if (argument != nullptr) {
@@ -147,9 +142,9 @@ Word* evaluate_component(Word* out, component* context, component* k, Word* argu
         push_empty_tuple(arg);
     }
     ++evaluations;
-    Word* end = interpret(frame, code);
+    Word* result_end = interpret(frame, code);
     --evaluations;
-    return end;
+    return result_end;
 }
 
 } // namespace zfet

@@ -10,17 +10,10 @@ namespace zfet {
 
 namespace {
 
-constexpr Word CANNOT_FIND_COMPONENT = 10;
-
 constexpr char16_t NO_MAIN[] = u"Error: root has no main...!";
-constexpr char16_t ACCESS_FORMAT[] = u"Error on '%s' at (%s,%s) in %s:\r\nComponent has %s access "
-                                     u"inside %s.\r\nExpected at least %s access.";
-constexpr char16_t DOWNGRADE_FORMAT[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nCannot downgrade access from %s to %s.";
-
-bool at_end(const lchar* c, const lchar* end) {
-    return c == nullptr || c == end || c->ch == 0;
-}
+constexpr auto ACCESS_FORMAT = on_token(u"Component has %s access "
+                                        u"inside %s.\r\nExpected at least %s access.");
+constexpr auto DOWNGRADE_FORMAT = on_token(u"Cannot downgrade access from %s to %s.");
 
 // One piece of a path between separators; end is the separator or the end of
 // the path, so a message positioned at (start, end) shows the segment.
@@ -61,20 +54,17 @@ char16_t* container_name(const component* k) {
 
 void not_found_error(Word* out, const component* where, const segment& s) {
     if (out == nullptr) return;
-    char16_t* name = container_name(where);
-    const char16_t* args[] = {message_text(CANNOT_FIND_COMPONENT), name != nullptr ? name : u""};
+    owned_block<char16_t> name(container_name(where), "wchar");
+    const char16_t* args[] = {message_text(Cannot_Find_Component), name ? name.get() : u""};
     error_make_at(out, 0, args, 2, s.start, s.end);
-    mem_resize(name, 0, "wchar");
 }
 
 void access_error(Word* out, const component* found, const component* where, int required,
                   const segment& s) {
     if (out == nullptr) return;
-    char16_t* name = container_name(where);
-    const char16_t* args[] = {ACCESS_FORMAT, access_name_wide(effective_access(found)),
-                              name != nullptr ? name : u"", access_name_wide(required)};
-    error_make_at(out, 0, args, 4, s.start, s.end);
-    mem_resize(name, 0, "wchar");
+    owned_block<char16_t> name(container_name(where), "wchar");
+    error_at(out, ACCESS_FORMAT, s.start, s.end, access_name_wide(effective_access(found)),
+             name ? name.get() : u"", access_name_wide(required));
 }
 
 bool siblings(const component* a, const component* b) {
@@ -190,8 +180,8 @@ component* find_component(Word* out, component* container, lstring name, unsigne
 
 bool access_downgrade_check(Word* out, std::int32_t inherited, std::int32_t now, lstring name) {
     if (now >= inherited) return true;
-    const char16_t* args[] = {DOWNGRADE_FORMAT, access_name_wide(inherited), access_name_wide(now)};
-    error_make_at(out, 0, args, 3, name.start, name.end);
+    error_at(out, DOWNGRADE_FORMAT, name.start, name.end, access_name_wide(inherited),
+             access_name_wide(now));
     return false;
 }
 

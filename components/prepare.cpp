@@ -18,9 +18,9 @@ namespace zfet {
 
 namespace {
 
-constexpr char16_t TOO_DEEP[] = u"Error on '%1' at (%2,%3) in %4:\r\nComponents refer to each "
-                                u"other too deeply to be compiled.";
-constexpr char16_t NO_MEMORY[] = u"Error on '%1' at (%2,%3) in %4:\r\nOut of memory.";
+constexpr auto TOO_DEEP = on_token(u"Components refer to each "
+                                   u"other too deeply to be compiled.");
+constexpr auto NO_MEMORY = on_token(u"Out of memory.");
 
 component* fail(Word* out, const char16_t* format, const lstring& name) {
     const char16_t* args[] = {format};

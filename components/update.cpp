@@ -9,12 +9,13 @@
 #include "components/entry.h"
 #include "components/lookup.h"
 #include "components/prepare.h"
-#include "interpreter/machine.h"
+#include "support/assert.h"
 #include "support/avl.h"
 #include "support/list.h"
 #include "support/memory.h"
 #include "support/text.h"
 #include "tables/tables.h"
+#include "values/code.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/host.h"
@@ -25,22 +26,16 @@ namespace zfet {
 
 namespace {
 
-constexpr Word COMPONENT_ALREADY_DEFINED = 11;
-
 constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
-constexpr char16_t TOO_DEEP[] =
-    u"Error at (%2,%3) in %4:\r\nInner container is too deep down the lineage.";
-constexpr char16_t NEEDS_NAME[] =
-    u"Error at (%2,%3) in %4:\r\nNon-top-level container must have a name.";
-constexpr char16_t TYPE_NOT_NAME[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nThe type must be same as the name so to override.";
-constexpr char16_t TYPE_HAS_PARAMETERS[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nCannot inherit a sibling that takes parameters.";
+constexpr auto TOO_DEEP = at_place(u"Inner container is too deep down the lineage.");
+constexpr auto NEEDS_NAME = at_place(u"Non-top-level container must have a name.");
+constexpr auto TYPE_NOT_NAME = on_token(u"The type must be same as the name so to override.");
+constexpr auto TYPE_HAS_PARAMETERS = on_token(u"Cannot inherit a sibling that takes parameters.");
 constexpr char16_t NO_SIBLING[] = u"%s\r\nSo cannot access the sibling container.";
-constexpr char16_t TYPE_REMOVED[] =
-    u"Error on '%s' at (%s,%s) in %s:\r\nThe type of this container is removed by the same update.";
-constexpr char16_t IN_USE[] = u"Error on '%s' at (%s,%s) in %s:\r\nAn existing container cannot "
-                              u"be updated while an evaluation runs.";
+constexpr auto TYPE_REMOVED =
+    on_token(u"The type of this container is removed by the same update.");
+constexpr auto IN_USE = on_token(u"An existing container cannot "
+                                 u"be updated while an evaluation runs.");
 
 // The change set: elements ordered by component address.
 struct change {
@@ -51,14 +46,6 @@ struct change {
 avl_tree change_set;
 bool change_set_short = false; // a record could not be added: the update must fail
 bool containers_deleted = false;
-
-bool is_space(char16_t c) {
-    return c == 9 || c == 10 || c == 13 || c == 32;
-}
-
-bool at_end(const lchar* c, const lchar* end) {
-    return c == nullptr || c == end || c->ch == 0;
-}
 
 change* find_change(const component* c) {
     return static_cast<change*>(
@@ -187,8 +174,7 @@ bool is_word(const lstring& s, const char* text) {
 // whatever was compiled against one of them is compiled again and cannot
 // keep calling a deleted record. Nesting is bounded by the container depth.
 void drop_inners(component* c) {
-    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it)) {
-        auto* inner = static_cast<component*>(it);
+    for (component* inner : elements_of<component>(c->inners)) {
         inner->state = NOFOUND;
         mark(inner);
         if (inner->inners.count != 0) drop_inners(inner);
@@ -201,13 +187,12 @@ void purge_replacements(component* container, const Word* block) {
     if (container == nullptr || block == nullptr || block == COMPILING ||
         container->replacement.count == 0)
         return;
-    const Word* end = block + 2 + block[1];
+    const Word* end = code_end(block);
     for (;;) {
-        void* stale = nullptr;
-        for (void* it = avl_first(&container->replacement); it != nullptr; it = avl_next(it)) {
-            auto* p = static_cast<const Word*>(pointer_set_value(it));
+        const Word* stale = nullptr;
+        for (const Word* p : pointers_of<const Word>(container->replacement)) {
             if (p >= block && p < end) {
-                stale = pointer_set_value(it);
+                stale = p;
                 break;
             }
         }
@@ -222,10 +207,30 @@ void delete_record(component* c) {
     component_delete(c);
 }
 
-// Links the separate chain `text` into the enclosing text in place of the
-// characters of the view `old`, which are released. Returns the view of the
-// new characters.
-lstring splice_text(lstring old, lstring text) {
+// A text spliced into the enclosing one loses its terminator: every range of
+// the container's records that ended there, and every token range of their
+// code, ends at the closing brace instead. Nesting is bounded by the
+// container depth.
+void retarget_ends(component* c, const lchar* terminator, lchar* close) {
+    for (lstring* s : {&c->name1, &c->text1, &c->zfet1, &c->name2, &c->text2})
+        if (s->start != nullptr && s->end == terminator) s->end = close;
+    for (Word* block : {c->oper1, c->oper2}) {
+        if (block == nullptr || block == COMPILING || !is_tuple_header(*block)) continue;
+        const Word* end = code_end(block);
+        for (Word* p = code_start(block); p < end; p = next_instruction(p)) {
+            if (kind_of(*p) != KIND_INSTRUCTION) break;
+            if (carries_token(*p) && token_end(p) == terminator)
+                set_token(p, token_first(p), close);
+        }
+    }
+    for (component* inner : elements_of<component>(c->inners))
+        retarget_ends(inner, terminator, close);
+}
+
+// Links the separate chain `text` of container c into the enclosing text in
+// place of the characters of the view `old`, which are released. Returns the
+// view of the new characters.
+lstring splice_text(component* c, lstring old, lstring text) {
     lchar* close = old.end; // the '}' of the block
     lchar* before = close->prev;
     lchar* old_first = old.start;
@@ -253,6 +258,7 @@ lstring splice_text(lstring old, lstring text) {
         before->next = close;
         close->prev = before;
     }
+    retarget_ends(c, terminator, close);
     mem_resize(terminator, 0, "lchar");
     return view;
 }
@@ -292,7 +298,7 @@ void commit_component(component* c) {
         if (c->zfet1.start != nullptr && c->zfet1.end != nullptr && c->zfet2.start != nullptr &&
             c->zfet2.end == nullptr) {
             // A new text for an inner container: the enclosing text shows it.
-            c->zfet1 = splice_text(c->zfet1, c->zfet2);
+            c->zfet1 = splice_text(c, c->zfet1, c->zfet2);
         } else {
             release(c->zfet1);
             c->zfet1 = c->zfet2;
@@ -308,10 +314,10 @@ void commit_component(component* c) {
         c->access1 = c->access2;
     }
     avl_clear(&c->replacement);
-    for (void* it = avl_first(&c->depend1); it != nullptr; it = avl_next(it))
-        pointer_set_remove(&static_cast<component*>(pointer_set_value(it))->depOnMe, c);
-    for (void* it = avl_first(&c->depend2); it != nullptr; it = avl_next(it))
-        add_with_spare(&static_cast<component*>(pointer_set_value(it))->depOnMe, c);
+    for (component* x : pointers_of<component>(c->depend1))
+        pointer_set_remove(&x->depOnMe, c);
+    for (component* x : pointers_of<component>(c->depend2))
+        add_with_spare(&x->depOnMe, c);
     avl_clear(&c->depend1);
     c->depend1 = c->depend2;
     c->depend2 = avl_tree{};
@@ -434,8 +440,8 @@ bool build::insert(component* k) {
             component* found = find_component(nullptr, k, s.name);
             if (found != nullptr && found->parent == k) {
                 if (has_pending_name(found)) {
-                    const char16_t* args[] = {message_text(COMPONENT_ALREADY_DEFINED)};
-                    error_make_at(out, COMPONENT_ALREADY_DEFINED, args, 1, s.name.start,
+                    const char16_t* args[] = {message_text(Component_Already_Defined)};
+                    error_make_at(out, Component_Already_Defined, args, 1, s.name.start,
                                   s.name.end);
                     return false;
                 }
@@ -491,14 +497,12 @@ component* build::run() {
             return give_up();
         }
         // The source name is the name as given; the file name follows the bar.
-        char16_t* wide = lchar_to_wide_copy(name.start, name.end);
-        if (wide == nullptr) {
+        owned_block<char16_t> wide(lchar_to_wide_copy(name.start, name.end), "wchar");
+        if (!wide) {
             error_out_of_memory(out);
             return give_up();
         }
-        bool loaded = load_definition_file(out, wide + 1, wide, &text);
-        mem_resize(wide, 0, "wchar");
-        if (!loaded) return give_up();
+        if (!load_definition_file(out, wide.get() + 1, wide.get(), &text)) return give_up();
         parent = root;
         if (!split_statements(out, text, &statements)) return give_up();
     }
@@ -529,25 +533,24 @@ component* build::run() {
             return give_up();
         }
         if (has_pending_name(existing)) {
-            const char16_t* args[] = {message_text(COMPONENT_ALREADY_DEFINED)};
-            error_make_at(out, COMPONENT_ALREADY_DEFINED, args, 1, name.start, name.end);
+            const char16_t* args[] = {message_text(Component_Already_Defined)};
+            error_make_at(out, Component_Already_Defined, args, 1, name.start, name.end);
             return give_up();
         }
     }
 
     // 4. Approval.
     {
-        char16_t* wide = lchar_to_wide_copy(name.start, name.end);
-        if (wide == nullptr) {
+        owned_block<char16_t> wide(lchar_to_wide_copy(name.start, name.end), "wchar");
+        if (!wide) {
             error_out_of_memory(out);
             return give_up();
         }
         bool has_type = type_statement != nullptr &&
                         !lchar_is_blank(type_statement->value.start, type_statement->value.end, 0);
-        bool approved = engine_host().approve_container(
-            out, existing != nullptr ? existing : parent, wide, has_type, existing == nullptr);
-        mem_resize(wide, 0, "wchar");
-        if (!approved) return give_up();
+        if (!engine_host().approve_container(out, existing != nullptr ? existing : parent,
+                                             wide.get(), has_type, existing == nullptr))
+            return give_up();
     }
 
     // 5. The record; from here on it owns the name and the text, and it is
@@ -573,8 +576,7 @@ component* build::run() {
     if (!set_type(k, inherited, k->name2)) return nullptr;
 
     // 8. The records of the old text are not yet named by the new one.
-    for (void* it = avl_first(&k->inners); it != nullptr; it = avl_next(it)) {
-        auto* inner = static_cast<component*>(it);
+    for (component* inner : elements_of<component>(k->inners)) {
         if (inner->state == ISPARSE) {
             inner->state = ISFOUND;
         } else if (inner->state == DOPARSE) {
@@ -587,8 +589,7 @@ component* build::run() {
     // 9. The statements.
     bool completed = insert(k);
 
-    for (void* it = avl_first(&k->inners); it != nullptr; it = avl_next(it)) {
-        auto* inner = static_cast<component*>(it);
+    for (component* inner : elements_of<component>(k->inners)) {
         if (inner->state != ISFOUND && inner->state != DOFOUND) continue;
         if (completed) {
             // 10. Absent from the new text: removed at commit.
@@ -653,8 +654,8 @@ void mark(component* c) {
         }
         if (!inserted || x->state == CREATED) continue;
         if (x->state != ISFOUND && x->state != DOFOUND && x->state != NOFOUND) x->state = DOPARSE;
-        for (void* it = avl_first(&x->depOnMe); it != nullptr; it = avl_next(it))
-            if (!pending.push(pointer_set_value(it))) change_set_short = true;
+        for (component* user : pointers_of<component>(x->depOnMe))
+            if (!pending.push(user)) change_set_short = true;
     }
 }
 
@@ -664,18 +665,18 @@ bool prepare_all(Word* out) {
         return false;
     }
     // A container must not keep a type that this update removes.
-    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it)) {
-        component* c = static_cast<change*>(it)->c;
+    for (change* e : elements_of<change>(change_set)) {
+        component* c = e->c;
         if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND)
             return fail_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
     }
-    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it))
-        if (prepare_component(out, static_cast<change*>(it)->c) == nullptr) return false;
+    for (change* e : elements_of<change>(change_set))
+        if (prepare_component(out, e->c) == nullptr) return false;
     // From here the update can only be committed: what the commit links in
     // is made now.
     std::size_t set_nodes = 0, list_nodes = 0;
-    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it)) {
-        const component* c = static_cast<change*>(it)->c;
+    for (change* e : elements_of<change>(change_set)) {
+        const component* c = e->c;
         set_nodes += set_nodes_for(c);
         if (c->parent != nullptr && c->state != NOFOUND && becomes_container(c)) ++list_nodes;
     }
@@ -711,12 +712,11 @@ void roll_back_untracked(component* c) {
 
 void finish(bool commit) {
     bool untracked = change_set_short;
-    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it)) {
-        component* parent = static_cast<change*>(it)->c->parent;
+    for (change* e : elements_of<change>(change_set)) {
+        component* parent = e->c->parent;
         if (change* p = parent != nullptr ? find_change(parent) : nullptr) ++p->counter;
     }
-    for (void* it = avl_first(&change_set); it != nullptr; it = avl_next(it)) {
-        auto* e = static_cast<change*>(it);
+    for (change* e : elements_of<change>(change_set)) {
         while (e != nullptr && e->counter == 0) {
             e->counter = -1;
             component* parent = e->c->parent; // read before the record may go
@@ -735,6 +735,10 @@ void finish(bool commit) {
     release_spares();
     if (untracked && !commit) roll_back_untracked(root_container());
     if (containers_deleted) forget_removed_containers();
+    // Whatever the outcome, nothing is pending any more: every record is
+    // committed and consistent with its relations.
+    ZFET_ASSERT(change_set.count == 0 && change_set.root == nullptr);
+    ZFET_ASSERT(component_check(root_container(), true, true));
 }
 
 int change_set_count() {
@@ -759,11 +763,10 @@ namespace {
 // False when memory ran out before all were collected.
 bool collect_replacements(const Word* block, avl_tree* found) {
     if (block == nullptr || block == COMPILING) return true;
-    const Word* end = block + 2 + block[1];
-    for (const Word* p = block + 2; p < end;) {
+    const Word* end = code_end(block);
+    for (const Word* p = block + CODE_HEADER_WORDS; p < end; p = next_instruction(p)) {
         if (kind_of(*p) != KIND_INSTRUCTION) return true;
-        if (instruction_id(*p) == OP_REPLACE && pointer_set_add(found, p) < 0) return false;
-        p += 1 + instruction_length(*p);
+        if (instruction_id(*p) == Replacement && pointer_set_add(found, p) < 0) return false;
     }
     return true;
 }
@@ -784,7 +787,7 @@ bool write_back(Word* out, Word* instruction) {
         if (!is_space(p->ch)) last = p;
     lchar* after = last->next;
 
-    Word* value = instruction - instruction[9];
+    Word* value = replacement_area(instruction);
     Word size = value_size(value);
     if (!stack_fits(out, std::size_t(size) + 1)) return true;
     Word* top = value_copy(out, value);
@@ -838,8 +841,8 @@ void forget_contexts(component* c, const avl_tree& live) {
         c->cache_context = nullptr;
         c->cache_stamp = 0;
     }
-    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it))
-        forget_contexts(static_cast<component*>(it), live);
+    for (component* inner : elements_of<component>(c->inners))
+        forget_contexts(inner, live);
 }
 
 } // namespace
@@ -857,14 +860,13 @@ int apply_replacements(Word* out, component* c, int mode) {
     // still writes every value: writing one again gives the same text.
     avl_tree live;
     bool complete = collect_replacements(c->oper1, &live);
-    for (void* it = avl_first(&c->inners); it != nullptr && complete; it = avl_next(it)) {
-        auto* inner = static_cast<component*>(it);
-        if (!is_container_record(inner)) complete = collect_replacements(inner->oper1, &live);
+    for (component* inner : elements_of<component>(c->inners)) {
+        if (complete && !is_container_record(inner))
+            complete = collect_replacements(inner->oper1, &live);
     }
-    for (void* it = avl_first(&c->replacement); it != nullptr && complete; it = avl_next(it)) {
-        void* instruction = pointer_set_value(it);
-        if (pointer_set_contains(&live, instruction))
-            complete = write_back(out, static_cast<Word*>(instruction));
+    for (Word* instruction : pointers_of<Word>(c->replacement)) {
+        if (complete && pointer_set_contains(&live, instruction))
+            complete = write_back(out, instruction);
     }
     avl_clear(&live);
     if (!complete) {
@@ -881,8 +883,8 @@ namespace {
 // False when memory ran out before all were collected.
 bool collect_subtree(component* c, avl_tree* records) {
     bool complete = pointer_set_add(records, c) >= 0;
-    for (void* it = avl_first(&c->inners); it != nullptr; it = avl_next(it))
-        complete = collect_subtree(static_cast<component*>(it), records) && complete;
+    for (component* inner : elements_of<component>(c->inners))
+        complete = collect_subtree(inner, records) && complete;
     return complete;
 }
 
@@ -904,15 +906,14 @@ bool remove_with_dependents(Word* out, component* c) {
             continue;
         }
         complete = collect_subtree(x, &doomed) && complete;
-        for (void* it = avl_first(&x->inherits); it != nullptr; it = avl_next(it))
-            complete = pending.push(pointer_set_value(it)) && complete;
+        for (component* heir : pointers_of<component>(x->inherits))
+            complete = pending.push(heir) && complete;
     }
     // What stays but was compiled against a record that goes.
-    for (void* it = avl_first(&doomed); it != nullptr; it = avl_next(it)) {
-        auto* d = static_cast<component*>(pointer_set_value(it));
-        for (void* u = avl_first(&d->depOnMe); u != nullptr; u = avl_next(u))
-            if (!pointer_set_contains(&doomed, pointer_set_value(u)))
-                complete = pointer_set_add(&survivors, pointer_set_value(u)) >= 0 && complete;
+    for (component* d : pointers_of<component>(doomed)) {
+        for (component* u : pointers_of<component>(d->depOnMe))
+            if (!pointer_set_contains(&doomed, u))
+                complete = pointer_set_add(&survivors, u) >= 0 && complete;
     }
     avl_clear(&doomed);
     avl_clear(&seen);
@@ -923,10 +924,9 @@ bool remove_with_dependents(Word* out, component* c) {
     }
     bool removed = container_remove_confirm(c);
     if (removed) {
-        for (void* it = avl_first(&survivors); it != nullptr; it = avl_next(it))
-            static_cast<component*>(pointer_set_value(it))->state = DOPARSE;
-        for (void* it = avl_first(&survivors); it != nullptr; it = avl_next(it)) {
-            auto* x = static_cast<component*>(pointer_set_value(it));
+        for (component* x : pointers_of<component>(survivors))
+            x->state = DOPARSE;
+        for (component* x : pointers_of<component>(survivors)) {
             if (x->oper2 != nullptr || prepare_component(out, x) != nullptr) continue;
             // What no longer compiles keeps its error as its code, which
             // the interpreter gives as the result.
@@ -935,8 +935,7 @@ bool remove_with_dependents(Word* out, component* c) {
             if (x->oper2 != nullptr)
                 std::memcpy(x->oper2, out, (std::size_t(size) + 1) * sizeof(Word));
         }
-        for (void* it = avl_first(&survivors); it != nullptr; it = avl_next(it)) {
-            auto* x = static_cast<component*>(pointer_set_value(it));
+        for (component* x : pointers_of<component>(survivors)) {
             if (!reserve_spares(set_nodes_for(x), 0)) {
                 // Its dependencies cannot all be recorded, and one that is
                 // not would let it call a record that goes later: it keeps

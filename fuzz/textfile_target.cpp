@@ -12,6 +12,7 @@
 #include "fuzz/fuzz_engine.h"
 #include "support/textfile.h"
 #include "values/error.h"
+#include "values/file_text.h"
 #include "values/stack.h"
 #include "values/value.h"
 

@@ -1,3 +1,5 @@
+// Component calls: by name, by path string, the call setup, the parameter
+// match and its error, and the recursion question.
 #include "interpreter/call.h"
 
 #include <cstring>
@@ -19,15 +21,10 @@ namespace {
 constexpr char16_t NO_COMPONENT[] = u"Error: the instruction names no component.";
 constexpr char16_t NO_CODE[] = u"Error: the component has no compiled code.";
 constexpr char16_t TOO_MANY_RECURSIONS[] = u"Found too many recursive calls.";
-constexpr char16_t RECURSION_QUESTION[] =
-    u"Warning on '%s' at (%s,%s) in %s:\r\nFound too many recursive calls. Continue?";
+constexpr auto RECURSION_QUESTION = warning_on_token(u"Found too many recursive calls. Continue?");
 constexpr char16_t NOT_A_STRING[] = u"Left to operation must evaluate to a string.";
 constexpr char16_t EXPECTED_FUNCTION[] = u"Expected a function not a variable.";
 constexpr char16_t EXPECTED_VARIABLE[] = u"Expected a variable not a function.";
-
-Word* after_value(Word* v) {
-    return v + value_size(v) + 1;
-}
 
 bool recursion_may_go_on(const run_state& s, const Word* instruction) {
     const char16_t* args[] = {RECURSION_QUESTION};
@@ -45,14 +42,14 @@ bool recursion_may_go_on(const run_state& s, const Word* instruction) {
     return engine_host().message_box(u"Warning", text, true);
 }
 
-bool match(Word* argument, Word* structure, Word* pointers, Word capacity, Word& k) {
-    Word* st = value_resolve(structure);
+bool match(Word* argument, const Word* structure, Word* pointers, Word capacity, Word& k) {
+    const Word* st = value_resolve(structure);
     Word* arg = value_resolve(argument);
     if (st == nullptr || arg == nullptr) return false;
     if (is_tuple_header(*st)) {
         Word n = tuple_count(st);
         if (!is_tuple_header(*arg) || tuple_count(arg) != n) return false;
-        Word* s_slot = st + 2;
+        const Word* s_slot = st + 2;
         Word* a_slot = arg + 2;
         for (Word i = 0; i < n; ++i) {
             if (!match(a_slot, s_slot, pointers, capacity, k)) return false;
@@ -61,10 +58,8 @@ bool match(Word* argument, Word* structure, Word* pointers, Word capacity, Word&
         }
         return true;
     }
-    // A single name takes anything but the empty tuple.
-    if (is_tuple_header(*arg) && tuple_count(arg) == 0) return false;
-    if (k >= capacity) return false;
-    store_address(pointers - (2 * k + 2), arg);
+    if (!name_takes(arg) || k >= capacity) return false;
+    set_frame_parameter(pointers, k, arg);
     ++k;
     return true;
 }
@@ -82,15 +77,15 @@ bool names_top_level_container(const char16_t* chars, Word n) {
 } // namespace
 
 bool match_parameters(Word* argument, const Word* structure, Word* pointers, Word capacity) {
-    // A single name, the common case, takes anything but the empty tuple.
+    // A single name, the common case.
     if (capacity >= 1 && structure != nullptr && is_string(structure)) {
         Word* arg = value_resolve(argument);
-        if (arg == nullptr || (is_tuple_header(*arg) && tuple_count(arg) == 0)) return false;
-        store_address(pointers - 2, arg);
+        if (!name_takes(arg)) return false;
+        set_frame_parameter(pointers, 0, arg);
         return true;
     }
     Word k = 0;
-    return match(argument, const_cast<Word*>(structure), pointers, capacity, k);
+    return match(argument, structure, pointers, capacity, k);
 }
 
 Word* structure_mismatch_error(Word* position, Word* argument, const Word* structure,
@@ -110,9 +105,8 @@ Word* structure_mismatch_error(Word* position, Word* argument, const Word* struc
 }
 
 Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
-    s.pc = instruction + 1 + instruction_length(*instruction);
-    bool pending = has_pending_name(m);
-    Word* code = pending ? m->oper2 : m->oper1;
+    s.pc = next_instruction(instruction);
+    Word* code = effective_code(m);
     if (code == nullptr || code == COMPILING) {
         s.top = error_make_text(s.top, NO_CODE);
         return Step::check;
@@ -122,19 +116,19 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         return Step::check;
     }
 
-    Word depth = (frame_depth(s.frame) + 1) & 0xFFFFu;
+    Word depth = call_depth(s);
     if (depth == RECURSION_QUESTION_DEPTH && !recursion_may_go_on(s, instruction)) {
         s.top = error_make_text(s.top, TOO_MANY_RECURSIONS);
         return Step::check;
     }
 
-    const parameter_list& parameters = pending ? m->para2 : m->para1;
+    const parameter_list& parameters = effective_parameters(m);
     Word names = 0;
     Word* frame = s.top;
     std::int32_t result = 0;
     if (parameters.count >= 2) {
         names = parameters.count - 1;
-        if (s.top <= s.frame + FRAME_WORDS) {
+        if (!frame_has_value(s)) {
             // No argument was computed: the empty tuple stands for it.
             s.top = push_empty_tuple(s.top);
             if (is_error_header(*value_back(s.top))) return Step::check;
@@ -146,7 +140,8 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         }
         frame = s.top + 2 * names;
         if (!match_parameters(argument, parameters.value, frame, names)) {
-            s.top = structure_mismatch_error(s.top, argument, parameters.value, 53);
+            s.top =
+                structure_mismatch_error(s.top, argument, parameters.value, Argument_vs_Parameter);
             return Step::check;
         }
         result = static_cast<std::int32_t>(frame - argument);
@@ -155,20 +150,16 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         return Step::check;
     }
 
-    write_frame(frame, s, depth, names, result, s.pc, x);
-    s.pc = is_tuple_header(*code) ? code + 2 : code;
-    s.frame = frame;
-    s.try_mark = frame;
-    s.top = frame + FRAME_WORDS;
+    push_frame(s, frame, depth, names, result, s.pc, x, code);
     return Step::next;
 }
 
 Step call_by_name(run_state& s) {
     Word* instruction = s.pc;
-    component* c = load_address<component>(instruction + 5);
+    component* c = operand_address<component>(instruction, CALL_TARGET);
     component* context = frame_context(s.frame);
     if (c == nullptr) {
-        s.pc = instruction + 1 + instruction_length(*instruction);
+        s.pc = next_instruction(instruction);
         s.top = error_make_text(s.top, NO_COMPONENT);
         return Step::check;
     }
@@ -181,7 +172,7 @@ Step call_by_name(run_state& s) {
     }
     if (c->cache != nullptr && c->cache_stamp == change_counter(false) &&
         c->cache_context == context) {
-        s.pc = instruction + 1 + instruction_length(*instruction);
+        s.pc = next_instruction(instruction);
         return push_copy(s, c->cache) ? Step::next : Step::check;
     }
     return call_setup(s, c, context, instruction);
@@ -189,8 +180,8 @@ Step call_by_name(run_state& s) {
 
 Step call_member(run_state& s) {
     Word* instruction = s.pc;
-    bool member_call = instruction_id(*instruction) == OP_MEMBER_CALL;
-    s.pc = instruction + 1 + instruction_length(*instruction);
+    bool member_call = instruction_id(*instruction) == Code_member_call;
+    s.pc = next_instruction(instruction);
     Word* start = value_back(s.top);
     Word* string = value_resolve(start);
     if (string == nullptr || !is_string(string)) {
@@ -199,7 +190,7 @@ Step call_member(run_state& s) {
     }
     lchar* dot = token_first(instruction);
     lchar* end = token_end(instruction);
-    component* owner = load_address<component>(instruction + 5);
+    component* owner = operand_address<component>(instruction, MEMBER_OWNER);
     component* k = owner != nullptr ? container_of(owner) : nullptr;
     if (k == nullptr) k = root_container();
 
@@ -207,28 +198,26 @@ Step call_member(run_state& s) {
     // the source text up to the token's end.
     Word n = string_length(string);
     const char16_t* chars = string_chars(string);
-    auto* path =
-        static_cast<lchar*>(mem_resize(nullptr, (long long)(sizeof(lchar) * (n + 1)), "lchar"));
-    if (path == nullptr) {
+    owned_block<lchar> path(n + 1, "lchar");
+    if (!path) {
         s.top = error_out_of_memory(start);
         return Step::check;
     }
-    std::memset(path, 0, sizeof(lchar) * (n + 1));
+    std::memset(path.get(), 0, sizeof(lchar) * (n + 1));
     for (Word i = 0; i <= n; ++i) {
         path[i].ch = i < n ? chars[i] : u'|';
         path[i].prev = i > 0 ? &path[i - 1] : nullptr;
         path[i].next = i < n ? &path[i + 1] : nullptr;
     }
-    lchar_set_positions(path, &path[n], 1, 1, u"path");
+    lchar_set_positions(path.get(), &path[n], 1, 1, u"path");
     path[n].next = dot != nullptr ? dot->next : nullptr;
 
     if (names_top_level_container(chars, n) &&
-        find_by_path(nullptr, k, lstring{path, &path[n]}, FIND_QUIET) == nullptr) {
+        find_by_path(nullptr, k, lstring{path.get(), &path[n]}, FIND_QUIET) == nullptr) {
         // A top-level container that does not exist yet is read from the
         // file of its name, as an update of its own.
         lstring name = lchar_new(int(n));
         if (name.start == nullptr) {
-            mem_resize(path, 0, "lchar");
             s.top = error_out_of_memory(start);
             return Step::check;
         }
@@ -241,13 +230,11 @@ Step call_member(run_state& s) {
         bool built = made != nullptr && prepare_all(out);
         finish(built);
         if (!built) {
-            mem_resize(path, 0, "lchar");
             s.top = value_move_down(start, after_value(out));
             return Step::check;
         }
     }
-    component* m = find_by_path(start, k, lstring{path, dot != nullptr ? end : &path[n]}, 0);
-    mem_resize(path, 0, "lchar");
+    component* m = find_by_path(start, k, lstring{path.get(), dot != nullptr ? end : &path[n]}, 0);
     if (m == nullptr) {
         s.top = after_value(start);
         return Step::check;

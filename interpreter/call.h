@@ -18,58 +18,47 @@ namespace zfet {
 // Instruction 185 at s.pc: the cached result, or a call of the component.
 Step call_by_name(run_state& s);
 
-// Writes the call frame at frame for a call from the running component of s
-// (its frame and try mark), returning to `ret`, in context x.
-inline void write_frame(Word* frame, const run_state& s, Word depth, Word names,
-                        std::int32_t result, Word* ret, component* x) {
-    frame[FRAME_HEADER] = (depth << FRAME_DEPTH_SHIFT) |
-                          (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) | (names & FRAME_PARAMS_MASK);
-    frame[FRAME_RESULT] = static_cast<Word>(result);
-    frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
-    frame[FRAME_TRY] = static_cast<Word>(frame - s.try_mark);
-    store_address(frame + FRAME_RETURN, ret);
-    store_address(frame + FRAME_CONTEXT, x);
+// The rule of a single parameter name: it takes any argument part but the
+// empty tuple (and nothing, when the part designates no value).
+inline bool name_takes(const Word* part) {
+    return part != nullptr && !(is_tuple_header(*part) && tuple_count(part) == 0);
 }
 
 // The common call by name (instruction 185 at s.pc), done completely or not
 // begun (false): a committed component that nothing replaces, with no cached
-// result and compiled code, below the depth of the recursion question, with
-// no parameter list or one of a single name whose argument is no empty
-// tuple, and room for the frame. call_by_name takes every other call.
+// result and runnable code, below the depth of the recursion question, with
+// no parameter list or one of a single name that takes the argument, and
+// room for the frame. call_by_name takes every other call, by the same rules.
 inline bool call_plain(run_state& s) {
     Word* instruction = s.pc;
-    component* c = load_address<component>(instruction + 5);
+    component* c = operand_address<component>(instruction, CALL_TARGET);
     if (c == nullptr || c->replace != 0 || c->state != ISPARSE || c->cache != nullptr) return false;
-    bool pending = has_pending_name(c);
-    Word* code = pending ? c->oper2 : c->oper1;
-    if (code == nullptr || code == COMPILING || is_error_header(*code)) return false;
-    Word depth = (frame_depth(s.frame) + 1) & 0xFFFFu;
+    Word* code = runnable_code(c);
+    if (code == nullptr) return false;
+    Word depth = call_depth(s);
     if (depth == RECURSION_QUESTION_DEPTH) return false;
-    const parameter_list& parameters = pending ? c->para2 : c->para1;
+    const parameter_list& parameters = effective_parameters(c);
     Word* frame = s.top;
     Word names = 0;
     std::int32_t result = 0;
     if (parameters.count >= 2) {
         if (parameters.count != 2 || !is_string(parameters.value)) return false;
-        if (s.top <= s.frame + FRAME_WORDS || !stack_fits(s.top, 2 + FRAME_WORDS + 1)) return false;
+        if (!frame_has_value(s) || !stack_fits(s.top, 2 + FRAME_WORDS + 1)) return false;
         Word* argument = value_back(s.top);
         Word* part = value_resolve(argument);
-        if (part == nullptr || (is_tuple_header(*part) && tuple_count(part) == 0)) return false;
+        if (!name_takes(part)) return false;
         frame = s.top + 2;
         names = 1;
-        store_address(frame - 2, part);
+        set_frame_parameter(frame, 0, part);
         result = static_cast<std::int32_t>(frame - argument);
     } else if (!stack_fits(s.top, FRAME_WORDS + 1)) {
         return false;
     }
-    write_frame(frame, s, depth, names, result, instruction + 1 + instruction_length(*instruction),
-                frame_context(s.frame));
-    s.pc = is_tuple_header(*code) ? code + 2 : code;
-    s.frame = frame;
-    s.try_mark = frame;
-    s.top = frame + FRAME_WORDS;
+    push_frame(s, frame, depth, names, result, next_instruction(instruction),
+               frame_context(s.frame), code);
     return true;
 }
+
 // Instructions 186 and 187 at s.pc: the string on top names a path; the
 // member is read (186) or called with the argument below the string (187).
 Step call_member(run_state& s);

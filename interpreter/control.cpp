@@ -1,3 +1,5 @@
+// The built-in functions that run other code, eval and call(), and the deep
+// copy of call()'s result.
 #include "interpreter/control.h"
 
 #include <cstring>
@@ -120,13 +122,14 @@ Word* fn_call(Word* top) {
     if (length == 0 || string_chars(path_value)[0] != u'|')
         return error_make_text(start, CALL_PATH_BAR);
 
-    auto* path = static_cast<lchar*>(
-        mem_resize(nullptr, (long long)(sizeof(lchar) * (length + 1)), "lchar"));
-    if (path == nullptr) return error_out_of_memory(start);
-    lstring path_text =
-        lchar_in_place(path, int(length + 1), string_chars(path_value), u"path to function");
-    component* f = find_by_path(top, root_container(), path_text, 0);
-    mem_resize(path, 0, "lchar");
+    component* f = nullptr;
+    {
+        owned_block<lchar> path(length + 1, "lchar");
+        if (!path) return error_out_of_memory(start);
+        lstring path_text = lchar_in_place(path.get(), int(length + 1), string_chars(path_value),
+                                           u"path to function");
+        f = find_by_path(top, root_container(), path_text, 0);
+    }
     if (f == nullptr) return value_copy(start, top);
 
     // The mask and the arguments.
@@ -144,12 +147,8 @@ Word* fn_call(Word* top) {
         mask = 1;
         count = 1;
     }
-    call_argument* args = nullptr;
-    if (count > 0) {
-        args = static_cast<call_argument*>(
-            mem_resize(nullptr, (long long)(sizeof(call_argument) * count), "call arguments"));
-        if (args == nullptr) return error_out_of_memory(start);
-    }
+    owned_block<call_argument> args(count, "call arguments");
+    if (count > 0 && !args) return error_out_of_memory(start);
     for (Word i = 0; i < count; ++i) {
         Word* v = value_resolve(slot);
         args[i] = {nullptr, v, 0};
@@ -213,7 +212,6 @@ Word* fn_call(Word* top) {
         }
         if (!advanced) break;
     }
-    mem_resize(args, 0, "call arguments");
     if (failure != nullptr) return value_copy(start, failure);
 
     if (evaluations > 1) {

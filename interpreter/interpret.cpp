@@ -1,6 +1,9 @@
+// The interpreter's main loop: the common-instruction loop, the general step
+// of every instruction, the error scan and the end instruction.
 #include "interpreter/interpret.h"
 
 #include <array>
+#include <csignal>
 #include <cstring>
 
 #include "components/component.h"
@@ -10,7 +13,9 @@
 #include "interpreter/machine.h"
 #include "operations/operand.h"
 #include "operations/operations.h"
+#include "support/assert.h"
 #include "support/memory.h"
+#include "tables/tables.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/host.h"
@@ -21,22 +26,18 @@ namespace zfet {
 
 namespace {
 
-constexpr char16_t CONDITION_NOT_SINGLE[] = u"Condition must evalute to a single value.";
 constexpr char16_t NESTED_TRY[] = u"A try() inside another is not allowed.";
 constexpr char16_t VALUE_TOO_LARGE[] = u"The value is too large to be kept by ':='.";
 constexpr char16_t PARAMETER_MISSING[] = u"The parameter is not in the argument of this call.";
 constexpr char16_t PRINT_FORMAT[] = u"[On \"%s\" at (%s,%s) in %s]\r\n%s";
+// The outermost frame's wrapping of an error: its place, then its text; a
+// token that is itself quoted stands without the quotes.
+constexpr auto WRAP = on_token(u"%s");
+constexpr auto WRAP_QUOTED = on_text(u"%s");
+constexpr char16_t CANCELLED[] = u"Evaluation cancelled.";
 
-// Instructions whose operand words 1 to 4 are a token range. The others carry
-// values, counts or distances there (or nothing), which must never be read as
-// addresses when an error is placed.
-constexpr std::array<bool, 4096> NO_TOKEN = [] {
-    std::array<bool, 4096> t{};
-    for (Word id : {OP_END, OP_COMMA, OP_REPLACE_CLOSE, OP_SKIP, OP_TRUE, OP_FALSE, OP_E, OP_PI,
-                    OP_I, OP_TRY_NEXT, OP_TRY_END, OP_CONSTANT, OP_LHS, OP_PARAMETER})
-        t[id] = true;
-    return t;
-}();
+// Written by a signal handler: read once per component call.
+volatile std::sig_atomic_t cancel_flag = 0;
 
 // The depth of the frame whose eval or call() started the run now beginning.
 // A nested run counts on from it, so that recursion through eval and call()
@@ -51,10 +52,6 @@ Word* run_nested(const run_state& s, Operation op) {
     return top;
 }
 
-bool carries_token(Word id, Word length) {
-    return length >= 4 && !NO_TOKEN[id & 0xFFFu];
-}
-
 // A header that is a value of its own: neither an error, nor an offset or a
 // pointer that would have to be resolved.
 bool is_plain_value(Word header) {
@@ -65,12 +62,12 @@ bool is_plain_value(Word header) {
 // The value on top of the running frame, resolved; null when the frame holds
 // no value yet or the top designates nothing.
 Word* top_value(const run_state& s) {
-    if (s.top <= s.frame + FRAME_WORDS) return nullptr;
+    if (!frame_has_value(s)) return nullptr;
     return value_resolve(value_back(s.top));
 }
 
 bool top_is_error(const run_state& s) {
-    if (s.top <= s.frame + FRAME_WORDS) return false;
+    if (!frame_has_value(s)) return false;
     Word* v = value_resolve(value_back(s.top));
     return v == nullptr || is_error_header(*v);
 }
@@ -78,8 +75,7 @@ bool top_is_error(const run_state& s) {
 // The result cache of a parameterless, committed component: inline when the
 // value and its trailer fit the record's own words, else a block of its own.
 void cache_result(component* owner, const Word* v, component* context) {
-    if (owner == nullptr || owner->state != ISPARSE || effective_parameters(owner).count != 0)
-        return;
+    if (!caches_result(owner)) return;
     Word size = value_size(v);
     if (std::size_t(size) + 1 <= std::size_t(CACHE_WORDS)) {
         if (owner->cache != nullptr && owner->cache != owner->cache_inline)
@@ -105,7 +101,7 @@ void cache_result(component* owner, const Word* v, component* context) {
 Step end_instruction(run_state& s) {
     Word* instruction = s.pc;
     Word* frame = s.frame;
-    if (s.top <= frame + FRAME_WORDS) {
+    if (!frame_has_value(s)) {
         // Nothing was computed: the result is the null word.
         if (!stack_fits(s.top, 1)) {
             s.top = stack_full_error(s.top);
@@ -116,37 +112,30 @@ Step end_instruction(run_state& s) {
     Word* start = value_back(s.top);
     Word* v = value_resolve(start);
     bool error = v == nullptr || is_error_header(*v);
-    if (instruction_length(*instruction) >= 2 && !error)
-        cache_result(load_address<component>(instruction + 1), v, frame_context(frame));
+    if (!error) cache_result(end_owner(instruction), v, frame_context(frame));
 
-    // The result may be placed over the frame: read it first.
-    Word* ret = load_address<Word>(frame + FRAME_RETURN);
-    std::int32_t result = frame_distance(frame, FRAME_RESULT);
-    Word* place = result == -1 ? start : frame - result;
-    Word* caller_try = frame - frame_distance(frame, FRAME_TRY);
-    Word* caller = frame - frame_distance(frame, FRAME_CALLER);
-    if (ret == nullptr) {
+    if (frame_return(frame) == nullptr) {
+        // The outermost frame: its result goes where the entry frame says.
+        // Only the entry frame has no return position.
+        ZFET_ASSERT(frame == s.entry);
+        std::int32_t result = frame_distance(frame, FRAME_RESULT);
+        Word* place = result == -1 ? start : frame - result;
         if (error) {
             Word* wrapped = s.token != nullptr ? wrap_error_at(s.top, v, s.token) : nullptr;
             if (wrapped != nullptr) s.top = wrapped;
         }
         s.top = value_move_down(place, s.top);
+        // The run leaves one value, at its place.
+        ZFET_ASSERT(value_back(s.top) == place);
         return Step::finish;
     }
-    s.top = value_copy_or_null(place, v); // v is what the top value designates
-    s.try_mark = caller_try;
-    s.frame = caller;
-    s.pc = ret;
+    return_to_caller(s, start, v);
     return error ? Step::scan : Step::next;
-}
-
-Word* next_instruction(Word* p) {
-    return p + 1 + instruction_length(*p);
 }
 
 // The position of the end instruction at or after p.
 Word* find_end(Word* p) {
-    while (instruction_id(*p) != OP_END)
+    while (instruction_id(*p) != Code_end)
         p = next_instruction(p);
     return p;
 }
@@ -159,12 +148,12 @@ Word* alternative_end(Word* p) {
     int nested = 0;
     for (;; p = next_instruction(p)) {
         switch (instruction_id(*p)) {
-            case OP_END: return p;
-            case OP_TRY: ++nested; break;
-            case OP_TRY_NEXT:
+            case Code_end: return p;
+            case Func_try: ++nested; break;
+            case Code_try_next:
                 if (nested == 0) return p;
                 break;
-            case OP_TRY_END:
+            case Code_try_last:
                 if (nested == 0) return p;
                 --nested;
                 break;
@@ -179,9 +168,11 @@ Word* alternative_end(Word* p) {
 // in the code catches it.
 Step error_scan(run_state& s) {
     for (;;) {
-        Word* p = s.try_mark != s.frame ? alternative_end(s.pc) : s.pc;
-        if (instruction_id(*p) == OP_TRY_NEXT) {
-            s.pc = p + 1;
+        // A cancelled run ends: no alternative catches its errors.
+        bool catching = s.try_mark != s.frame && !cancel_flag;
+        Word* p = catching ? alternative_end(s.pc) : s.pc;
+        if (catching && instruction_id(*p) == Code_try_next) {
+            s.pc = next_instruction(p);
             s.top = s.try_mark;
             return Step::next;
         }
@@ -192,35 +183,26 @@ Step error_scan(run_state& s) {
 }
 
 Step advance(run_state& s) {
-    s.pc += 1 + instruction_length(*s.pc);
+    s.pc = next_instruction(s.pc);
     return Step::check;
 }
 
 Step condition(run_state& s) {
-    Word* instruction = s.pc;
     // A bool or a plain integer decides at once: `not` of it would be
     // written over it and popped again.
-    if (s.top > s.frame + FRAME_WORDS) {
-        Word* start = value_back(s.top);
-        const Word* v = value_resolve(start);
-        if (v != nullptr && (*v == HDR_TRUE || *v == HDR_FALSE || *v == HDR_INTEGER)) {
-            bool holds = *v == HDR_INTEGER ? value_get_integer(v) != 0 : *v == HDR_TRUE;
-            s.top = start;
-            s.pc = holds ? instruction + 6 : instruction + instruction[5];
-            return Step::next;
-        }
-    }
+    if (take_plain_condition(s)) return Step::next;
+    Word* instruction = s.pc;
     s.top = op_not(s.top);
     Word* start = value_back(s.top);
     Word* v = value_resolve(start);
     if (v != nullptr && (*v == HDR_TRUE || *v == HDR_FALSE)) {
         s.top = start;
         // not(condition) false: the condition holds, the true branch follows.
-        s.pc = *v == HDR_FALSE ? instruction + 6 : instruction + instruction[5];
+        s.pc = condition_branch(instruction, *v == HDR_FALSE);
         return Step::next;
     }
-    s.top = error_make_text(start, CONDITION_NOT_SINGLE);
-    s.pc = instruction + 6;
+    s.top = error_make_text(start, message_text(Condition_IsNot_Single));
+    s.pc = condition_true_branch(instruction);
     return Step::check;
 }
 
@@ -228,9 +210,9 @@ Step condition(run_state& s) {
 // skip instruction is the word before it.
 Step replacement(run_state& s) {
     Word* x = s.pc;
-    Word area_words = x[9];
-    Word* area = x - area_words;
-    Word* lead = area - 1;
+    Word area_words = x[REPLACEMENT_AREA];
+    Word* area = replacement_area(x);
+    Word* lead = replacement_lead(x);
     if (instruction_length(*lead) == 0) {
         // First run: a's value replaces a's code, and the skip now jumps
         // straight here.
@@ -239,34 +221,34 @@ Step replacement(run_state& s) {
         Word size = value_size(v);
         if (v == nullptr || size > area_words) {
             s.top = error_make_text(start, VALUE_TOO_LARGE);
-            s.pc = x + x[10];
+            s.pc = replacement_after(x);
             return Step::check;
         }
         std::memmove(area, v, std::size_t(size) * sizeof(Word));
-        *lead = instruction_word(OP_SKIP, area_words);
+        *lead = instruction_word(Code_skip, area_words);
         s.top = start;
     }
     std::uint32_t counter = change_counter(false);
-    if (x[7] != counter) {
-        x[7] = counter;
-        component* owner = load_address<component>(x + 5);
+    if (x[REPLACEMENT_STAMP] != counter) {
+        x[REPLACEMENT_STAMP] = counter;
+        auto* owner = operand_address<component>(x, REPLACEMENT_OWNER);
         component* owner_container = owner != nullptr ? container_of(owner) : nullptr;
         if (owner_container == frame_context(s.frame)) {
-            s.pc = x + 11;
+            s.pc = replacement_right_side(x);
             return Step::next;
         }
     }
-    s.pc = x + x[10];
+    s.pc = replacement_after(x);
     return push_copy(s, area) ? Step::next : Step::check;
 }
 
 // The 18 closing a := b: b's value is on top and stays the result.
 Step replacement_close(run_state& s) {
     Word* close = s.pc;
-    Word* x = close - close[1];
-    Word area_words = x[9];
-    Word* area = x - area_words;
-    s.pc = close + 2;
+    Word* x = replacement_of(close);
+    Word area_words = x[REPLACEMENT_AREA];
+    Word* area = replacement_area(x);
+    s.pc = next_instruction(close);
     Word* v = top_value(s);
     if (v == nullptr) return Step::check;
     // Two pointers above the top: the stored value and b's value.
@@ -294,13 +276,13 @@ Step replacement_close(run_state& s) {
 }
 
 Step parameter(run_state& s) {
-    Word k = s.pc[1];
-    s.pc += 2;
+    Word k = s.pc[PARAMETER_INDEX];
+    s.pc = next_instruction(s.pc);
     if (k >= frame_parameters(s.frame)) {
         s.top = error_make_text(s.top, PARAMETER_MISSING);
         return Step::check;
     }
-    const Word* v = load_address<Word>(s.frame - (2 * k + 2));
+    const Word* v = frame_parameter(s.frame, k);
     if (v == nullptr) {
         if (!stack_fits(s.top, 1)) {
             s.top = stack_full_error(s.top);
@@ -314,40 +296,42 @@ Step parameter(run_state& s) {
 
 Step print(run_state& s) {
     Word* instruction = s.pc;
-    s.pc += 1 + instruction_length(*instruction);
+    s.pc = next_instruction(instruction);
     s.top = value_to_string(s.top, VTS_MULTI_LINE);
     Word* text = value_resolve(value_back(s.top));
     if (text == nullptr || !is_string(text)) return Step::check;
     const char16_t* args[] = {PRINT_FORMAT, string_chars(text)};
     s.top = error_make_at(s.top, 0, args, 2, token_first(instruction), token_end(instruction));
     s.top = value_move_down(s.entry, s.top);
+    // However deep the frame, the run leaves the one value at its entry.
+    ZFET_ASSERT(value_back(s.top) == s.entry);
     return Step::finish;
 }
 
 Step try_begin(run_state& s) {
     if (s.try_mark != s.frame) {
         s.top = error_make_text(s.top, NESTED_TRY);
-        s.pc = find_end(s.pc + 1 + instruction_length(*s.pc));
+        s.pc = find_end(next_instruction(s.pc));
         return end_instruction(s);
     }
     s.try_mark = s.top;
-    s.pc += 1 + instruction_length(*s.pc);
+    s.pc = next_instruction(s.pc);
     return Step::next;
 }
 
 // An alternative succeeded: the ones after it are skipped, up to the 154 of
 // this try.
 Step try_next(run_state& s) {
-    Word* p = alternative_end(s.pc + 1);
-    while (instruction_id(*p) == OP_TRY_NEXT)
-        p = alternative_end(p + 1);
-    s.pc = instruction_id(*p) == OP_TRY_END ? p + 1 : p;
+    Word* p = alternative_end(next_instruction(s.pc));
+    while (instruction_id(*p) == Code_try_next)
+        p = alternative_end(next_instruction(p));
+    s.pc = instruction_id(*p) == Code_try_last ? next_instruction(p) : p;
     s.try_mark = s.frame;
     return Step::next;
 }
 
 Step push_constant_word(run_state& s, Word w) {
-    s.pc += 1 + instruction_length(*s.pc);
+    s.pc = next_instruction(s.pc);
     if (!stack_fits(s.top, 2)) {
         s.top = stack_full_error(s.top);
         return Step::check;
@@ -359,7 +343,7 @@ Step push_constant_word(run_state& s, Word w) {
 }
 
 Step push_computed(run_state& s, std::int64_t operand, Operation op) {
-    s.pc += 1 + instruction_length(*s.pc);
+    s.pc = next_instruction(s.pc);
     s.top = push_integer(s.top, operand);
     if (is_error_header(*value_back(s.top))) return Step::check;
     s.top = op(s.top);
@@ -371,50 +355,51 @@ Step execute(run_state& s) {
     Word id = instruction_id(*instruction);
     Word length = instruction_length(*instruction);
     switch (id) {
-        case OP_END: return end_instruction(s);
-        case OP_COMMA:
+        case Code_end: return end_instruction(s);
+        case CommaSeparator:
             // A bracket of one member (an argument such as f(x)) packs nothing.
-            if (instruction[1] != 1) s.top = tuple_pack(s.top, instruction[1]);
+            if (instruction[COMMA_COUNT] != 1) s.top = tuple_pack(s.top, instruction[COMMA_COUNT]);
             return advance(s);
-        case OP_REPLACE: return replacement(s);
-        case OP_REPLACE_CLOSE: return replacement_close(s);
-        case OP_SKIP: s.pc += 1 + length; return Step::next;
-        case OP_CONDITION: return condition(s);
-        case OP_TRUE: return push_constant_word(s, HDR_TRUE);
-        case OP_FALSE: return push_constant_word(s, HDR_FALSE);
-        case OP_E: return push_computed(s, 1, fn_exp);
-        case OP_PI: return push_computed(s, -1, fn_acos);
-        case OP_I: return push_computed(s, -1, fn_sqrt);
-        case OP_TRY: return try_begin(s);
-        case OP_TRY_NEXT: return try_next(s);
-        case OP_TRY_END: s.try_mark = s.frame; return advance(s);
-        case OP_EVAL: s.top = run_nested(s, fn_eval); return advance(s);
-        case OP_CALL_PATH: s.top = run_nested(s, fn_call); return advance(s);
-        case OP_PRINT: return print(s);
-        case OP_CONSTANT:
-            s.pc += 1 + length;
+        case Replacement: return replacement(s);
+        case Code_replacement_end: return replacement_close(s);
+        case Code_skip: s.pc = next_instruction(instruction); return Step::next;
+        case ConditionAsk: return condition(s);
+        case Const_true: return push_constant_word(s, HDR_TRUE);
+        case Const_false: return push_constant_word(s, HDR_FALSE);
+        case Const_e: return push_computed(s, 1, fn_exp);
+        case Const_pi: return push_computed(s, -1, fn_acos);
+        case Const_i: return push_computed(s, -1, fn_sqrt);
+        case Func_try: return try_begin(s);
+        case Code_try_next: return try_next(s);
+        case Code_try_last: s.try_mark = s.frame; return advance(s);
+        case Func_eval: s.top = run_nested(s, fn_eval); return advance(s);
+        case Func_call: s.top = run_nested(s, fn_call); return advance(s);
+        case Func_print: return print(s);
+        case Token_constant:
+            s.pc = next_instruction(instruction);
             if (!stack_fits(s.top, std::size_t(length) + 1)) {
                 s.top = stack_full_error(s.top);
                 return Step::check;
             }
             {
-                Word* end = value_copy(s.top, instruction + 1);
+                const Word* value = instruction + CONSTANT_VALUE;
+                Word* end = value_copy(s.top, value);
                 // A number, character or string copied whole needs no error check.
-                bool whole = end == s.top + length + 1 && is_plain_value(instruction[1]);
+                bool whole = end == s.top + length + 1 && is_plain_value(*value);
                 s.top = end;
                 return whole ? Step::next : Step::check;
             }
-        case OP_OUTSIDER:
-            s.top = engine_host().outsider_value(s.top, instruction[5]);
+        case Token_outsider:
+            s.top = engine_host().outsider_value(s.top, instruction[OUTSIDER_ID]);
             return advance(s);
-        case OP_LHS:
-            s.pc += 1 + length;
-            push_copy(s, instruction - instruction[1]);
+        case Token_LHS:
+            s.pc = next_instruction(instruction);
+            push_copy(s, lhs_value(instruction));
             return Step::check;
-        case OP_PARAMETER: return parameter(s);
-        case OP_CALL: return call_by_name(s);
-        case OP_MEMBER:
-        case OP_MEMBER_CALL: return call_member(s);
+        case Token_name: return parameter(s);
+        case Token_call: return call_by_name(s);
+        case Token_member:
+        case Code_member_call: return call_member(s);
         default: {
             Operation op = operation_for_id(id);
             if (op != nullptr) s.top = op(s.top);
@@ -428,32 +413,19 @@ Step execute(run_state& s) {
 // check has to look.
 bool may_be_error(const Word* top, const Word* frame) {
     if (top <= frame + FRAME_WORDS) return false;
-    return !is_plain_value(*value_back(const_cast<Word*>(top)));
+    return !is_plain_value(*value_back(top));
 }
 
 // The common return, done completely or not begun (false): a result that is
 // a plain value, from a frame with a caller, with no result cache to fill.
 // end_instruction takes every other one.
 bool end_plain(run_state& r) {
-    Word* frame = r.frame;
-    if (r.top <= frame + FRAME_WORDS) return false;
+    if (!frame_has_value(r)) return false;
     Word* start = value_back(r.top);
     if (!is_plain_value(*start)) return false;
-    Word* instruction = r.pc;
-    if (instruction_length(*instruction) >= 2) {
-        const component* owner = load_address<component>(instruction + 1);
-        if (owner != nullptr && owner->state == ISPARSE && effective_parameters(owner).count == 0)
-            return false;
-    }
-    // The result may be placed over the frame: read it first.
-    Word* ret = load_address<Word>(frame + FRAME_RETURN);
-    if (ret == nullptr) return false;
-    std::int32_t result = frame_distance(frame, FRAME_RESULT);
-    Word* place = result == -1 ? start : frame - result;
-    r.try_mark = frame - frame_distance(frame, FRAME_TRY);
-    r.frame = frame - frame_distance(frame, FRAME_CALLER);
-    r.pc = ret;
-    r.top = value_copy(place, start);
+    if (caches_result(end_owner(r.pc))) return false;
+    if (frame_return(r.frame) == nullptr) return false;
+    return_to_caller(r, start, start);
     return true;
 }
 
@@ -471,73 +443,73 @@ Step run_common(run_state& s) {
         Word* pc = r.pc;
         Word w = *pc;
         Word id = instruction_id(w);
-        Word length = instruction_length(w);
         switch (id) {
-            case OP_PARAMETER: {
-                Word k = pc[1];
+            case Token_name: {
+                Word k = pc[PARAMETER_INDEX];
                 if (k >= frame_parameters(r.frame)) break;
-                const Word* v = load_address<Word>(r.frame - (2 * k + 2));
+                const Word* v = frame_parameter(r.frame, k);
                 if (v == nullptr || *v != HDR_INTEGER || !stack_fits(r.top, 4)) break;
                 // x op c, the most common shape of small arithmetic: with an
                 // integer constant and an operation that has a rule for two
                 // integers, the result is written at once where the two
                 // pushes would have put it (given the room both would check).
-                const Word* c = pc + 2;
-                Word* op = pc + 6;
-                if (c[0] == instruction_word(OP_CONSTANT, 3) && c[1] == HDR_INTEGER &&
-                    has_plain_rule(instruction_id(*op)) && stack_fits(r.top, 8)) {
+                Word* c = next_instruction(pc);
+                if (*c == instruction_word(Token_constant, 3) && c[CONSTANT_VALUE] == HDR_INTEGER) {
+                    Word* op = next_instruction(c);
                     Word op_id = instruction_id(*op);
-                    std::int64_t a = integer_of(v);
-                    std::int64_t b = integer_of(c + 1);
-                    Word* after = op + 1 + instruction_length(*op);
-                    // A comparison that a condition tests next decides the
-                    // branch at once; the condition pops its bool again.
-                    int truth = plain_comparison(op_id, a, b);
-                    if (truth >= 0 && instruction_id(*after) == OP_CONDITION) {
-                        r.token = after;
-                        r.pc = truth != 0 ? after + 6 : after + after[5];
-                        continue;
-                    }
-                    if (Word* done = integer_rule(op_id, a, b, r.top)) {
-                        if (carries_token(op_id, instruction_length(*op))) r.token = op;
-                        r.top = done;
-                        r.pc = after;
-                        continue;
+                    if (has_plain_rule(op_id) && stack_fits(r.top, 8)) {
+                        std::int64_t a = integer_of(v);
+                        std::int64_t b = integer_of(c + CONSTANT_VALUE);
+                        Word* after = next_instruction(op);
+                        // A comparison that a condition tests next decides the
+                        // branch at once; the condition pops its bool again.
+                        int truth = plain_comparison(op_id, a, b);
+                        if (truth >= 0 && instruction_id(*after) == ConditionAsk) {
+                            r.token = after;
+                            r.pc = condition_branch(after, truth != 0);
+                            continue;
+                        }
+                        if (Word* done = integer_rule(op_id, a, b, r.top)) {
+                            if (carries_token(*op)) r.token = op;
+                            r.top = done;
+                            r.pc = after;
+                            continue;
+                        }
                     }
                 }
                 r.top = value_copy(r.top, v);
-                r.pc = pc + 2;
+                r.pc = next_instruction(pc);
                 continue;
             }
-            case OP_CONSTANT:
-                if (length != 3 || pc[1] != HDR_INTEGER || !stack_fits(r.top, 4)) break;
-                r.top = value_copy(r.top, pc + 1);
-                r.pc = pc + 4;
+            case Token_constant:
+                if (instruction_length(w) != 3 || pc[CONSTANT_VALUE] != HDR_INTEGER ||
+                    !stack_fits(r.top, 4))
+                    break;
+                r.top = value_copy(r.top, pc + CONSTANT_VALUE);
+                r.pc = next_instruction(pc);
                 continue;
-            case OP_COMMA:
-                if (pc[1] != 1) break;
-                r.pc = pc + 1 + length;
+            case CommaSeparator:
+                if (pc[COMMA_COUNT] != 1) break;
+                r.pc = next_instruction(pc);
                 if (!may_be_error(r.top, r.frame)) continue;
                 s = r;
                 return Step::check;
-            case OP_SKIP: r.pc = pc + 1 + length; continue;
-            case OP_CONDITION: {
-                if (r.top <= r.frame + FRAME_WORDS) break;
-                Word* start = value_back(r.top);
-                const Word* v = value_resolve(start);
-                if (v == nullptr || (*v != HDR_TRUE && *v != HDR_FALSE && *v != HDR_INTEGER)) break;
+            case Code_skip: r.pc = next_instruction(pc); continue;
+            case ConditionAsk:
+                if (!take_plain_condition(r)) break;
                 r.token = pc;
-                bool holds = *v == HDR_INTEGER ? value_get_integer(v) != 0 : *v == HDR_TRUE;
-                r.top = start;
-                r.pc = holds ? pc + 6 : pc + pc[5];
                 continue;
-            }
-            case OP_CALL:
-            case OP_END: {
-                if (carries_token(id, length)) r.token = pc;
-                if (id == OP_CALL ? call_plain(r) : end_plain(r)) continue;
+            case Token_call:
+            case Code_end: {
+                if (carries_token(w)) r.token = pc;
+                if (id == Token_call && cancel_flag) {
+                    r.top = error_make_text(r.top, CANCELLED);
+                    s = r;
+                    return Step::scan;
+                }
+                if (id == Token_call ? call_plain(r) : end_plain(r)) continue;
                 s = r;
-                Step step = id == OP_CALL ? call_by_name(s) : end_instruction(s);
+                Step step = id == Token_call ? call_by_name(s) : end_instruction(s);
                 if (step != Step::next) return step;
                 r = s;
                 continue;
@@ -545,9 +517,9 @@ Step run_common(run_state& s) {
             default: {
                 Operation op = operation_for_id(id);
                 if (op == nullptr) break;
-                if (carries_token(id, length)) r.token = pc;
+                if (carries_token(w)) r.token = pc;
                 r.top = op(r.top);
-                r.pc = pc + 1 + length;
+                r.pc = next_instruction(pc);
                 if (!may_be_error(r.top, r.frame)) continue;
                 s = r;
                 return Step::check;
@@ -566,10 +538,16 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
     if (first == nullptr) return nullptr;
     const char16_t* text = error != nullptr ? error_text(error) : nullptr;
     if (text == nullptr) text = u"";
-    const char16_t* format = first->ch == u'"' || first->ch == u'\''
-                                 ? u"Error on %s at (%s,%s) in %s:\r\n%s"
-                                 : u"Error on '%s' at (%s,%s) in %s:\r\n%s";
+    const char16_t* format = first->ch == u'"' || first->ch == u'\'' ? WRAP_QUOTED : WRAP;
     return error_wrap_at(out, format, text, first, token_end(instruction));
+}
+
+void request_cancel(bool on) {
+    cancel_flag = on ? 1 : 0;
+}
+
+bool cancel_requested() {
+    return cancel_flag != 0;
 }
 
 Word* interpret(Word* frame, Word* code) {
@@ -588,11 +566,19 @@ Word* interpret(Word* frame, Word* code) {
     s.pc = code;
 
     for (;;) {
+        // Between instructions the running frame lies inside this run, and
+        // the stack top and the try mark are never below it.
+        ZFET_ASSERT(s.frame >= s.entry && s.try_mark >= s.frame && s.top >= s.frame + FRAME_WORDS);
         Step r = run_common(s);
         if (r == Step::next) {
-            Word w = *s.pc;
-            if (carries_token(instruction_id(w), instruction_length(w))) s.token = s.pc;
-            r = execute(s);
+            if (carries_token(*s.pc)) s.token = s.pc;
+            if (cancel_flag) {
+                // Member calls and the other general steps end here.
+                s.top = error_make_text(s.top, CANCELLED);
+                r = Step::scan;
+            } else {
+                r = execute(s);
+            }
         }
         if (r == Step::check) r = top_is_error(s) ? Step::scan : Step::next;
         if (r == Step::scan) r = error_scan(s);

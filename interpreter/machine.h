@@ -7,7 +7,10 @@
 #include <cstdint>
 
 #include "components/component.h"
+#include "support/assert.h"
 #include "support/words.h"
+#include "tables/ids.h"
+#include "values/code.h"
 #include "values/stack.h"
 #include "values/value.h"
 
@@ -30,50 +33,6 @@ constexpr Word FRAME_FLAGS_MASK = 0xFF00u;
 constexpr Word FRAME_PARAMS_MASK = 0xFFu;
 // The depth at which the user is asked whether the recursion may go on.
 constexpr Word RECURSION_QUESTION_DEPTH = 10000;
-
-// Instruction IDs the interpreter executes itself.
-enum : Word {
-    OP_END = 0,
-    OP_COMMA = 11,
-    OP_REPLACE = 13,
-    OP_CONDITION = 14,
-    OP_REPLACE_CLOSE = 18,
-    OP_SKIP = 19,
-    OP_TRUE = 80,
-    OP_FALSE = 81,
-    OP_E = 82,
-    OP_PI = 83,
-    OP_I = 84,
-    OP_TRY = 152,
-    OP_TRY_NEXT = 153,
-    OP_TRY_END = 154,
-    OP_EVAL = 170,
-    OP_CALL_PATH = 171,
-    OP_PRINT = 172,
-    OP_CONSTANT = 180,
-    OP_OUTSIDER = 182,
-    OP_LHS = 183,
-    OP_PARAMETER = 184,
-    OP_CALL = 185,
-    OP_MEMBER = 186,
-    OP_MEMBER_CALL = 187,
-};
-
-constexpr Word instruction_id(Word w) {
-    return (w >> 16) & 0xFFFu;
-}
-constexpr Word instruction_length(Word w) {
-    return w & 0xFFFFu;
-}
-
-// The token range of an instruction that carries one: the first and the end
-// lchar, stored in operand words 1 to 4 as (high, low) pairs.
-inline lchar* token_first(const Word* instruction) {
-    return load_address<lchar>(instruction + 1);
-}
-inline lchar* token_end(const Word* instruction) {
-    return load_address<lchar>(instruction + 3);
-}
 
 // What the main loop does after an instruction.
 enum class Step {
@@ -110,8 +69,106 @@ inline Word frame_depth(const Word* frame) {
 inline Word frame_parameters(const Word* frame) {
     return frame[FRAME_HEADER] & FRAME_PARAMS_MASK;
 }
+inline Word* frame_return(const Word* frame) {
+    return load_address<Word>(frame + FRAME_RETURN);
+}
 inline std::int32_t frame_distance(const Word* frame, int word) {
     return static_cast<std::int32_t>(frame[word]);
+}
+// The address of parameter k of the frame (null when it designates nothing).
+inline const Word* frame_parameter(const Word* frame, Word k) {
+    return load_address<Word>(frame - (2 * k + 2));
+}
+inline void set_frame_parameter(Word* frame, Word k, const Word* part) {
+    store_address(frame - (2 * k + 2), part);
+}
+// True when the running frame holds a value above its 8 words.
+inline bool frame_has_value(const run_state& s) {
+    return s.top > s.frame + FRAME_WORDS;
+}
+
+// The rules that both the common-instruction loop and the general steps
+// follow; each is written once, here.
+
+// The branch truth of a condition value that decides without `not`: a bool,
+// or a plain integer (it holds when it is not 0). -1 for every other value
+// (and for none), which the condition's general step decides by `not`.
+inline int plain_truth(const Word* v) {
+    if (v == nullptr) return -1;
+    if (*v == HDR_TRUE) return 1;
+    if (*v == HDR_FALSE) return 0;
+    if (*v == HDR_INTEGER) return value_get_integer(v) != 0;
+    return -1;
+}
+
+// The condition instruction at s.pc on a value that plain_truth decides:
+// the value is popped and the code goes on in the branch. False, with
+// nothing changed, when the top value needs the general step.
+inline bool take_plain_condition(run_state& s) {
+    if (!frame_has_value(s)) return false;
+    Word* start = value_back(s.top);
+    int truth = plain_truth(value_resolve(start));
+    if (truth < 0) return false;
+    s.top = start;
+    s.pc = condition_branch(s.pc, truth != 0);
+    return true;
+}
+
+// The depth of a call from the running frame, kept in 16 bits.
+inline Word call_depth(const run_state& s) {
+    return (frame_depth(s.frame) + 1) & 0xFFFFu;
+}
+
+// The code block of a component that a call can run: compiled, and no
+// compile error (which the general call gives as the result). Null otherwise.
+inline Word* runnable_code(const component* c) {
+    Word* code = effective_code(c);
+    if (code == nullptr || code == COMPILING || is_error_header(*code)) return nullptr;
+    return code;
+}
+
+// The frame push of a call: writes the frame at `frame` for a call from the
+// running component of s (its frame and try mark) that returns to `ret`, in
+// context x, with `names` parameter pointers below it and the result placed
+// `result` words back from it; then the code position moves into the code
+// block and the new frame, with no try active, becomes the running one.
+inline void push_frame(run_state& s, Word* frame, Word depth, Word names, std::int32_t result,
+                       Word* ret, component* x, Word* code) {
+    frame[FRAME_HEADER] = (depth << FRAME_DEPTH_SHIFT) |
+                          (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) | (names & FRAME_PARAMS_MASK);
+    frame[FRAME_RESULT] = static_cast<Word>(result);
+    frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
+    frame[FRAME_TRY] = static_cast<Word>(frame - s.try_mark);
+    store_address(frame + FRAME_RETURN, ret);
+    store_address(frame + FRAME_CONTEXT, x);
+    s.pc = is_tuple_header(*code) ? code_start(code) : code;
+    s.frame = frame;
+    s.try_mark = frame;
+    s.top = frame + FRAME_WORDS;
+}
+
+// Whether the end instruction fills its owner's result cache: the owner is
+// committed and takes no parameters.
+inline bool caches_result(const component* owner) {
+    return owner != nullptr && owner->state == ISPARSE && effective_parameters(owner).count == 0;
+}
+
+// The return from a frame that has a caller: the value v (what the top value
+// designates, starting at `start`) goes to the frame's result place, and the
+// caller's code position, frame and try mark come back.
+inline void return_to_caller(run_state& s, Word* start, const Word* v) {
+    Word* frame = s.frame;
+    // The result may be placed over the frame: read it first.
+    Word* ret = frame_return(frame);
+    std::int32_t result = frame_distance(frame, FRAME_RESULT);
+    Word* place = result == -1 ? start : frame - result;
+    s.try_mark = frame - frame_distance(frame, FRAME_TRY);
+    s.frame = frame - frame_distance(frame, FRAME_CALLER);
+    s.pc = ret;
+    s.top = value_copy_or_null(place, v);
+    // The caller's frame lies below the one left, its try mark not below
+    // its frame, and the result ends the caller's stack.
+    ZFET_ASSERT(s.frame < frame && s.try_mark >= s.frame && value_back(s.top) == place);
 }
 
 } // namespace zfet

@@ -57,7 +57,7 @@ Word* toflt_rule(Word* out, Word*, const Word* v) {
         case NumKind::integer: return push_float(out, real_of(n));
         case NumKind::real:
         case NumKind::complex: return push_float(out, n.re);
-        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+        default: return result_error(out, Operand_Not_Supported);
     }
 }
 

@@ -49,7 +49,7 @@ Word* neg_rule(Word* out, Word*, const Word* v) {
         case NumKind::integer: return push_integer(out, wrap(0 - std::uint64_t(n.i)));
         case NumKind::real: return push_float(out, -n.re);
         case NumKind::complex: return push_complex(out, -n.re, -n.im);
-        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+        default: return result_error(out, Operand_Not_Supported);
     }
 }
 
@@ -62,7 +62,7 @@ bool is_wchar(const Word* v) {
 Word* add_rule(Word* out, Word*, const Word* left, const Word* right) {
     Number a = read_number(left);
     Number b = read_number(right);
-    if (!is_numeric(a) || !is_numeric(b)) return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    if (!is_numeric(a) || !is_numeric(b)) return result_error(out, Operand_Not_Supported);
     if (a.kind == NumKind::integer && b.kind == NumKind::integer) {
         if (is_wchar(left))
             return push_wchar(out, Word(std::uint64_t(a.i) + std::uint64_t(b.i)) & 0xFFFFu);
@@ -78,7 +78,7 @@ Word* add_rule(Word* out, Word*, const Word* left, const Word* right) {
 Word* sub_rule(Word* out, Word*, const Word* left, const Word* right) {
     Number a = read_number(left);
     Number b = read_number(right);
-    if (!is_numeric(a) || !is_numeric(b)) return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    if (!is_numeric(a) || !is_numeric(b)) return result_error(out, Operand_Not_Supported);
     if (a.kind == NumKind::integer && b.kind == NumKind::integer) {
         if (is_wchar(left))
             return push_wchar(out, Word(std::uint64_t(a.i) - std::uint64_t(b.i)) & 0xFFFFu);
@@ -94,7 +94,7 @@ Word* sub_rule(Word* out, Word*, const Word* left, const Word* right) {
 Word* mul_rule(Word* out, Word*, const Word* left, const Word* right) {
     Number a = read_number(left);
     Number b = read_number(right);
-    if (!is_numeric(a) || !is_numeric(b)) return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    if (!is_numeric(a) || !is_numeric(b)) return result_error(out, Operand_Not_Supported);
     if (a.kind == NumKind::integer && b.kind == NumKind::integer)
         return push_integer(out, wrap(std::uint64_t(a.i) * std::uint64_t(b.i)));
     if (is_real(a) && is_real(b)) return push_float(out, real_of(a) * real_of(b));
@@ -106,7 +106,7 @@ Word* mul_rule(Word* out, Word*, const Word* left, const Word* right) {
 Word* div_rule(Word* out, Word*, const Word* left, const Word* right) {
     Number a = read_number(left);
     Number b = read_number(right);
-    if (!is_numeric(a) || !is_numeric(b)) return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    if (!is_numeric(a) || !is_numeric(b)) return result_error(out, Operand_Not_Supported);
     if (is_real(a) && is_real(b)) return push_float(out, real_of(a) / real_of(b));
     if (is_real(b)) return push_complex(out, a.re / real_of(b), a.im / real_of(b));
     return push_complex(out, divide_extended(complex_of(a), complex_of(b)));
@@ -114,10 +114,10 @@ Word* div_rule(Word* out, Word*, const Word* left, const Word* right) {
 
 Word* mod_rule(Word* out, Word*, const Word* left, const Word* right) {
     if (value_type_class(left) != TC_INTEGER || value_type_class(right) != TC_INTEGER)
-        return result_error(out, MSG_ONLY_ON_INTEGER);
+        return result_error(out, Only_On_Integer_Number);
     std::int64_t a = value_get_integer(left);
     std::int64_t b = value_get_integer(right);
-    if (b == 0) return result_error(out, MSG_DIVISION_BY_ZERO);
+    if (b == 0) return result_error(out, Division_By_Zero);
     // INT64_MIN % -1 overflows in C++; every remainder by -1 is 0.
     return push_integer(out, b == -1 ? 0 : a % b);
 }
@@ -177,7 +177,7 @@ Word* real_power(Word* out, double b, double e) {
 Word* pow_rule(Word* out, Word*, const Word* left, const Word* right) {
     Number b = read_number(left);
     Number e = read_number(right);
-    if (!is_numeric(b) || !is_numeric(e)) return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    if (!is_numeric(b) || !is_numeric(e)) return result_error(out, Operand_Not_Supported);
     if (b.kind != NumKind::complex && e.kind == NumKind::integer) {
         if (b.kind == NumKind::integer) return integer_power(out, b.i, e.i);
         return float_integer_power(out, b.re, e.i);
@@ -244,7 +244,7 @@ Word* op_div2(Word* top) {
 Word* op_div1(Word* top) {
     Binary b = fetch_binary(top);
     if (Word* done = binary_error_rule(top, b)) return done;
-    if (is_tuple_header(*b.right)) return result_error(b.start, MSG_RIGHT_IS_NOT_SINGLE);
+    if (is_tuple_header(*b.right)) return result_error(b.start, Right_IsNot_Single);
     return op_div2(top);
 }
 
@@ -263,8 +263,8 @@ Word* op_pow2(Word* top) {
 Word* op_pow1(Word* top) {
     Binary b = fetch_binary(top);
     if (Word* done = binary_error_rule(top, b)) return done;
-    if (is_tuple_header(*b.left)) return result_error(b.start, MSG_LEFT_IS_NOT_SINGLE);
-    if (is_tuple_header(*b.right)) return result_error(b.start, MSG_RIGHT_IS_NOT_SINGLE);
+    if (is_tuple_header(*b.left)) return result_error(b.start, Left_IsNot_Single);
+    if (is_tuple_header(*b.right)) return result_error(b.start, Right_IsNot_Single);
     return op_pow2(top);
 }
 

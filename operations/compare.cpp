@@ -58,7 +58,7 @@ Word* less_rule(Word* out, Word*, const Word* left, const Word* right) {
     if (both_strings(left, right)) return push_bool(out, compare_strings(left, right) < 0);
     Number a = read_number(left);
     Number b = read_number(right);
-    if (!is_real(a) || !is_real(b)) return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    if (!is_real(a) || !is_real(b)) return result_error(out, Operand_Not_Supported);
     if (a.kind == NumKind::integer && b.kind == NumKind::integer) return push_bool(out, a.i < b.i);
     return push_bool(out, real_of(a) < real_of(b));
 }
@@ -107,7 +107,7 @@ enum class Bits { bit_or, bit_xor, bit_and, shift_right, shift_left };
 
 template <Bits op> Word* bits_rule(Word* out, Word*, const Word* left, const Word* right) {
     if (value_type_class(left) != TC_INTEGER || value_type_class(right) != TC_INTEGER)
-        return result_error(out, MSG_ONLY_ON_INTEGER);
+        return result_error(out, Only_On_Integer_Number);
     auto a = static_cast<std::uint64_t>(value_get_integer(left));
     auto b = static_cast<std::uint64_t>(value_get_integer(right));
     unsigned shift = Word(b) & 63u; // the count is taken modulo 64 from the low word
@@ -123,7 +123,7 @@ template <Bits op> Word* bits_rule(Word* out, Word*, const Word* left, const Wor
 }
 
 Word* bit_not_rule(Word* out, Word*, const Word* v) {
-    if (value_type_class(v) != TC_INTEGER) return result_error(out, MSG_ONLY_ON_INTEGER);
+    if (value_type_class(v) != TC_INTEGER) return result_error(out, Only_On_Integer_Number);
     return push_integer(out, ~value_get_integer(v));
 }
 

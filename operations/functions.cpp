@@ -31,14 +31,14 @@ Word* floor_rule(Word* out, Word*, const Word* v) {
     Number n = read_number(v);
     if (n.kind == NumKind::integer) return push_integer(out, n.i);
     if (n.kind == NumKind::real) return push_integer(out, floor_value(n.re));
-    return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    return result_error(out, Operand_Not_Supported);
 }
 
 Word* ceil_rule(Word* out, Word*, const Word* v) {
     Number n = read_number(v);
     if (n.kind == NumKind::integer) return push_integer(out, n.i);
     if (n.kind == NumKind::real) return push_integer(out, truncate_to_integer(std::ceil(n.re)));
-    return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    return result_error(out, Operand_Not_Supported);
 }
 
 // floor of sqrt: a negative or NaN argument has a complex root, which floor
@@ -46,16 +46,16 @@ Word* ceil_rule(Word* out, Word*, const Word* v) {
 Word* isqrt_rule(Word* out, Word*, const Word* v) {
     Number n = read_number(v);
     if (n.kind != NumKind::integer && n.kind != NumKind::real)
-        return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+        return result_error(out, Operand_Not_Supported);
     double x = real_of(n);
-    if (!(x >= 0)) return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    if (!(x >= 0)) return result_error(out, Operand_Not_Supported);
     return push_integer(out, floor_value(std::sqrt(x)));
 }
 
 Word* factorial_rule(Word* out, Word*, const Word* v) {
     Number n = read_number(v);
     if (n.kind == NumKind::integer) {
-        if (n.i < 0) return result_error(out, MSG_OUT_OF_DOMAIN);
+        if (n.i < 0) return result_error(out, Argument_OutOf_Domain);
         // 66! holds 2^64, so every larger product is 0 modulo 2^64.
         if (n.i >= 66) return push_integer(out, 0);
         std::uint64_t p = 1;
@@ -64,10 +64,10 @@ Word* factorial_rule(Word* out, Word*, const Word* v) {
         return push_integer(out, static_cast<std::int64_t>(p));
     }
     if (n.kind == NumKind::real) {
-        if (n.re <= -1) return result_error(out, MSG_OUT_OF_DOMAIN);
+        if (n.re <= -1) return result_error(out, Argument_OutOf_Domain);
         return push_float(out, std::tgamma(n.re + 1));
     }
-    return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    return result_error(out, Operand_Not_Supported);
 }
 
 // --- roots, exponential, logarithm, trigonometry ---------------------------------
@@ -109,16 +109,16 @@ Word* real_case(Fn f, Word* out, double x) {
         case Fn::cbrt: return push_float(out, std::pow(x, ONE_THIRD));
         case Fn::exp: return push_float(out, std::exp(x));
         case Fn::log:
-            if (!(x > 0)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            if (!(x > 0)) return result_error(out, Argument_OutOf_Domain);
             return push_float(out, std::log(x));
         case Fn::cos: return push_float(out, std::cos(x));
         case Fn::sin: return push_float(out, std::sin(x));
         case Fn::tan: return push_float(out, std::tan(x));
         case Fn::acos:
-            if (!in_unit_interval(x)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            if (!in_unit_interval(x)) return result_error(out, Argument_OutOf_Domain);
             return push_float(out, std::acos(x));
         case Fn::asin:
-            if (!in_unit_interval(x)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            if (!in_unit_interval(x)) return result_error(out, Argument_OutOf_Domain);
             return push_float(out, std::asin(x));
         case Fn::atan: return push_float(out, std::atan(x));
         case Fn::cosh: return push_float(out, std::cosh(x));
@@ -128,7 +128,7 @@ Word* real_case(Fn f, Word* out, double x) {
         case Fn::asinh: return push_float(out, std::asinh(x));
         case Fn::atanh: return push_float(out, std::atanh(x));
     }
-    return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    return result_error(out, Operand_Not_Supported);
 }
 
 Word* complex_case(Fn f, Word* out, const Complex& z) {
@@ -137,17 +137,17 @@ Word* complex_case(Fn f, Word* out, const Complex& z) {
         case Fn::cbrt: return push_complex(out, complex_power(z, {ONE_THIRD, 0.0}));
         case Fn::exp: return push_complex(out, std::exp(z));
         case Fn::log:
-            if (!(std::abs(z) > 0)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            if (!(std::abs(z) > 0)) return result_error(out, Argument_OutOf_Domain);
             return push_complex(out, std::log(z));
         case Fn::cos: return push_complex(out, std::cos(z));
         case Fn::sin: return push_complex(out, std::sin(z));
         case Fn::tan: return push_complex(out, std::tan(z));
         // Only the closed unit disc, although the functions exist beyond it.
         case Fn::acos:
-            if (!(std::abs(z) <= 1)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            if (!(std::abs(z) <= 1)) return result_error(out, Argument_OutOf_Domain);
             return push_complex(out, std::acos(z));
         case Fn::asin:
-            if (!(std::abs(z) <= 1)) return result_error(out, MSG_OUT_OF_DOMAIN);
+            if (!(std::abs(z) <= 1)) return result_error(out, Argument_OutOf_Domain);
             return push_complex(out, std::asin(z));
         case Fn::atan: return push_complex(out, std::atan(z));
         case Fn::cosh: return push_complex(out, std::cosh(z));
@@ -157,7 +157,7 @@ Word* complex_case(Fn f, Word* out, const Complex& z) {
         case Fn::asinh: return push_complex(out, std::asinh(z));
         case Fn::atanh: return push_complex(out, std::atanh(z));
     }
-    return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    return result_error(out, Operand_Not_Supported);
 }
 
 template <Fn f> Word* elementary_rule(Word* out, Word*, const Word* v) {
@@ -166,7 +166,7 @@ template <Fn f> Word* elementary_rule(Word* out, Word*, const Word* v) {
         case NumKind::integer:
         case NumKind::real: return real_case(f, out, real_of(n));
         case NumKind::complex: return complex_case(f, out, {n.re, n.im});
-        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+        default: return result_error(out, Operand_Not_Supported);
     }
 }
 
@@ -179,7 +179,7 @@ Word* cabs_rule(Word* out, Word*, const Word* v) {
             return push_integer(out, n.i < 0 ? std::int64_t(0 - std::uint64_t(n.i)) : n.i);
         case NumKind::real: return push_float(out, std::fabs(n.re));
         case NumKind::complex: return push_float(out, std::hypot(n.re, n.im));
-        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+        default: return result_error(out, Operand_Not_Supported);
     }
 }
 
@@ -191,7 +191,7 @@ Word* carg_rule(Word* out, Word*, const Word* v) {
             return push_integer(out, 0);
         case NumKind::real: return push_float(out, n.re < 0 ? std::numbers::pi : 0.0);
         case NumKind::complex: return push_float(out, std::atan2(n.im, n.re));
-        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+        default: return result_error(out, Operand_Not_Supported);
     }
 }
 
@@ -201,7 +201,7 @@ Word* real_rule(Word* out, Word*, const Word* v) {
         case NumKind::integer: return push_integer(out, n.i);
         case NumKind::real:
         case NumKind::complex: return push_float(out, n.re);
-        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+        default: return result_error(out, Operand_Not_Supported);
     }
 }
 
@@ -211,7 +211,7 @@ Word* imag_rule(Word* out, Word*, const Word* v) {
         case NumKind::integer: return push_integer(out, 0);
         case NumKind::real: return push_float(out, 0.0);
         case NumKind::complex: return push_float(out, n.im);
-        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+        default: return result_error(out, Operand_Not_Supported);
     }
 }
 
@@ -221,7 +221,7 @@ Word* conj_rule(Word* out, Word*, const Word* v) {
         case NumKind::integer:
         case NumKind::real: return push_float(out, real_of(n));
         case NumKind::complex: return push_complex(out, n.re, -n.im);
-        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+        default: return result_error(out, Operand_Not_Supported);
     }
 }
 
@@ -236,7 +236,7 @@ Word* proj_rule(Word* out, Word*, const Word* v) {
             if (std::isinf(n.re) || std::isinf(n.im))
                 return push_complex(out, INFINITY, std::copysign(0.0, n.im));
             return push_complex(out, n.re, n.im);
-        default: return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+        default: return result_error(out, Operand_Not_Supported);
     }
 }
 
@@ -257,7 +257,7 @@ TwoIntegers two_integers(Word* top) {
     Word* a = value_resolve(slot);
     Word* b = value_resolve(value_next(slot));
     if (value_type_class(a) != TC_INTEGER || value_type_class(b) != TC_INTEGER)
-        return {result_error(u.start, MSG_ONLY_ON_INTEGER), 0, 0};
+        return {result_error(u.start, Only_On_Integer_Number), 0, 0};
     return {nullptr, value_get_integer(a), value_get_integer(b)};
 }
 
@@ -352,7 +352,7 @@ Word* fn_gcd(Word* top) {
     TwoIntegers args = two_integers(top);
     if (args.done != nullptr) return args.done;
     Word* out = value_back(top);
-    if (args.second == 0) return result_error(out, MSG_DIVISION_BY_ZERO);
+    if (args.second == 0) return result_error(out, Division_By_Zero);
     // Euclid with truncating remainders, so the sign follows the operands.
     std::int64_t u = args.second;
     std::int64_t v = args.first;
@@ -370,7 +370,7 @@ Word* fn_ilog(Word* top) {
     Word* out = value_back(top);
     auto base = static_cast<double>(args.first);
     auto x = static_cast<double>(args.second);
-    if (!(x > 0) || !(base > 0)) return result_error(out, MSG_OUT_OF_DOMAIN);
+    if (!(x > 0) || !(base > 0)) return result_error(out, Argument_OutOf_Domain);
     return push_integer(out, floor_value(std::log(x) / std::log(base)));
 }
 

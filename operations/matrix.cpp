@@ -17,19 +17,19 @@ namespace zfet {
 namespace {
 
 Word* not_matrix(Word* out, Word message_id) {
-    const char16_t* args[] = {message_text(message_id), id_name(51)};
+    const char16_t* args[] = {message_text(message_id), id_name(Oper_mul2)};
     return error_make(out, message_id, args, 2);
 }
 
 Word* invalid_product(Word* out, const Shape& left, const Shape& right) {
     char16_t digits[4][12];
     const std::int64_t dims[4] = {left.rows, left.columns, right.rows, right.columns};
-    const char16_t* args[5] = {message_text(72)};
+    const char16_t* args[5] = {message_text(MatrixMult_IsInvalid)};
     for (int d = 0; d < 4; ++d) {
         *integer_to_text(digits[d], std::uint32_t(dims[d])) = 0;
         args[d + 1] = digits[d];
     }
-    return error_make(out, 72, args, 5);
+    return error_make(out, MatrixMult_IsInvalid, args, 5);
 }
 
 // The element references of a matrix, row by row: the members of each row
@@ -127,8 +127,8 @@ Word* op_mul1(Word* top) {
     if (!is_tuple_header(*o.left) || !is_tuple_header(*o.right)) return op_mul2(top);
     Shape ls = value_shape(o.left);
     Shape rs = value_shape(o.right);
-    if (ls.columns == 0) return not_matrix(o.start, 70);
-    if (rs.columns == 0) return not_matrix(o.start, 71);
+    if (ls.columns == 0) return not_matrix(o.start, Left_IsNot_Matrix);
+    if (rs.columns == 0) return not_matrix(o.start, Right_IsNot_Matrix);
     if (ls.rows == 3 && ls.columns == 1 && rs.rows == 3 && rs.columns == 1)
         return cross_product(o.start, top, o.left, o.right);
     if (ls.columns == rs.rows) return matrix_product(o.start, top, o.left, ls, o.right, rs);

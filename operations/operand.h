@@ -8,18 +8,10 @@
 #include <complex>
 #include <cstdint>
 
+#include "tables/ids.h"
 #include "values/value.h"
 
 namespace zfet {
-
-// Message IDs the operations raise.
-constexpr Word MSG_OPERANDS_DO_NOT_MATCH = 51;
-constexpr Word MSG_LEFT_IS_NOT_SINGLE = 74;
-constexpr Word MSG_RIGHT_IS_NOT_SINGLE = 75;
-constexpr Word MSG_DIVISION_BY_ZERO = 90;
-constexpr Word MSG_OPERAND_NOT_SUPPORTED = 91;
-constexpr Word MSG_ONLY_ON_INTEGER = 92;
-constexpr Word MSG_OUT_OF_DOMAIN = 93;
 
 // An absent value (an absolute pointer to nothing) counts as the null word.
 inline bool is_error_value(const Word* v) {
@@ -77,25 +69,6 @@ inline Word plain_pair(Word* top, PlainPair& p) {
     }
     return plain_pair_general(top, p);
 }
-
-// Operation IDs with a rule for two plain numbers in plain_binary.
-enum : Word {
-    Oper_mod = 23,
-    Assignment = 30,
-    EqualTo = 31,
-    NotEqual = 34,
-    LessThan = 35,
-    GreaterThan = 36,
-    LessOrEqual = 37,
-    GreaterOrEqual = 38,
-    Oper_add = 42,
-    Oper_sub = 43,
-    Oper_implicit_mul = 49,
-    Oper_mul1 = 50,
-    Oper_mul2 = 51,
-    Oper_div1 = 52,
-    Oper_div2 = 54,
-};
 
 inline std::int64_t integer_of(const Word* v) {
     return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);

@@ -97,9 +97,9 @@ Word* sequence_member(const Sequence& s, Word* at, std::int64_t j) {
 Word* fn_vector(Word* top) {
     Sequence s;
     if (Word* done = sequence_start(top, s)) return done;
-    if (value_type_class(s.third) != TC_INTEGER) return result_error(s.out, 57);
+    if (value_type_class(s.third) != TC_INTEGER) return result_error(s.out, Vector_Length_Invalid);
     std::int64_t n = std::int32_t(Word(value_get_integer(s.third)));
-    if (n <= 0) return result_error(s.out, 57);
+    if (n <= 0) return result_error(s.out, Vector_Length_Invalid);
     if (n > LENGTH_QUESTION_ABOVE && !length_approved()) return length_refused(s.out);
     Word* end = s.free;
     for (std::int64_t j = 0; j < n; ++j) {

@@ -73,7 +73,7 @@ Word* op_transpose(Word* top) {
     if (is_error_value(x.value)) return top;
     if (!is_tuple_header(*x.value)) return value_copy(x.start, x.value);
     Shape shape = value_shape(x.value);
-    if (shape.columns == 0) return result_error(x.start, 52);
+    if (shape.columns == 0) return result_error(x.start, Operand_IsNot_Matrix);
     auto m = std::uint64_t(shape.rows);
     auto k = std::uint64_t(shape.columns);
 

@@ -34,7 +34,7 @@ bool read_options(Word* options, Word& flags) {
 }
 
 Word* strlen_rule(Word* out, Word*, const Word* v) {
-    if (!is_string(v)) return result_error(out, MSG_OPERAND_NOT_SUPPORTED);
+    if (!is_string(v)) return result_error(out, Operand_Not_Supported);
     return push_integer(out, string_length(v));
 }
 

@@ -73,6 +73,21 @@ else
   echo "python3 is not installed: timing zfet alone."
 fi
 
+# The session replies above (BM_Session...) with 1000 definitions: zfet
+# compiles and runs its whole container text for every input; python3 beside
+# it doing the same with the same definitions as Python functions.
+if [ $have_python = 1 ]; then
+  echo
+  "$python" - <<'PY'
+import timeit
+text = "".join(f"def f{i}(x): return x * {i} + 1\n" for i in range(1000))
+text += "r = f999(3) + f500(2)\n"
+n = 100
+t = timeit.timeit(lambda: exec(compile(text, "session", "exec"), {}), number=n)
+print(f"python3, the 1000 definitions and the expression compiled and run: {t / n * 1000:.2f} ms")
+PY
+fi
+
 # Mean wall time of a command in milliseconds over a few runs.
 time_ms() {
   local runs=5 start end

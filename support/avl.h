@@ -89,4 +89,40 @@ inline void* pointer_set_value(const void* element) {
     return element != nullptr ? *static_cast<void* const*>(element) : nullptr;
 }
 
+// Typed in-order ranges, for range-for loops that must not remove the
+// element they stand on:
+//   for (component* inner : elements_of<component>(c->inners))   the records
+//   for (component* d : pointers_of<component>(c->depOnMe))       a pointer set
+template <typename T, bool Pointers> class avl_range {
+  public:
+    class iterator {
+      public:
+        explicit iterator(void* element) : element_(element) {}
+        T* operator*() const {
+            return static_cast<T*>(Pointers ? pointer_set_value(element_) : element_);
+        }
+        iterator& operator++() {
+            element_ = avl_next(element_);
+            return *this;
+        }
+        bool operator!=(const iterator& other) const { return element_ != other.element_; }
+
+      private:
+        void* element_;
+    };
+    explicit avl_range(const avl_tree& tree) : tree_(&tree) {}
+    iterator begin() const { return iterator(avl_first(tree_)); }
+    iterator end() const { return iterator(nullptr); }
+
+  private:
+    const avl_tree* tree_;
+};
+
+template <typename T> avl_range<T, false> elements_of(const avl_tree& tree) {
+    return avl_range<T, false>(tree);
+}
+template <typename T> avl_range<T, true> pointers_of(const avl_tree& tree) {
+    return avl_range<T, true>(tree);
+}
+
 } // namespace zfet

@@ -1,3 +1,4 @@
+// The bound on host recursion: how much of the thread's stack is left.
 #include "support/host_stack.h"
 
 #include <pthread.h>

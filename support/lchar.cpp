@@ -41,7 +41,7 @@ lchar* new_lchar() {
 // A range ends at its end lchar, at a zero character or where the links stop;
 // every walk below obeys the same rule, so malformed views stay harmless.
 inline bool inside(const lchar* c, const lchar* end) {
-    return c != nullptr && c != end && c->ch != 0;
+    return !at_end(c, end);
 }
 
 // The unit source of the comparison walk: lchar ranges, wide and narrow texts.
@@ -271,7 +271,7 @@ int lchar_compare(const lchar* a_start, const lchar* a_end, const lchar* b_start
 bool lchar_is_blank(const lchar* start, const lchar* end, char16_t stop) {
     for (const lchar* c = start; inside(c, end); c = c->next) {
         if (stop != 0 && c->ch == stop) return true;
-        if (c->ch != u'\t' && c->ch != u'\n' && c->ch != u'\r' && c->ch != u' ') return false;
+        if (!is_space(c->ch)) return false;
     }
     return true;
 }

@@ -16,6 +16,12 @@ struct lchar {
     lchar* next;
 };
 
+// Whether c lies past the characters of a range that ends at `end` (null:
+// at the lchar whose ch is 0): no character, the end itself, or a terminator.
+inline bool at_end(const lchar* c, const lchar* end) {
+    return c == nullptr || c == end || c->ch == 0;
+}
+
 // The characters from start up to, not including, end; when end is null, up
 // to the lchar whose ch is 0. A range with an end is a view into a chain that
 // someone else owns; a range without an end is a chain its holder owns.

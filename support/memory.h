@@ -3,6 +3,8 @@
 // diagnostics only; nothing records or checks them.
 #pragma once
 
+#include <cstddef>
+
 #include "support/words.h"
 
 namespace zfet {
@@ -25,6 +27,28 @@ Word* words_resize(Word* block, std::size_t count);
 void mem_fail_at(long long n, bool every_later = false);
 bool mem_failure_pending();
 long long mem_live_blocks();
+// The owner of one block of count T (uninitialised), freed with its tag when
+// the owner goes out of scope, on every path; null when memory ran out (or
+// for a count of 0). A block made elsewhere can be handed over to it.
+template <typename T> class owned_block {
+  public:
+    owned_block(std::size_t count, const char* tag)
+        : block_(
+              static_cast<T*>(mem_resize(nullptr, static_cast<long long>(count * sizeof(T)), tag))),
+          tag_(tag) {}
+    owned_block(T* adopted, const char* tag) : block_(adopted), tag_(tag) {}
+    ~owned_block() { mem_resize(block_, 0, tag_); }
+    owned_block(const owned_block&) = delete;
+    owned_block& operator=(const owned_block&) = delete;
+
+    T* get() const { return block_; }
+    T& operator[](std::size_t i) const { return block_[i]; }
+    explicit operator bool() const { return block_ != nullptr; }
+
+  private:
+    T* block_;
+    const char* tag_;
+};
 
 // At engine shutdown: frees the source names, the shared text buffers and the
 // scratch lchar string, so that later use starts afresh.

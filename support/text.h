@@ -7,6 +7,15 @@
 
 namespace zfet {
 
+// The whitespace of the language: tab, line feed, carriage return and space
+// (codes 11 and 12 are not whitespace).
+constexpr bool is_space(char16_t c) {
+    return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
+}
+constexpr bool is_digit(char16_t c) {
+    return c >= u'0' && c <= u'9';
+}
+
 // Length in units of a zero-terminated wide text (0 for null).
 std::size_t wide_length(const char16_t* text);
 

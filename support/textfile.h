@@ -1,6 +1,7 @@
-// Text files: reading a whole file into a string value on the evaluation
-// stack with its encoding detected, and writing a string value back in the
-// encoding of the last file read. Also the UTF-8 writer of console text.
+// Text files below the value format: the encoding of the last file read and
+// its detection, the base directory of relative paths, the save that replaces
+// a file as a whole, and the UTF-8 writer of console text. Reading a file
+// into a string value and saving one are in values/file_text.h.
 #pragma once
 
 #include <sys/stat.h>
@@ -30,24 +31,18 @@ void set_base_directory(const char16_t* directory);
 // \, / or |.
 const char16_t* full_path(const char16_t* path);
 
-// Reads the file at full_path(path) into a string value at top; returns the
-// new top (or the position after an error value). A file whose text would not
-// fit into the free part of the stack is refused before it is read.
-Word* load_text_file(const char16_t* path, Word* top);
-// Saves the string value on top of the stack to full_path(path); the string
-// is replaced by a true bool, or by an error value. Returns the new top.
-Word* save_text_file(const char16_t* path, Word* top);
+// The encoding of a file's first bytes and the length of its byte-order
+// mark, by the encoding table (UTF-8 when nothing else fits).
+struct DetectedEncoding {
+    int encoding;
+    std::size_t skip;
+};
+DetectedEncoding detect_encoding(const unsigned char* bytes, std::size_t n);
 
-// The raw file operations under the two above (UTF-8 paths). read_bytes
-// writes a byte string value of the whole file at top; what is not a
-// regular file (a folder, a FIFO, a device) cannot be opened, and a file
-// whose size changes while it is read gives the read error. write_bytes writes the
-// bytes of the byte string value at `bytes` to a temporary file beside the
-// target and renames it over the target, so that a failed save leaves the
-// old file as it was; the byte string is replaced by a true bool or an error.
-// Both return the position after the value they leave.
-Word* read_bytes(const char* path, Word* top);
-Word* write_bytes(const char* path, Word* bytes);
+// Writes the n bytes to a new file beside the target path (UTF-8) and renames
+// it over the target, so that a failed save leaves the old file as it was; a
+// symbolic link is followed to the file it names. False when anything fails.
+bool save_replacing(const char* path, const char* bytes, std::size_t n);
 
 // The system calls of loading and saving, as a seam: a test puts in calls of
 // its own to make any step fail. Each has the meaning and the result of the
@@ -63,8 +58,9 @@ struct file_calls {
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
 };
-// The system's own calls.
+// The system's own calls, and those in use.
 const file_calls& system_file_calls();
+const file_calls& current_file_calls();
 // Makes the file code use these calls (null: the system's own again).
 void set_file_calls(const file_calls* calls);
 

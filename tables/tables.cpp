@@ -2,7 +2,9 @@
 #include "tables/tables.h"
 
 #include <algorithm>
+#include <array>
 
+#include "support/text.h"
 #include "tables/texts.h"
 #include "tables/tokens.h"
 #include "values/convert.h"
@@ -22,13 +24,6 @@ namespace {
 bool name_loaded[NAME_IDS];
 bool message_loaded[MESSAGE_IDS];
 
-bool is_blank(char16_t c) {
-    return c == u'\t' || c == u'\n' || c == u'\r' || c == u' ';
-}
-bool is_digit(char16_t c) {
-    return c >= u'0' && c <= u'9';
-}
-
 // Finds the next entry number from pos on: a digit run with whitespace (or
 // the start of the text) before it and whitespace after it. Sets pos after
 // the run and returns true, or sets pos to the end and returns false. A run
@@ -46,7 +41,7 @@ bool next_entry(std::u16string_view text, std::size_t& pos, Word& id) {
             value = std::min<Word>(value * 10 + (text[pos] - u'0'), 0x10000000);
             ++pos;
         }
-        if ((start == 0 || is_blank(text[start - 1])) && pos < n && is_blank(text[pos])) {
+        if ((start == 0 || is_space(text[start - 1])) && pos < n && is_space(text[pos])) {
             id = value;
             return true;
         }
@@ -70,18 +65,31 @@ const char16_t* message_text(Word id) {
     return detail::messages[id];
 }
 
+namespace {
+
+// The IDs that have a symbol, and the message IDs, as sets.
+constexpr auto NAMED_IDS = [] {
+    std::array<bool, NAME_IDS> named{};
+    for (const IdRow& row : ID_ROWS)
+        if (row.symbol[0] != 0) named[row.id] = true;
+    return named;
+}();
+
+constexpr auto MESSAGE_IDS_VALID = [] {
+    std::array<bool, MESSAGE_IDS> valid{};
+    for (const MessageRow& row : MESSAGE_ROWS)
+        valid[row.id] = true;
+    return valid;
+}();
+
+} // namespace
+
 bool name_id_valid(Word id) {
-    return (id >= 1 && id <= 6) || (id >= 10 && id <= 17) || (id >= 20 && id <= 23) ||
-           (id >= 30 && id <= 38) || (id >= 40 && id <= 43) || (id >= 50 && id <= 56) ||
-           (id >= 60 && id <= 65) || id == 70 || id == 71 || (id >= 79 && id <= 84) ||
-           (id >= 90 && id <= 103) || (id >= 110 && id <= 127) || (id >= 140 && id <= 144) ||
-           (id >= 150 && id <= 152) || (id >= 160 && id <= 163) || (id >= 170 && id <= 173);
+    return id < NAME_IDS && NAMED_IDS[id];
 }
 
 bool message_id_valid(Word id) {
-    return id == 10 || id == 11 || (id >= 21 && id <= 23) || (id >= 30 && id <= 32) ||
-           (id >= 51 && id <= 57) || (id >= 70 && id <= 75) || (id >= 80 && id <= 82) ||
-           (id >= 90 && id <= 93);
+    return id < MESSAGE_IDS && MESSAGE_IDS_VALID[id];
 }
 
 void clear_tables() {
@@ -128,11 +136,11 @@ Word* load_names(Word* out, std::u16string_view text) {
     Word id = 0;
     while (next_entry(text, pos, id)) {
         if (!name_id_valid(id) || name_loaded[id]) continue;
-        while (pos < n && is_blank(text[pos]))
+        while (pos < n && is_space(text[pos]))
             ++pos;
         if (pos == n) break;
         const std::size_t start = pos++;
-        while (pos < n && !is_blank(text[pos]))
+        while (pos < n && !is_space(text[pos]))
             ++pos;
         if (pos - start > NAME_LENGTH)
             return length_error(out, u"Error on loading TWSF ID %s, text length must be <= 100.",

@@ -6,12 +6,13 @@
 #include <string_view>
 
 #include "support/words.h"
+#include "tables/ids.h"
 
 namespace zfet {
 
-constexpr Word NAME_IDS = 188;    // IDs 0 to 187
-constexpr Word NAME_LENGTH = 100; // characters per name
-constexpr Word MESSAGE_IDS = 100; // message IDs 0 to 99
+constexpr Word NAME_IDS = ID_COUNT;         // IDs 0 to 187
+constexpr Word NAME_LENGTH = 100;           // characters per name
+constexpr Word MESSAGE_IDS = MESSAGE_COUNT; // message IDs 0 to 99
 constexpr Word MESSAGE_LENGTH = 1000;
 
 // The name of an ID (possibly empty). No range check: callers pass table IDs.
@@ -19,7 +20,8 @@ const char16_t* id_name(Word id);
 // The text of a message ID (empty when not loaded). No range check.
 const char16_t* message_text(Word id);
 
-// The IDs that may carry a name, and the message IDs that may carry a text.
+// The IDs that may carry a name (those with a symbol in the ID table), and
+// the message IDs that may carry a text (those of the message list).
 bool name_id_valid(Word id);
 bool message_id_valid(Word id);
 

@@ -8,6 +8,8 @@
 // name is commentary; a message may span lines and holds real CR LF pairs.
 #include "tables/texts.h"
 
+#include "tables/ids.h"
+
 namespace zfet {
 
 namespace {
@@ -195,6 +197,56 @@ constexpr char16_t TWST[] =
     u"Argument is out of domain.[[]]\n"
     ;
 // clang-format on
+
+// The texts against the ID table, checked by the compiler: each row with a
+// symbol has its line "ID symbol Name" in the TWSF text, and each message its
+// line "ID Name" in the TWST text. (The tables test also checks the other
+// way round: no line names an ID without a row.)
+constexpr bool starts_line(const char16_t* text, std::size_t at, Word id, const char16_t* first,
+                           const char* second) {
+    if (at > 0 && text[at - 1] != u'\n') return false;
+    char16_t digits[12] = {};
+    int n = 0;
+    for (Word v = id;; v /= 10) {
+        digits[n++] = char16_t(u'0' + v % 10);
+        if (v < 10) break;
+    }
+    std::size_t p = at;
+    while (n > 0)
+        if (text[p++] != digits[--n]) return false;
+    if (text[p++] != u' ') return false;
+    if (first != nullptr) {
+        for (const char16_t* c = first; *c != 0; ++c)
+            if (text[p++] != *c) return false;
+        if (text[p++] != u' ') return false;
+    }
+    for (const char* c = second; *c != 0; ++c)
+        if (text[p++] != char16_t(*c)) return false;
+    return text[p] == u' ' || text[p] == u'\n';
+}
+
+template <std::size_t N>
+constexpr bool has_line(const char16_t (&text)[N], Word id, const char16_t* first,
+                        const char* second) {
+    for (std::size_t at = 0; at + 1 < N; ++at)
+        if (starts_line(text, at, id, first, second)) return true;
+    return false;
+}
+
+constexpr bool names_agree() {
+    for (const IdRow& row : ID_ROWS)
+        if (row.symbol[0] != 0 && !has_line(TWSF, row.id, row.symbol, row.name)) return false;
+    return true;
+}
+constexpr bool messages_agree() {
+    for (const MessageRow& row : MESSAGE_ROWS)
+        if (!has_line(TWST, row.id, nullptr, row.name)) return false;
+    return true;
+}
+static_assert(names_agree(),
+              "a row of the ID table has no line \"ID symbol Name\" in the TWSF text");
+static_assert(messages_agree(),
+              "a message of the ID table has no line \"ID Name\" in the TWST text");
 
 } // namespace
 

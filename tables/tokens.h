@@ -1,6 +1,7 @@
 // The token records: one fixed record per token the lexer can produce, with
-// its ID, its kind, the kinds of token it may follow and its precedence. The
-// expression parser builds its trees out of copies of these records.
+// its ID, its kind, the kinds of token it may follow and its precedence, made
+// from the rows of the ID table. The expression parser builds its trees out
+// of copies of these records.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 
 #include "support/lchar.h"
 #include "support/words.h"
+#include "tables/ids.h"
 
 namespace zfet {
 
@@ -36,42 +38,10 @@ struct TokenRecord {
     std::uint8_t released = 0; // set once a tree node is released, against a second release
 };
 
-// Kind flags.
-constexpr Word START = 1;         // begins an operand
-constexpr Word RIGHT_TO_LEFT = 2; // groups from the right on equal precedence
-constexpr Word OPEN_BRACKET = 4;  // ( { [
-constexpr Word CLOSE_BRACKET = 8; // ) } ]
-constexpr Word VALUE = 16;        // a complete operand
-constexpr Word VARIABLE = 32;     // an operand without argument
-constexpr Word FUNCTION = 64;     // an operand followed by a bracketed argument
-constexpr Word NAME = 128;        // a bare name
-constexpr Word SEPARATOR = 256;   // ; ,
-constexpr Word OPERATOR = 512;    // binary operator; prefix operators too
-constexpr Word COMPARISON = 1024; // = == === !== != < > <= >=
-constexpr Word LOGICAL = 2048;    // or and not
-
-// The previous token ended an operand.
-constexpr Word OPERAND_END = CLOSE_BRACKET | VALUE | VARIABLE | NAME;
-// May-follow sets: after an operand, and where an operand may begin.
-constexpr Word AFTER_OPERAND = OPERAND_END;
-constexpr Word AT_OPERAND = OPEN_BRACKET | SEPARATOR | OPERATOR | COMPARISON | LOGICAL;
-
-// IDs the lexer and the parser produce by rule rather than by name.
-constexpr Word ID_IMPLICIT_MULTIPLY = 49;
-constexpr Word ID_INDEXING = 72;
-constexpr Word ID_CONSTANT = 180;    // number, character or string constant
-constexpr Word ID_REFERENCE = 181;   // this, or a component named without calling it
-constexpr Word ID_OUTSIDER = 182;    // a host variable
-constexpr Word ID_LHS = 183;         // LHS on the right of :=
-constexpr Word ID_NAME = 184;        // a bare name or a parameter
-constexpr Word ID_CALL = 185;        // a call of a component
-constexpr Word ID_MEMBER = 186;      // .name applied to the operand before it
-constexpr Word ID_MEMBER_CALL = 187; // the code of .name(...); has no record
-
-constexpr std::size_t OPERATOR_COUNT = 42;
-constexpr std::size_t KEYWORD_COUNT = 4;
-constexpr std::size_t WORD_COUNT = 53;
-constexpr std::size_t INTERNAL_COUNT = 7; // IDs 180 to 186
+constexpr std::size_t OPERATOR_COUNT = rows_in(OPERATOR_TABLE);
+constexpr std::size_t KEYWORD_COUNT = rows_in(KEYWORD_TABLE);
+constexpr std::size_t WORD_COUNT = rows_in(WORD_TABLE);
+constexpr std::size_t INTERNAL_COUNT = rows_in(INTERNAL_RECORD); // IDs 180 to 186
 
 // Each table is followed by an end record of ID 0. The operator table is in
 // the order in which the lexer tries the symbols (the order decides ties).

@@ -18,7 +18,6 @@ namespace zfet {
 
 namespace {
 
-constexpr Word IMAGINARY_UNIT_ID = 84; // the name table entry of the imaginary unit
 const char16_t NO_TEXT_FORM[] = u"Error in ValToStr().";
 const char16_t TOO_DEEP[] = u"The value is nested too deeply to be converted to text.";
 
@@ -104,7 +103,7 @@ char16_t* complex_to_text(char16_t* out, int base, double re, double im) {
     end = float_to_text(magnitude, base, std::fabs(im));
     const char16_t* mdigits = magnitude + prefix_length(base);
     if (end - mdigits == 1 && mdigits[0] == u'1') end = magnitude;
-    return put_text(end, id_name(IMAGINARY_UNIT_ID));
+    return put_text(end, id_name(Const_i));
 }
 
 void put_number(TextOut& o, const Word* v, Word flags) {
@@ -151,10 +150,10 @@ void put_tuple(TextOut& o, const Word* t, Word flags) {
         o.deep = true;
         return;
     }
-    Word* first = const_cast<Word*>(t) + 2;
+    const Word* first = t + 2;
     bool multi_line = false;
     if (flags & VTS_MULTI_LINE) {
-        Word* slot = first;
+        const Word* slot = first;
         for (Word i = 0; i < n && !multi_line; ++i, slot = value_next(slot)) {
             const Word* m = value_resolve(slot);
             multi_line = m != nullptr && is_tuple_header(*m) && tuple_count(m) > 0;
@@ -163,7 +162,7 @@ void put_tuple(TextOut& o, const Word* t, Word flags) {
     // Only the outermost tuple breaks lines: a matrix shows one row per line.
     Word member_flags = flags & ~VTS_MULTI_LINE;
     o.put(u'(');
-    Word* slot = first;
+    const Word* slot = first;
     for (Word i = 0; i < n && !o.failed(); ++i, slot = value_next(slot)) {
         if (i > 0) {
             o.put(u',');
@@ -177,7 +176,7 @@ void put_tuple(TextOut& o, const Word* t, Word flags) {
 
 void put_value(TextOut& o, const Word* pos, Word flags) {
     static const Word null_word = 0;
-    const Word* v = value_resolve(const_cast<Word*>(pos));
+    const Word* v = value_resolve(pos);
     if (v == nullptr) v = &null_word; // designates no value: shown as the null word
     Word h = *v;
     if (is_tuple_header(h)) {

@@ -11,8 +11,12 @@
 namespace zfet {
 
 // An error header with a message ID and no inline text.
-constexpr Word error_header(Word message_id) { return (message_id & 0xFFFu) << 16; }
-constexpr Word error_message_id(Word header) { return (header >> 16) & 0xFFFu; }
+constexpr Word error_header(Word message_id) {
+    return (message_id & 0xFFFu) << 16;
+}
+constexpr Word error_message_id(Word header) {
+    return (header >> 16) & 0xFFFu;
+}
 
 // Writes an error value with its trailer at out; args[0] is the format and
 // args[1..count-1] its arguments. count 0 gives an error with the ID only.
@@ -37,6 +41,58 @@ Word* error_wrap_at(Word* out, const char16_t* format, const char16_t* inner, co
 // every such failure gives (positioned ones add their place in front).
 inline constexpr char16_t OUT_OF_MEMORY[] = u"Out of memory.";
 Word* error_out_of_memory(Word* out);
+// A message with the head of a positioned error in front of it, joined at
+// compile time: on_token("...") reads "Error on 'TOKEN' at (LINE,COLUMN) in
+// SOURCE:" and the message on the next line; on_text the same without the
+// quotes around the token (for a token that is itself quoted); at_place
+// "Error at (LINE,COLUMN) in SOURCE:" without the token; warning_on_token
+// "Warning on 'TOKEN' ...". In the message, %s (or %5, %6, ...) stands for the
+// extra arguments of error_at.
+template <std::size_t N> struct PlacedMessage {
+    char16_t text[N];
+    // A format like any other, for the formatters and message arguments.
+    constexpr operator const char16_t*() const { return text; }
+};
+
+namespace detail {
+inline constexpr char16_t ON_TOKEN_HEAD[] = u"Error on '%1' at (%2,%3) in %4:\r\n";
+inline constexpr char16_t ON_TEXT_HEAD[] = u"Error on %1 at (%2,%3) in %4:\r\n";
+inline constexpr char16_t AT_PLACE_HEAD[] = u"Error at (%2,%3) in %4:\r\n";
+inline constexpr char16_t WARNING_ON_TOKEN_HEAD[] = u"Warning on '%1' at (%2,%3) in %4:\r\n";
+
+template <std::size_t H, std::size_t M>
+consteval PlacedMessage<H + M - 1> place(const char16_t (&head)[H], const char16_t (&message)[M]) {
+    PlacedMessage<H + M - 1> placed{};
+    for (std::size_t i = 0; i + 1 < H; ++i)
+        placed.text[i] = head[i];
+    for (std::size_t i = 0; i < M; ++i)
+        placed.text[H - 1 + i] = message[i];
+    return placed;
+}
+} // namespace detail
+
+template <std::size_t M> consteval auto on_token(const char16_t (&message)[M]) {
+    return detail::place(detail::ON_TOKEN_HEAD, message);
+}
+template <std::size_t M> consteval auto on_text(const char16_t (&message)[M]) {
+    return detail::place(detail::ON_TEXT_HEAD, message);
+}
+template <std::size_t M> consteval auto at_place(const char16_t (&message)[M]) {
+    return detail::place(detail::AT_PLACE_HEAD, message);
+}
+template <std::size_t M> consteval auto warning_on_token(const char16_t (&message)[M]) {
+    return detail::place(detail::WARNING_ON_TOKEN_HEAD, message);
+}
+
+// Writes the positioned error of the message at the token (first, end),
+// with its extra arguments (texts, null for none), and returns the new top.
+template <std::size_t N, typename... Texts>
+Word* error_at(Word* out, const PlacedMessage<N>& message, const lchar* first, const lchar* end,
+               Texts... extra) {
+    const char16_t* args[] = {message.text, extra...};
+    return error_make_at(out, 0, args, int(1 + sizeof...(extra)), first, end);
+}
+
 // Writes an error with message ID 0 and the plain text (no directives read).
 Word* error_make_text(Word* out, const char16_t* text);
 

@@ -1,3 +1,4 @@
+// The evaluation stack: its one allocation, its limit and the stack-full error.
 #include "values/stack.h"
 
 #include <algorithm>

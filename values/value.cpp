@@ -1,8 +1,12 @@
+// The value word format: the general size, resolve, type-class and copy rules,
+// pointers, packing and the per-member maps.
 #include "values/value.h"
 
 #include <cstring>
 
 #include "support/host_stack.h"
+#include "tables/ids.h"
+#include "values/error.h"
 #include "values/stack.h"
 
 namespace zfet {
@@ -281,7 +285,7 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
                 stack_full_error(dst); // the caller copies the result from dst
                 return dst;
             }
-            dst[0] = Word(51) << 16; // Operands_DoNot_Match, no inline text
+            dst[0] = error_header(Operands_DoNot_Match); // no inline text
             dst[1] = trailer_word(1);
             return dst;
         }

@@ -71,9 +71,6 @@ constexpr Word tuple_count(const Word* tuple) {
 constexpr Word tuple_header(Word count) {
     return HDR_TUPLE | (count & 0x0FFFFFFFu);
 }
-constexpr Word instruction_word(Word id, Word operands) {
-    return 0x10000000u | ((id & 0xFFFu) << 16) | (operands & 0xFFFFu);
-}
 
 // Type classes: the dispatch key of every operation.
 enum : Word {
@@ -119,9 +116,15 @@ inline Word* value_resolve(Word* v) {
     if (kind != KIND_OFFSET && kind != KIND_POINTER) return v;
     return detail::value_resolve_chain(v);
 }
+inline const Word* value_resolve(const Word* v) {
+    return value_resolve(const_cast<Word*>(v)); // resolving writes nothing
+}
 // The position just after a member slot's value (a leading forward offset is
 // skipped first).
 Word* value_next(Word* slot);
+inline const Word* value_next(const Word* slot) {
+    return value_next(const_cast<Word*>(slot)); // reads only
+}
 // The type class of the header at v (0 for null).
 inline Word value_type_class(const Word* v) {
     if (v == nullptr) return TC_ERROR;
@@ -166,6 +169,15 @@ inline bool is_string(const Word* v) {
 inline Word* value_back(Word* top) {
     Word w = top[-1];
     return is_offset(w) ? top - (low_field(w) + 1) : top - 1;
+}
+inline const Word* value_back(const Word* top) {
+    Word w = top[-1];
+    return is_offset(w) ? top - (low_field(w) + 1) : top - 1;
+}
+
+// The position after the value at v and its trailer.
+inline Word* after_value(Word* v) {
+    return v + value_size(v) + 1;
 }
 
 // Copies value_size(src) words to dst (overlap allowed) and writes the

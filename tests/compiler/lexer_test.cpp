@@ -101,7 +101,7 @@ TEST_F(LexerTest, MemberAccessTakesTheFunctionFormBeforeABracket) {
     for (const Case& k : cases) {
         std::vector<Token> t = lex(k.text, ctx);
         ASSERT_GE(t.size(), 2u) << utf8(k.text);
-        EXPECT_EQ(t[1].id, ID_MEMBER) << utf8(k.text);
+        EXPECT_EQ(t[1].id, Token_member) << utf8(k.text);
         EXPECT_EQ(t[1].text, u".name") << utf8(k.text);
         EXPECT_EQ(t[1].kind, k.kind) << utf8(k.text);
     }
@@ -150,7 +150,7 @@ TEST_F(LexerTest, ResolutionOfWords) {
     component* sin = make(a, u"sin", ACCESS_PROTECTED);
     t = lex(u"sin", ctx);
     ASSERT_EQ(t.size(), 1u);
-    EXPECT_EQ(t[0].id, ID_CALL);
+    EXPECT_EQ(t[0].id, Token_call);
     EXPECT_EQ(t[0].target, sin);
 }
 

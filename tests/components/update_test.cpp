@@ -178,6 +178,27 @@ TEST_F(UpdateTest, AnInnerContainerUpdatedOnItsOwnShowsInTheEnclosingText) {
     expect_clean();
 }
 
+TEST_F(UpdateTest, AComponentAtTheEndOfAnInnerTextUpdatedOnItsOwnCompilesAgainFromItsText) {
+    component* g = parse(u"0; name = \"GLOBAL.ZFET\"; public g = 5");
+    component* k = parse(u"b; \\zfet{1; name=\"b\"} x = 2");
+    ASSERT_NE(k, nullptr) << error_at_out();
+    component* b = inner(k, u"b");
+    // y's text ends where the inner text ends, at the closing brace once
+    // the new text stands in the enclosing one.
+    ASSERT_EQ(parse(u"y; name=\"b\"; y = g + 1", b), b) << error_at_out();
+    EXPECT_EQ(value(k), "6");
+    expect_clean();
+    // A new g compiles y again, from its own text.
+    ASSERT_EQ(parse(u"0; name = \"GLOBAL.ZFET\"; public g = 7", g), g) << error_at_out();
+    EXPECT_EQ(value(k), "8");
+    EXPECT_EQ(definition(k), "b; \\zfet{y; name=\"b\"; y = g + 1} x = 2");
+    // The token of the last instruction ends at the brace too.
+    ASSERT_EQ(parse(u"y; name=\"b\"; y = 5 .d", b), b) << error_at_out();
+    EXPECT_EQ(value(k), "Error on '.d' at (1,20) in test:\r\nLeft to operation must evaluate to a "
+                        "string.");
+    expect_clean();
+}
+
 TEST_F(UpdateTest, RemovingAContainerRecompilesWhatUsedIt) {
     component* g = parse(u"0; name = \"GLOBAL.ZFET\"; public g = 5");
     component* k = parse(u"g + 1", nullptr, u"k");

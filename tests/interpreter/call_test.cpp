@@ -270,7 +270,7 @@ TEST_F(Members, CallMapsOverIteratedArgumentsAndCopiesTheResult) {
     for (const Case& k : cases) {
         code(c, [&](code_builder& b) {
             k.argument(b);
-            b.op(OP_CALL_PATH, t);
+            b.op(Func_call, t);
         });
         change_counter(true);
         run(c, c);
@@ -305,7 +305,7 @@ TEST_F(Calls, EvalChecksItsArgument) {
             } else {
                 b.integer(1);
             }
-            b.op(OP_EVAL, token_of(src, 0, 4));
+            b.op(Func_eval, token_of(src, 0, 4));
         });
         change_counter(true);
         run(c, c);

@@ -11,6 +11,7 @@
 #include "interpreter/machine.h"
 #include "support/lchar.h"
 #include "support/memory.h"
+#include "values/code.h"
 #include "values/value.h"
 
 namespace zfet::testing {
@@ -48,7 +49,7 @@ class code_builder {
     // A constant: the value words of v (its size by the size rule).
     void constant(const Word* v) {
         Word size = value_size(v);
-        word(instruction_word(OP_CONSTANT, size));
+        word(instruction_word(Token_constant, size));
         w.insert(w.end(), v, v + size);
     }
     void integer(std::int64_t x) {
@@ -70,53 +71,53 @@ class code_builder {
 
     // An operator or function with its token.
     void op(Word id, token t) {
-        word(instruction_word(id, 4));
+        word(instruction_word(id, OPERATOR_OPERANDS));
         text(t);
     }
     void comma(Word n) {
-        word(instruction_word(OP_COMMA, 1));
+        word(instruction_word(CommaSeparator, COMMA_OPERANDS));
         word(n);
     }
     void plain(Word id) { word(instruction_word(id, 0)); }
     void call(const component* c, token t) {
-        word(instruction_word(OP_CALL, 6));
+        word(instruction_word(Token_call, CALL_OPERANDS));
         text(t);
         address(c);
     }
     void member(bool with_argument, const component* owner, token t) {
-        word(instruction_word(with_argument ? OP_MEMBER_CALL : OP_MEMBER, 6));
+        word(instruction_word(with_argument ? Code_member_call : Token_member, MEMBER_OPERANDS));
         text(t);
         address(owner);
     }
     void outsider(Word id, token t) {
-        word(instruction_word(OP_OUTSIDER, 5));
+        word(instruction_word(Token_outsider, OUTSIDER_OPERANDS));
         text(t);
         word(id);
     }
     void parameter(Word k) {
-        word(instruction_word(OP_PARAMETER, 1));
+        word(instruction_word(Token_name, PARAMETER_OPERANDS));
         word(k);
     }
 
     // cond ? a : b, after the condition's code.
     template <typename A, typename B> void condition(token t, A then_part, B else_part) {
         std::size_t q = here();
-        word(instruction_word(OP_CONDITION, 5));
+        word(instruction_word(ConditionAsk, CONDITION_OPERANDS));
         text(t);
         word(0);
         then_part();
         std::size_t skip = here();
         word(0);
-        w[q + 5] = Word(here() - q);
+        w[q + CONDITION_JUMP] = Word(here() - q);
         else_part();
-        w[skip] = instruction_word(OP_SKIP, Word(here() - skip - 1));
+        w[skip] = instruction_word(Code_skip, Word(here() - skip - 1));
     }
 
     // try(alternative, ...): each alternative is a callable that emits code.
     template <typename... Alternatives> void try_(token t, Alternatives... alternatives) {
-        op(OP_TRY, t);
+        op(Func_try, t);
         std::size_t left = sizeof...(alternatives);
-        ((alternatives(), plain(--left > 0 ? OP_TRY_NEXT : OP_TRY_END)), ...);
+        ((alternatives(), plain(--left > 0 ? Code_try_next : Code_try_last)), ...);
     }
 
     // a := b with the value area laid out as the compiler does; inside b,
@@ -124,16 +125,17 @@ class code_builder {
     template <typename A, typename B>
     void replacement(token t, const component* owner, A left, B right) {
         std::size_t q = here();
-        word(instruction_word(OP_SKIP, 0));
+        word(instruction_word(Code_skip, 0));
         std::size_t area = here();
         std::size_t saved = area_start;
         area_start = area;
         left();
         std::size_t e = here();
-        std::size_t x = area + (e + 1 - area + 999) / 1000 * 1000;
-        word(instruction_word(OP_SKIP, Word(x - e - 1)));
+        std::size_t x =
+            area + (e + 1 - area + VALUE_AREA_STEP - 1) / VALUE_AREA_STEP * VALUE_AREA_STEP;
+        word(instruction_word(Code_skip, Word(x - e - 1)));
         w.resize(x, 0);
-        word(instruction_word(OP_REPLACE, 10));
+        word(instruction_word(Replacement, REPLACEMENT_OPERANDS));
         text(t);
         address(owner);
         word(0); // change stamp
@@ -142,15 +144,15 @@ class code_builder {
         word(0); // patched below
         right();
         std::size_t f = here();
-        word(instruction_word(OP_REPLACE_CLOSE, 1));
+        word(instruction_word(Code_replacement_end, REPLACEMENT_END_OPERANDS));
         word(Word(f - x));
-        w[x + 10] = Word(f + 2 - x);
+        w[x + REPLACEMENT_AFTER] = Word(f + 1 + REPLACEMENT_END_OPERANDS - x);
         area_start = saved;
         (void)q;
     }
     void lhs() {
         std::size_t at = here();
-        word(instruction_word(OP_LHS, 1));
+        word(instruction_word(Token_LHS, LHS_OPERANDS));
         word(Word(at - area_start));
     }
 
@@ -158,10 +160,10 @@ class code_builder {
     // memory block of its own: [0xB0000001][T][code][trailer].
     Word* finish(const component* owner) {
         if (owner != nullptr) {
-            word(instruction_word(OP_END, 2));
+            word(instruction_word(Code_end, END_OWNER_OPERANDS));
             address(owner);
         } else {
-            word(instruction_word(OP_END, 0));
+            word(instruction_word(Code_end, 0));
         }
         std::size_t t = w.size();
         Word* block = words_resize(nullptr, t + 3);

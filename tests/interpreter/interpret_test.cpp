@@ -58,7 +58,8 @@ TEST_F(MainLoop, ConditionTakesABranchOrRefusesATuple) {
 
 TEST_F(MainLoop, ConstantsTrueFalseAndTheComputedOnes) {
     code([](code_builder& b) {
-        b.plain(OP_TRUE), b.plain(OP_FALSE), b.plain(OP_E), b.plain(OP_PI), b.plain(OP_I);
+        b.plain(Const_true), b.plain(Const_false), b.plain(Const_e), b.plain(Const_pi),
+            b.plain(Const_i);
         b.comma(5);
     });
     run(c, c);
@@ -110,7 +111,7 @@ TEST_F(MainLoop, PrintStopsTheRunWithItsPlaceAndTheValue) {
     code([&](code_builder& b) {
         b.integer(7);
         b.integer(1), b.integer(2), b.comma(2);
-        b.op(OP_PRINT, token_of(src, 4, 9));
+        b.op(Func_print, token_of(src, 4, 9));
         b.op(42, token_of(src, 2, 3));
     });
     run(c, c);

@@ -3,7 +3,7 @@
 
 #include "struct_support.h"
 #include "values/error.h"
-#include "values/read_numbers.h"
+#include "operations/read_numbers.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // load through a temporary file, the size bound of the evaluation stack, path
 // resolution against the base directory, and UTF-8 console output.
 #include "support/textfile.h"
+#include "values/file_text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "value_testing.h"
+#include "values/code.h"
 #include "values/error.h"
 #include "values/stack.h"
 #include "values/value.h"

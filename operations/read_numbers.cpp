@@ -1,5 +1,5 @@
 // The reader of results into host integers and doubles, with its shape messages.
-#include "values/read_numbers.h"
+#include "operations/read_numbers.h"
 
 #include "operations/operations.h"
 #include "operations/stack_operands.h"

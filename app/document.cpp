@@ -1,0 +1,231 @@
+// Documents: loading and saving the text of main_textfield, the title, and
+// the question about unsaved changes.
+#include "app/document.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "app/evaluate.h"
+#include "app/state.h"
+#include "support/text.h"
+#include "support/textfile.h"
+#include "values/convert.h"
+#include "values/error.h"
+#include "values/file_text.h"
+#include "values/stack.h"
+#include "values/value.h"
+
+namespace zfet::app {
+
+const std::array<FileFilter, 4> DEFINITION_FILTERS = {{
+    {u"Zendravoxil Function Expression Text (*.zfet)", u"*.zfet"},
+    {u"Zendravoxil Objects Definition Text (*.zodt)", u"*.zodt"},
+    {u"Text File (*.txt)", u"*.txt"},
+    {u"All Files (*.*)", u"*.*"},
+}};
+
+const std::array<FileFilter, 2> IMAGE_FILTERS = {{
+    {u"Portable Network Graphics (*.png)", u"*.png"},
+    {u"All Files (*.*)", u"*.*"},
+}};
+
+namespace {
+
+constexpr char16_t NEW_FILE_NAME[] = u"newfile.txt";
+
+// Line feeds for the editor; true when the text had CR LF line breaks.
+bool to_editor_lines(std::u16string& text) {
+    if (text.find(u"\r\n") == std::u16string::npos) return false;
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) out += text[i];
+    text = std::move(out);
+    return true;
+}
+
+std::u16string to_crlf_lines(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r')) out += u'\r';
+        out += text[i];
+    }
+    return out;
+}
+
+// The text as a string value at p (it may hold the character 0); returns the
+// position after it.
+Word* push_text(Word* p, std::u16string_view text) {
+    if (!stack_fits(p, 2 + text.size() / 2 + 3)) return stack_full_error(p);
+    char16_t* chars = string_chars(p);
+    text.copy(chars, text.size());
+    return string_finish(p, chars + text.size());
+}
+
+// The path as the file commands resolve it, made absolute against the
+// working folder, so that a later change of the base directory cannot send
+// Save or Reload to another file.
+std::u16string absolute_path(const std::u16string& path) {
+    std::u16string full = full_path(path.c_str());
+    if (!full.empty() && full[0] == u'/') return full;
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd == nullptr) return full;
+    std::u16string folder = from_utf8(cwd);
+    std::free(cwd);
+    if (folder.empty() || folder.back() != u'/') folder += u'/';
+    return folder + full;
+}
+
+void show_file_error(AppState& app, const Word* v) {
+    const char16_t* text = error_text(v);
+    app.ui->message_box(u"Error", text != nullptr ? text : u"", false);
+}
+
+void take_path(AppState& app, const std::u16string& full) {
+    if (full == app.document.path) return;
+    app.document.path = full;
+    app.document.extension = extension_of(full);
+    app.ui->set_title(document_title(full));
+}
+
+} // namespace
+
+FilterChoice filter_for(const std::optional<std::u16string>& extension) {
+    if (extension) {
+        const std::u16string& e = *extension;
+        if (e == u"zfet") return {FilterList::definition, 1};
+        if (e == u"zodt") return {FilterList::definition, 2};
+        if (e == u"txt") return {FilterList::definition, 3};
+        if (e == u"png") return {FilterList::image, 1};
+        if (e == u"bmp") return {FilterList::image, 2};
+        if (e == u"jpg") return {FilterList::image, 3};
+        if (e == u"jpeg") return {FilterList::image, 4};
+    }
+    return {FilterList::definition, 4};
+}
+
+std::optional<std::u16string> extension_of(std::u16string_view path) {
+    std::u16string p(path);
+    const char16_t* e = path_extension(p.c_str());
+    if (e == nullptr) return std::nullopt;
+    return std::u16string(e);
+}
+
+std::u16string document_name(std::u16string_view path) {
+    if (path.empty()) return NEW_FILE_NAME;
+    std::u16string p(path);
+    return path_file_name(p.c_str());
+}
+
+std::u16string document_title(std::u16string_view path) {
+    return document_name(path) + u" - Zendravoxil Calculator";
+}
+
+const std::u16string& document_path(AppState& app) {
+    return app.document.path;
+}
+
+bool close_document(AppState& app) {
+    return doc_new(app);
+}
+
+bool ask_save_changes(AppState& app) {
+    HostUi& ui = *app.ui;
+    if (!ui.is_modified()) return true;
+    Answer a = ui.ask_yes_no_cancel(u"Save changes?", u"Do you want to save changes to " +
+                                                          document_name(app.document.path) + u" ?");
+    if (a == Answer::no || (a == Answer::yes && doc_save(app))) return true;
+    ui.focus(ui.active_edit());
+    return false;
+}
+
+bool doc_new(AppState& app) {
+    if (!ask_save_changes(app)) return false;
+    app.document = Document{};
+    app.ui->set_title(document_title(u""));
+    app.ui->set_text(MAIN_TEXTFIELD, u"");
+    return true;
+}
+
+bool doc_open(AppState& app, std::optional<std::u16string> path) {
+    Operation op(app);
+    HostUi& ui = *app.ui;
+    if (!ask_save_changes(app)) return false;
+    if (!path) {
+        path = ui.file_dialog(false, u"", filter_for(app.document.extension).list,
+                              filter_for(app.document.extension).index);
+        if (!path) return false;
+    }
+    std::u16string full = absolute_path(*path);
+    Word* out = stack_array();
+    load_text_file(path->c_str(), out);
+    if (is_error_header(out[0])) {
+        show_file_error(app, out);
+        return false;
+    }
+    std::u16string text(string_chars(out), string_length(out));
+    bool crlf = to_editor_lines(text);
+    // Emptied directly first, so that closing the previous document through
+    // the main-text rule finds nothing unsaved.
+    ui.set_text(MAIN_TEXTFIELD, u"");
+    set_field(app, MAIN_TEXTFIELD, text);
+    set_field(app, PATH_TEXTFIELD, u"");
+    app.document.crlf = crlf;
+    take_path(app, full);
+    return true;
+}
+
+bool doc_save(AppState& app) {
+    if (app.document.path.empty()) return doc_save_as(app, std::nullopt);
+    return doc_save_as(app, app.document.path);
+}
+
+bool doc_save_as(AppState& app, std::optional<std::u16string> path) {
+    Operation op(app);
+    HostUi& ui = *app.ui;
+    if (!path) {
+        std::u16string buffer = app.document.path.empty() ? NEW_FILE_NAME : app.document.path;
+        FilterChoice f = filter_for(extension_of(buffer));
+        path = ui.file_dialog(true, buffer, f.list, f.index);
+        if (!path) return false;
+    }
+    std::u16string text = ui.get_text(MAIN_TEXTFIELD);
+    if (app.document.crlf) text = to_crlf_lines(text);
+    Word* out = stack_array();
+    Word* top = push_text(out, text);
+    if (!is_error_header(out[0])) save_text_file(path->c_str(), top);
+    if (is_error_header(out[0])) {
+        show_file_error(app, out);
+        return false;
+    }
+    take_path(app, absolute_path(*path));
+    ui.set_modified(false);
+    return true;
+}
+
+bool doc_reload(AppState& app) {
+    if (app.document.path.empty()) return doc_open(app, std::nullopt);
+    return doc_open(app, app.document.path);
+}
+
+bool doc_open_by_name(AppState& app, std::u16string_view path) {
+    Operation op(app);
+    std::u16string p(path);
+    std::u16string full = absolute_path(p);
+    if (!doc_open(app, p)) return false;
+    set_base_directory(path_directory(full.c_str()));
+    std::optional<std::u16string> e = extension_of(p);
+    if (e && (*e == u"zfet" || *e == u"zodt")) app_evaluate(app, document_name(p));
+    return true;
+}
+
+bool app_exit(AppState& app) {
+    if (!ask_save_changes(app)) return false;
+    app.ui->set_text(MAIN_TEXTFIELD, u"");
+    app_shutdown(app);
+    return true;
+}
+
+} // namespace zfet::app

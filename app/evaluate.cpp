@@ -1,0 +1,191 @@
+// Evaluate, Calc, the display of a container and the approval of
+// containers.
+#include "app/evaluate.h"
+
+#include <string>
+#include <vector>
+
+#include "app/document.h"
+#include "app/state.h"
+#include "app/uidt.h"
+#include "components/component.h"
+#include "components/entry.h"
+#include "components/lookup.h"
+#include "support/lchar.h"
+#include "support/text.h"
+#include "values/convert.h"
+#include "values/error.h"
+#include "values/stack.h"
+#include "values/value.h"
+
+namespace zfet::app {
+
+namespace {
+
+constexpr char16_t ENTRY[] = u"entry";
+
+std::u16string string_text(const Word* v) {
+    return is_string(v) ? std::u16string(string_chars(v), string_length(v)) : std::u16string();
+}
+
+std::u16string error_string(const Word* v) {
+    const char16_t* text = error_text(v);
+    return text != nullptr ? std::u16string(text) : std::u16string();
+}
+
+std::u16string name_of(const component* c) {
+    const lstring& n = effective_name(c);
+    if (lstring_empty(n)) return {};
+    return lchar_to_wide(n.start, n.end);
+}
+
+} // namespace
+
+Word* display(AppState& app, Word* stack, std::u16string_view name, component** slot,
+              int input_field, int output_field) {
+    component* c = *slot;
+    if (!name.empty()) {
+        std::u16string source(name);
+        std::u16string text = get_field(app, input_field);
+        lstring chars = lchar_from_wide(nullptr, nullptr, text.c_str(), source.c_str());
+        c = parse_container(stack, *slot, chars);
+        if (c == nullptr) {
+            set_field(app, output_field, error_string(stack));
+            return stack + value_size(stack) + 1;
+        }
+        *slot = c;
+        if (c->holder == nullptr) c->holder = slot;
+        Word* top = push_bool(stack, true);
+        if (input_field == MAIN_TEXTFIELD) return top;
+    } else if (c == nullptr) {
+        return stack;
+    }
+    Word* top = evaluate_container(stack, c, nullptr);
+    if (is_error_header(stack[0])) {
+        set_field(app, output_field, error_string(stack));
+        return top;
+    }
+    bool replaced = apply_replacements(top, c);
+    std::u16string definition;
+    if (replaced) definition = string_text(value_back(definition_text(top, c)));
+    // The result's text is taken before the input field is set: setting the
+    // main text may close the document, and saving it uses the stack.
+    Word* text_top = value_to_string(top, VTS_MULTI_LINE);
+    std::u16string result = is_error_header(value_back(text_top)[0])
+                                ? error_string(value_back(text_top))
+                                : string_text(value_back(text_top));
+    if (replaced) set_field(app, input_field, definition);
+    set_field(app, output_field, result);
+    return top;
+}
+
+void app_evaluate(AppState& app, std::u16string_view name) {
+    Operation op(app);
+    Word* stack = stack_array();
+    component* selected = path_container(app, stack);
+    if (selected == nullptr) return;
+    std::u16string selected_name = name_of(selected);
+    app.current_container = selected_name.empty() ? nullptr : selected;
+
+    std::u16string chosen(name);
+    if (chosen.empty()) {
+        app.confirm_new_container = true;
+        if (!selected_name.empty()) {
+            chosen = selected_name;
+        } else if (!app.document.path.empty()) {
+            chosen = document_name(app.document.path);
+        } else {
+            chosen = ENTRY;
+        }
+    }
+    Word* top = display(app, stack, chosen, &app.current_container, MAIN_TEXTFIELD, MESG_TEXTFIELD);
+    app.confirm_new_container = false;
+    if (is_error_header(value_back(top)[0])) {
+        show_error(app, value_back(top));
+        return;
+    }
+    if (!use_if_uidt(app, stack, app.current_container)) {
+        show_error(app, stack);
+        return;
+    }
+    int kind = container_kind(app, app.current_container);
+    if (kind == KIND_GLOBAL || kind == KIND_UIDT) {
+        set_field(app, PATH_TEXTFIELD, u"");
+    } else {
+        show_container(app, app.current_container);
+    }
+    if (app.current_container != nullptr && app.current_container == app.current_uidt &&
+        kind != KIND_UIDT) {
+        app.ui->message_box(u"Warning",
+                            u"Container is no more of type UIDT. The used UIDT will change back "
+                            u"to the original.",
+                            false);
+        revert_to_base_uidt(app, stack);
+    }
+    app_refresh(app);
+}
+
+void app_calc(AppState& app) {
+    Operation op(app);
+    display(app, stack_array(), u"Calc", &app.calc_container, CALC_INPUT, CALC_RESULT);
+}
+
+bool approve_container(AppState& app, Word* out, component* target, const char16_t* name,
+                       bool has_type, bool creating) {
+    bool entry = wide_compare(name, ENTRY) == 0;
+    if (has_type && entry) {
+        const char16_t* text = u"Provide a container name different from \"entry\".";
+        error_make_text(out, text);
+        app.ui->message_box(u"Error", text, false);
+        return false;
+    }
+    bool approved = true;
+    if (creating) {
+        if (!entry && app.confirm_new_container) {
+            // The parent's path, on scratch words of its own: the stack at
+            // out belongs to the build that asks.
+            std::vector<Word> scratch(4096);
+            path_text(scratch.data(), target);
+            std::u16string question = u"A new container:\r\n\"" + string_text(scratch.data()) +
+                                      u"|" + name + u"\"\r\nwill be created.";
+            approved = app.ui->message_box(u"Confirm to continue", question, true);
+            if (!approved) error_make_text(out, u"Container creation cancelled.");
+        }
+    } else if (target == app.base_uidt || target == nullptr || target->parent == nullptr) {
+        error_make_text(out,
+                        u"This container cannot be updated.\r\nUse one that inherits from it.");
+        approved = false;
+    }
+    if (approved) app.confirm_new_container = false;
+    return approved;
+}
+
+component* path_container(AppState& app, Word* stack) {
+    std::u16string path = get_field(app, PATH_TEXTFIELD);
+    if (path.empty()) return root_container();
+    if (path[0] != u'|') {
+        error_make_text(stack, u"Error: path name must start with a '|'.");
+        show_error(app, stack);
+        return nullptr;
+    }
+    lstring chars = lchar_from_wide(nullptr, nullptr, path.c_str(), u"path name");
+    component* c = find_by_path(stack, nullptr, chars, FIND_QUIET);
+    lchar_free(chars.start, nullptr);
+    if (c == nullptr) show_error(app, stack);
+    return c;
+}
+
+void show_container(AppState& app, component* c) {
+    if (c == nullptr || !in_container_list(c)) return;
+    container_list_remove(c);
+    container_list_add(c);
+    Word* stack = stack_array();
+    std::u16string text = string_text(value_back(definition_text(stack, c)));
+    std::u16string path = string_text(value_back(path_text(stack, c)));
+    set_field(app, MAIN_TEXTFIELD, text);
+    set_field(app, PATH_TEXTFIELD, path);
+    set_field(app, MESG_TEXTFIELD, u"");
+    if (app.current_container != c) app.current_container = nullptr;
+}
+
+} // namespace zfet::app

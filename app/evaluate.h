@@ -1,0 +1,44 @@
+// The main text and the calc line as containers: Evaluate and Calc, the
+// display of a container's result in its output field, the approval of new
+// and updated containers, and the container that the path field names.
+#pragma once
+
+#include <string_view>
+
+#include "support/words.h"
+
+namespace zfet {
+struct component;
+}
+
+namespace zfet::app {
+
+struct AppState;
+
+// Parses the input field into the container of the slot when a name is
+// given (the parse step: for main_textfield nothing is evaluated), else
+// evaluates the slot's container and shows its result in the output field;
+// `:=` values written back replace the input field. Returns the stack top
+// after the result (an error, or true after a parse).
+Word* display(AppState& app, Word* stack, std::u16string_view name, component** slot,
+              int input_field, int output_field);
+
+// The Evaluate command; an empty name chooses the selected container's, the
+// document's file name, or "entry", and may ask before making a container.
+void app_evaluate(AppState& app, std::u16string_view name = {});
+// The Calc command: calc_input as the container "Calc".
+void app_calc(AppState& app);
+
+// The host service: approval of building (creating under `target`, or
+// updating `target`) the container of that name; a refusal writes its error
+// at out.
+bool approve_container(AppState& app, Word* out, component* target, const char16_t* name,
+                       bool has_type, bool creating);
+
+// The container named by path_textfield (the root for an empty field), or
+// null after showing the error.
+component* path_container(AppState& app, Word* stack);
+// Puts the container's definition text and path into the fields.
+void show_container(AppState& app, component* c);
+
+} // namespace zfet::app

@@ -1,0 +1,82 @@
+// A host without windows: fields hold texts, controls the rectangles last
+// given to move_control, the timer is an interval or off, main_textfield has
+// a selection and a modified flag. Questions and dialogs take queued answers
+// and each writes one line (texts escaped), as do the trace lines.
+#pragma once
+
+#include <cstdio>
+#include <deque>
+#include <initializer_list>
+#include <optional>
+#include <string>
+
+#include "app/host_ui.h"
+
+namespace zfet::app {
+
+class MemoryHost : public HostUi {
+  public:
+    // Lines go to out.
+    explicit MemoryHost(std::FILE* out);
+
+    std::u16string get_text(int field) override;
+    void set_text(int field, std::u16string_view text) override;
+    // OK/Cancel takes ok or cancel (default OK): "? CAPTION: TEXT -> OK";
+    // a message with OK only takes no answer: "! CAPTION: TEXT".
+    bool message_box(std::u16string_view caption, std::u16string_view text,
+                     bool with_cancel) override;
+    // Takes yes, no or cancel (default No).
+    Answer ask_yes_no_cancel(std::u16string_view caption, std::u16string_view text) override;
+    // "> TEXT".
+    void print_line(std::u16string_view text) override;
+    void start_timer(int milliseconds) override { timer_ = milliseconds; }
+    void stop_timer() override { timer_.reset(); }
+    void move_control(int index, const Rect& rect) override;
+    // Takes file:PATH or cancel (default Cancel):
+    // "? open dialog "BUFFER" (LIST INDEX) -> PATH".
+    std::optional<std::u16string> file_dialog(bool save, std::u16string_view buffer,
+                                              FilterList list, int filter_index) override;
+    void set_title(std::u16string_view title) override { title_ = title; }
+    bool is_modified() override { return modified_; }
+    void set_modified(bool modified) override { modified_ = modified; }
+    // Only main_textfield has a selection.
+    Selection selection(int control) override;
+    void select(int control, int start, int end) override;
+    void replace_selection(int control, std::u16string_view text) override;
+    int active_edit() override { return MAIN_TEXTFIELD; }
+    void focus(int) override {}
+
+    // The user's side: typing a field's whole text (main_textfield: modified,
+    // caret at the end), and answers for the next questions.
+    void type_text(int field, std::u16string_view text);
+    void queue_answer(const std::string& answer) { answers_.push_back(answer); }
+
+    const std::optional<int>& timer() const { return timer_; }
+    const Rect& control(int index) const { return controls_[index]; }
+    const std::u16string& title() const { return title_; }
+    // Writes one output line.
+    void line(const std::string& text);
+
+  private:
+    // The next queued answer when it fits the question (an entry ending in
+    // ':' takes a value); else the default.
+    std::string take_answer(std::initializer_list<const char*> fitting, const char* fallback);
+
+    std::FILE* out_;
+    std::u16string fields_[FIELD_COUNT];
+    Rect controls_[CONTROL_COUNT];
+    std::optional<int> timer_;
+    bool modified_ = false;
+    Selection selection_;
+    std::u16string title_;
+    std::deque<std::string> answers_;
+};
+
+// The escapes of texts in scripts and their output: \n \r \t \\ (any other
+// backslash stays as it is).
+std::u16string unescape_text(std::u16string_view text);
+std::u16string escape_text(std::u16string_view text);
+// UTF-8 of a wide text.
+std::string utf8_text(std::u16string_view text);
+
+} // namespace zfet::app

@@ -1,0 +1,185 @@
+// The application over the in-memory host: events that arrive during a
+// question, and documents saved and reloaded through real files.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/document.h"
+#include "app/evaluate.h"
+#include "app/memory_host.h"
+#include "app/state.h"
+#include "app/timer.h"
+
+namespace zfet::app {
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::u16string wide(const std::string& s) {
+    return std::u16string(s.begin(), s.end());
+}
+
+// A started application whose host writes into a memory buffer.
+template <typename Host> class Application {
+  public:
+    Application() : out_(open_memstream(&buffer_, &size_)), host(out_) {}
+    ~Application() {
+        app_shutdown(app);
+        std::fclose(out_);
+        std::free(buffer_);
+    }
+    bool start() {
+        if (!app_create(app, host)) return false;
+        app_start(app, {});
+        return true;
+    }
+    std::string output() {
+        std::fflush(out_);
+        return std::string(buffer_, size_);
+    }
+    std::string field(int f) { return utf8_text(escape_text(host.get_text(f))); }
+
+  private:
+    char* buffer_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* out_;
+
+  public:
+    Host host;
+    AppState app;
+};
+
+// On its first OK/Cancel question a timer tick and a key press arrive, as
+// they would from the event loop that a modal question runs.
+class EventsDuringQuestionHost : public MemoryHost {
+  public:
+    using MemoryHost::MemoryHost;
+    AppState* app = nullptr;
+    int busy_during = 0;
+    std::size_t queued_during = 0;
+    bool message_box(std::u16string_view caption, std::u16string_view text,
+                     bool with_cancel) override {
+        if (with_cancel && app != nullptr && queued_during == 0) {
+            app_timer_tick(*app);
+            app_key(*app, 65, true);
+            busy_during = app->busy;
+            queued_during = app->queued.size();
+        }
+        return MemoryHost::message_box(caption, text, with_cancel);
+    }
+};
+
+TEST(Application, TickAndKeyDuringAQuestionWaitForTheOperation) {
+    Application<EventsDuringQuestionHost> a;
+    ASSERT_TRUE(a.start());
+    a.host.app = &a.app;
+    app_toggle_pause(a.app);
+    // The vector's length question comes in the middle of an evaluation.
+    a.host.type_text(MAIN_TEXTFIELD, u"(time, Key_A, size(vector(1, 1, 100001)));");
+    app_evaluate(a.app);
+    EXPECT_GT(a.host.busy_during, 0);
+    EXPECT_EQ(a.host.queued_during, 2u);
+    EXPECT_TRUE(a.app.queued.empty());
+    // The tick's refresh and then the key's ran after the evaluation: the
+    // key's own refresh sees the key and the time of the tick.
+    EXPECT_EQ(a.field(MESG_TEXTFIELD), "(0.1,\\r\\n true,\\r\\n (100001, 1))");
+    EXPECT_EQ(a.field(TIME_TEXTFIELD), "(100, 0.1)");
+}
+
+class Documents : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zfet-app-test-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_TRUE(a.start());
+    }
+    void TearDown() override {
+        std::string command = "rm -rf '" + dir + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    std::string dir;
+    Application<MemoryHost> a;
+};
+
+TEST_F(Documents, CrLfFileKeepsItsLineBreaksAndReloadAsksFirst) {
+    std::string path = dir + "/t.zfet";
+    write_file(path, "a;\r\na = 1;\r\n");
+    ASSERT_TRUE(doc_open_by_name(a.app, wide(path)));
+    EXPECT_EQ(a.field(MAIN_TEXTFIELD), "a;\\na = 1;\\n");
+    EXPECT_EQ(a.field(MESG_TEXTFIELD), "1");
+    EXPECT_EQ(utf8_text(a.host.title()), "t.zfet - Zendravoxil Calculator");
+
+    a.host.type_text(MAIN_TEXTFIELD, u"a;\na = 2;\n");
+    ASSERT_TRUE(doc_save(a.app));
+    EXPECT_FALSE(a.host.is_modified());
+    EXPECT_EQ(read_file(path), "a;\r\na = 2;\r\n");
+
+    a.host.type_text(MAIN_TEXTFIELD, u"a;\na = 3;\n");
+    a.host.queue_answer("no");
+    ASSERT_TRUE(doc_reload(a.app));
+    EXPECT_EQ(a.field(MAIN_TEXTFIELD), "a;\\na = 2;\\n");
+    EXPECT_NE(a.output().find("? Save changes?: Do you want to save changes to t.zfet ? -> No"),
+              std::string::npos);
+
+    // A new document writes plain line feeds.
+    ASSERT_TRUE(doc_new(a.app));
+    a.host.type_text(MAIN_TEXTFIELD, u"x\ny");
+    a.host.queue_answer("file:" + dir + "/new.txt");
+    ASSERT_TRUE(doc_save(a.app));
+    EXPECT_EQ(read_file(dir + "/new.txt"), "x\ny");
+    EXPECT_EQ(utf8_text(a.host.title()), "new.txt - Zendravoxil Calculator");
+}
+
+TEST_F(Documents, RelativePathStaysTheSameFileAfterTheBaseDirectoryMoves) {
+    ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0700), 0);
+    write_file(dir + "/sub/a.txt", "first");
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    // Opening by name makes sub/ the base directory of later relative paths.
+    bool opened = doc_open_by_name(a.app, u"sub/a.txt");
+    a.host.type_text(MAIN_TEXTFIELD, u"second");
+    bool saved = doc_save(a.app);
+    bool reloaded = doc_reload(a.app);
+    EXPECT_EQ(chdir(previous), 0);
+    std::free(previous);
+    EXPECT_TRUE(opened && saved && reloaded) << a.output();
+    EXPECT_EQ(read_file(dir + "/sub/a.txt"), "second");
+    EXPECT_EQ(access((dir + "/sub/sub/a.txt").c_str(), F_OK), -1);
+    EXPECT_EQ(a.field(MAIN_TEXTFIELD), "second");
+}
+
+TEST_F(Documents, FailedSaveKeepsTheDocumentAndSaysWhy) {
+    a.host.type_text(MAIN_TEXTFIELD, u"text");
+    a.host.queue_answer("file:" + dir + "/missing/x.txt");
+    EXPECT_FALSE(doc_save(a.app));
+    EXPECT_TRUE(a.host.is_modified());
+    EXPECT_EQ(utf8_text(a.host.title()), "newfile.txt - Zendravoxil Calculator");
+    EXPECT_NE(a.output().find("! Error: Error: cannot save the file"), std::string::npos)
+        << a.output();
+    // Exit asks; Cancel keeps the application running.
+    a.host.queue_answer("cancel");
+    EXPECT_FALSE(app_exit(a.app));
+    EXPECT_TRUE(a.app.started);
+    a.host.queue_answer("no");
+    EXPECT_TRUE(app_exit(a.app));
+    EXPECT_FALSE(a.app.started);
+    app_shutdown(a.app); // a second shut-down does nothing
+}
+
+} // namespace
+} // namespace zfet::app
