@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-60}
 timeout=${FUZZ_TIMEOUT:-10}
-targets=${FUZZ_TARGETS:-"expression updates textfile"}
+targets=${FUZZ_TARGETS:-"expression updates textfile app"}
 build=build-fuzz
 
 scripts/setup.sh fuzz
@@ -22,16 +22,24 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_diction
 
 # The seeds: every example, the text of every end-to-end case, the kept
 # regressions; for the updates, an example followed by a broken and by a
-# changed copy of itself; for the file decoder, the examples in each encoding.
+# changed copy of itself; for the file decoder, the examples in each
+# encoding; for the calculator, the script of every zfet --app case.
 seeds="$build/seeds"
 rm -rf "$seeds"
-mkdir -p "$seeds/expression" "$seeds/updates" "$seeds/textfile" "$build/logs"
+mkdir -p "$seeds/expression" "$seeds/updates" "$seeds/textfile" "$seeds/app" "$build/logs"
 awk -v dir="$seeds/expression" '
   /^=== / { if (text != "") print text > (dir "/case-" (++n)); text = ""; on = 1; next }
   /^--- / { if (on && text != "") print text > (dir "/case-" (++n)); text = ""; on = 0; next }
   on { text = text (text == "" ? "" : "\n") $0 }
   END { if (on && text != "") print text > (dir "/case-" (++n)) }
 ' tests/cli/cases/*.txt
+awk -v dir="$seeds/app" '
+  /^=== / { if (script != "") print script > (dir "/case-" (++n)); script = ""; on = 0; next }
+  /^--- stdin/ { on = 1; next }
+  /^--- / { if (on && script != "") print script > (dir "/case-" (++n)); script = ""; on = 0; next }
+  on { script = script (script == "" ? "" : "\n") $0 }
+  END { if (on && script != "") print script > (dir "/case-" (++n)) }
+' tests/cli/cases/app_*.txt
 i=0
 for f in examples/*.zfet; do
   i=$((i + 1))
