@@ -83,7 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::FILE* in = fmemopen(script.data(), script.size(), "r");
     std::FILE* out = std::fopen("/dev/null", "w");
     zfet::fuzz::require(in != nullptr && out != nullptr, "the script streams open");
+    zfet::fuzz::begin_input();
     int status = zfet::app::run_script({}, in, out);
+    zfet::fuzz::end_input();
     std::fclose(in);
     std::fclose(out);
     zfet::fuzz::require(status == 0, "the calculator starts");

@@ -12,6 +12,7 @@ using namespace zfet;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::start_engine();
+    fuzz::begin_input();
     for (const std::u16string& text : fuzz::texts_of(data, size)) {
         Word* out = stack_array();
         Word* end = evaluate_text(out, text.c_str(), u"input", nullptr);
@@ -19,5 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fuzz::check_engine("an evaluated text");
     }
     fuzz::remove_containers();
+    fuzz::end_input();
     return 0;
 }

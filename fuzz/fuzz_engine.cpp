@@ -1,6 +1,9 @@
 // The shared engine of the fuzz targets, its host and its checks.
 #include "fuzz/fuzz_engine.h"
 
+#include <sys/time.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -8,6 +11,7 @@
 #include "components/engine.h"
 #include "components/entry.h"
 #include "components/update.h"
+#include "interpreter/interpret.h"
 #include "support/text.h"
 #include "values/convert.h"
 #include "values/error.h"
@@ -40,6 +44,33 @@ void require(bool condition, const char* what) {
     std::fprintf(stderr, "fuzz check failed: %s\n", what);
     std::fflush(stderr);
     std::abort();
+}
+
+void on_time_up(int) {
+    request_cancel(true);
+}
+
+void set_timer(long seconds) {
+    itimerval t{};
+    t.it_value.tv_sec = seconds;
+    setitimer(ITIMER_VIRTUAL, &t, nullptr);
+}
+
+void begin_input() {
+    static bool handled = false;
+    if (!handled) {
+        handled = true;
+        struct sigaction a {};
+        a.sa_handler = on_time_up;
+        sigaction(SIGVTALRM, &a, nullptr);
+    }
+    request_cancel(false);
+    set_timer(2);
+}
+
+void end_input() {
+    set_timer(0);
+    request_cancel(false);
 }
 
 void start_engine() {

@@ -17,6 +17,13 @@ namespace zfet::fuzz {
 // Starts the engine on first use (the console's stack of 10,000,000 words).
 void start_engine();
 
+// Around each input that evaluates: after two seconds of processor time the
+// running evaluation is asked to stop, as a user's Ctrl+C does, so that what
+// runs long because it was asked to (a recursion of exponential cost) ends;
+// an input that still runs past the fuzzer's time limit cannot be stopped.
+void begin_input();
+void end_input();
+
 // The input's texts: the bytes up to each 0 byte, decoded from UTF-8 by the
 // engine's own decoder. An input without a 0 byte is one text.
 std::vector<std::u16string> texts_of(const std::uint8_t* data, std::size_t size);

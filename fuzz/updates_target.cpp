@@ -39,6 +39,7 @@ component* apply(component* c, const char16_t* text) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     fuzz::start_engine();
+    fuzz::begin_input();
     component* c = nullptr;
     for (const std::u16string& text : fuzz::texts_of(data, size)) {
         c = apply(c, text.c_str());
@@ -54,5 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         c = apply(c, written.c_str());
     }
     fuzz::remove_containers();
+    fuzz::end_input();
     return 0;
 }
