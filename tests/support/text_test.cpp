@@ -115,12 +115,16 @@ TEST(Path, AConversionThatCannotGrowItsBufferGivesNoPartOfTheText) {
     std::u16string wide_short = from_utf8("/a");
     std::u16string name_short = path_file_name(u"/d/a");
     std::u16string dir_short = path_directory(u"/d/a");
+    lstring short_chars = lchar_from_wide(nullptr, nullptr, u"/a", nullptr);
+    std::u16string lchar_wide_short = lchar_to_wide(short_chars.start, short_chars.end);
+    std::string lchar_narrow_short = lchar_to_narrow(short_chars.start, short_chars.end);
+    lstring long_chars = lchar_from_wide(nullptr, nullptr, u"/home/user/notes.zfet", nullptr);
     EXPECT_EQ(narrow_short, "/a");
     EXPECT_EQ(dir_short, u"/d/");
     struct Case {
         const char* what;
         std::u16string result;
-    } cases[4];
+    } cases[6];
     mem_fail_at(1);
     cases[0] = {"to_utf8", from_utf8_copy(to_utf8(u"/home/user/documents/notes.zfet.bak"))};
     mem_fail_at(1);
@@ -129,7 +133,16 @@ TEST(Path, AConversionThatCannotGrowItsBufferGivesNoPartOfTheText) {
     cases[2] = {"path_file_name", path_file_name(u"/home/user/documents/notes.zfet.bak")};
     mem_fail_at(1);
     cases[3] = {"path_directory", path_directory(u"/home/user/documents/deeper/notes.zfet")};
+    mem_fail_at(1);
+    cases[4] = {"lchar_to_wide", lchar_to_wide(long_chars.start, long_chars.end)};
+    mem_fail_at(1);
+    cases[5] = {"lchar_to_narrow",
+                from_utf8_copy(lchar_to_narrow(long_chars.start, long_chars.end))};
     mem_fail_at(0);
+    lchar_free(short_chars.start, nullptr);
+    lchar_free(long_chars.start, nullptr);
+    EXPECT_EQ(lchar_wide_short, u"/a");
+    EXPECT_EQ(lchar_narrow_short, "/a");
     for (const Case& c : cases)
         EXPECT_EQ(c.result, u"") << c.what;
 }
