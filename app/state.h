@@ -74,8 +74,9 @@ struct AppState {
     FindOptions find_options;
     CodeFlags code_flags;
 
-    // Operations in progress (nested ones count), and the ticks and key
-    // events that came meanwhile: the engine is never re-entered.
+    // Operations in progress (nested ones count), and the key events and
+    // the tick (one at most) that came meanwhile: the engine is never
+    // re-entered.
     int busy = 0;
     std::deque<QueuedEvent> queued;
     bool started = false; // the engine is set up and not yet shut down

@@ -38,7 +38,12 @@ void change_period(AppState& app, const char* name) {
 
 void app_timer_tick(AppState& app) {
     if (app.busy > 0) {
-        app.queued.push_back({QueuedEvent::TICK, 0, false});
+        // Like a window system's timer message, a tick that waits is not
+        // joined by more: a long question does not leave a burst behind.
+        bool waiting = false;
+        for (const QueuedEvent& e : app.queued)
+            waiting = waiting || e.kind == QueuedEvent::TICK;
+        if (!waiting) app.queued.push_back({QueuedEvent::TICK, 0, false});
         return;
     }
     if (!app.running || !app.started) return;

@@ -119,3 +119,8 @@ for name in matrix sum sin fib defs; do
     echo "$line"
   fi
 done
+
+if [ -x "$build/shell/zfet-calc-start-bench" ]; then
+  echo
+  scripts/bench_calc.sh "$build"
+fi

@@ -5,7 +5,7 @@
 # libFuzzer (make fuzz).
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev)
+packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev)
 if [ "${1:-}" = fuzz ]; then
   packages=(cmake make clang-14 libclang-rt-14-dev)
 fi

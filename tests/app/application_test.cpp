@@ -63,8 +63,8 @@ template <typename Host> class Application {
     AppState app;
 };
 
-// On its first OK/Cancel question a timer tick and a key press arrive, as
-// they would from the event loop that a modal question runs.
+// On its first OK/Cancel question two timer ticks and a key press arrive,
+// as they would from the event loop that a modal question runs.
 class EventsDuringQuestionHost : public MemoryHost {
   public:
     using MemoryHost::MemoryHost;
@@ -76,6 +76,7 @@ class EventsDuringQuestionHost : public MemoryHost {
         if (with_cancel && app != nullptr && queued_during == 0) {
             app_timer_tick(*app);
             app_key(*app, 65, true);
+            app_timer_tick(*app); // joins the tick that waits
             busy_during = app->busy;
             queued_during = app->queued.size();
         }
@@ -94,8 +95,8 @@ TEST(Application, TickAndKeyDuringAQuestionWaitForTheOperation) {
     EXPECT_GT(a.host.busy_during, 0);
     EXPECT_EQ(a.host.queued_during, 2u);
     EXPECT_TRUE(a.app.queued.empty());
-    // The tick's refresh and then the key's ran after the evaluation: the
-    // key's own refresh sees the key and the time of the tick.
+    // One tick's refresh and then the key's ran after the evaluation: the
+    // key's own refresh sees the key and the time of the one tick.
     EXPECT_EQ(a.field(MESG_TEXTFIELD), "(0.1,\\r\\n true,\\r\\n (100001, 1))");
     EXPECT_EQ(a.field(TIME_TEXTFIELD), "(100, 0.1)");
 }

@@ -1,0 +1,12 @@
+// The program zfet-calc: the application of Qt and the main window, run on
+// the engine's thread.
+#pragma once
+
+namespace zfet::shell {
+
+// Runs the window with the documents of the command line; returns the exit
+// status. With quit_when_shown the program ends as soon as the window has
+// been painted once (the start-up benchmark).
+int run_calc(int argc, char** argv, bool quit_when_shown = false);
+
+} // namespace zfet::shell

@@ -1,0 +1,53 @@
+// The dialogs of the window: Find and Replace (modeless, one at a time),
+// Go To (modal) and About. They hold widgets only; the main window connects
+// their buttons to the application.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace zfet::shell {
+
+class FindDialog : public QDialog {
+    Q_OBJECT
+  public:
+    // The Replace dialog when `replace`, else the Find dialog.
+    FindDialog(bool replace, QWidget* parent);
+
+    bool is_replace() const { return replace_with != nullptr; }
+
+    QLineEdit* find_what = nullptr;
+    QLineEdit* replace_with = nullptr; // Replace only
+    QCheckBox* whole_word = nullptr;
+    QCheckBox* match_case = nullptr;
+    QRadioButton* up = nullptr;
+    QRadioButton* down = nullptr;
+    QPushButton* find_next = nullptr;
+    QPushButton* replace = nullptr;     // Replace only
+    QPushButton* replace_all = nullptr; // Replace only
+    QPushButton* cancel = nullptr;
+};
+
+class GoToDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit GoToDialog(QWidget* parent);
+
+    QLineEdit* line = nullptr;
+    QPushButton* ok = nullptr;
+    QPushButton* cancel = nullptr;
+};
+
+// "About Zendravoxil Calculator": the icon, the name, the version, OK.
+class AboutDialog : public QDialog {
+    Q_OBJECT
+  public:
+    explicit AboutDialog(QWidget* parent);
+};
+
+} // namespace zfet::shell

@@ -1,0 +1,167 @@
+// The main window: the Qt host of the calculator application. It holds the
+// 18 controls at the rectangles that the layout gives, the menu bar with
+// its enabling rules, the accelerators, the active edit control and the
+// status bar, the dialogs and the timer, and turns every event into a call
+// of the application.
+#pragma once
+
+#include <QFont>
+#include <QMainWindow>
+#include <QTimer>
+#include <array>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/find.h"
+#include "app/host_ui.h"
+#include "app/state.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace zfet::shell {
+
+class FindDialog;
+
+// The command numbers of the menu, the accelerators and the controls.
+enum Command : int {
+    CMD_NEW = 30000,
+    CMD_OPEN = 30001,
+    CMD_SAVE = 30002,
+    CMD_SAVE_AS = 30003,
+    CMD_RELOAD = 30004,
+    CMD_PRINT = 30005,
+    CMD_EXIT = 30006,
+    CMD_UNDO = 30100,
+    CMD_REDO = 30101,
+    CMD_CUT = 30102,
+    CMD_COPY = 30103,
+    CMD_PASTE = 30104,
+    CMD_DELETE = 30105,
+    CMD_SELECT_ALL = 30106,
+    CMD_DECODE = 30107,
+    CMD_PARTLY = 30108,
+    CMD_FULLY = 30109,
+    CMD_FLAG = 30110,
+    CMD_FIND = 30112,
+    CMD_REPLACE = 30113,
+    CMD_GO_TO = 30114,
+    CMD_FULL_SCREEN = 30200,
+    CMD_FONT = 30209,
+    CMD_HELP = 30400,
+    CMD_ABOUT = 30401,
+    CMD_EVALUATE = 30501,
+    CMD_LOCK = 30503,
+    CMD_PREV = 30504,
+    CMD_NEXT = 30505,
+    CMD_DELETE_CONTAINER = 30506,
+    CMD_CLEAR_PATH = 30507,
+    CMD_PAUSE = 30509,
+    CMD_REVERSE = 30510,
+    CMD_LOWER = 30511,
+    CMD_HIGHER = 30512,
+    CMD_CALC = 30514,
+};
+
+class MainWindow : public QMainWindow, public app::HostUi {
+    Q_OBJECT
+  public:
+    MainWindow();
+    ~MainWindow() override;
+
+    // The creation step of the application (engine, interface definition,
+    // layout, empty document). False when the engine could not start.
+    bool create_application();
+    // After the window is shown: the documents opened by name, the first
+    // refresh.
+    void start(const std::vector<std::u16string>& documents);
+
+    // A command as the menu, an accelerator or a button gives it.
+    void command(int id);
+
+    // What the tests look at.
+    QWidget* control(int index) const { return controls_[index]; }
+    QAction* action(int id) const;
+    QMenu* menu(int index) const { return menus_[index]; }
+    QWidget* client_area() const { return client_; }
+    FindDialog* find_dialog() const { return find_dialog_; }
+    app::AppState& state() { return app_; }
+    // Runs the enabling rules of a popup (0 File ... 4 Help).
+    void update_menu(int index);
+
+    // HostUi.
+    std::u16string get_text(int field) override;
+    void set_text(int field, std::u16string_view text) override;
+    bool message_box(std::u16string_view caption, std::u16string_view text,
+                     bool with_cancel) override;
+    app::Answer ask_yes_no_cancel(std::u16string_view caption, std::u16string_view text) override;
+    void print_line(std::u16string_view text) override;
+    void start_timer(int milliseconds) override;
+    void stop_timer() override;
+    void move_control(int index, const app::Rect& rect) override;
+    std::optional<std::u16string> file_dialog(bool save, std::u16string_view buffer,
+                                              app::FilterList list, int filter_index) override;
+    void set_title(std::u16string_view title) override;
+    bool is_modified() override;
+    void set_modified(bool modified) override;
+    app::Selection selection(int control) override;
+    void select(int control, int start, int end) override;
+    void replace_selection(int control, std::u16string_view text) override;
+    int active_edit() override { return active_; }
+    void focus(int control) override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void create_controls();
+    void create_menus();
+    QAction* add_action(QMenu* menu, int id, const char16_t* text);
+    void install_font(const QFont& font);
+    QWidget* edit_widget(int control) const;
+    int control_index_of(const QWidget* widget) const;
+    void focus_changed(QWidget* now);
+    void update_status();
+    bool accelerator(QKeyEvent* event);
+    bool client_key(QKeyEvent* event);
+    bool drop(QEvent* event);
+
+    void edit_command(int id);
+    void open_find(bool replace);
+    void close_find_dialog();
+    void go_to();
+    void choose_font();
+    void print_document();
+    void about();
+    void toggle_full_screen();
+
+    app::AppState app_;
+    bool created_ = false;
+    QWidget* client_ = nullptr;
+    std::array<QWidget*, app::CONTROL_COUNT> controls_{};
+    QPlainTextEdit* main_text_ = nullptr;
+    QPlainTextEdit* mesg_text_ = nullptr;
+    QLineEdit* path_text_ = nullptr;
+    QLineEdit* time_text_ = nullptr;
+    QPlainTextEdit* calc_input_ = nullptr;
+    QPlainTextEdit* calc_result_ = nullptr;
+    QPushButton* pause_button_ = nullptr;
+    QPushButton* forward_button_ = nullptr;
+    QLabel* status_bar_ = nullptr;
+    std::array<QMenu*, 5> menus_{};
+    std::map<int, QAction*> actions_;
+    QTimer timer_;
+    QFont font_;
+    int active_ = app::MAIN_TEXTFIELD;
+    app::LineColumn last_status_{0, 0};
+    FindDialog* find_dialog_ = nullptr;
+    std::u16string find_buffer_, replace_buffer_;
+};
+
+} // namespace zfet::shell

@@ -1,0 +1,441 @@
+// The window driven as a user drives it, with simulated keys, clicks and
+// drops on the real widgets (offscreen platform).
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QUrl>
+#include <QtTest>
+#include <memory>
+
+#include "shell/dialogs.h"
+#include "shell/key_translation.h"
+#include "shell/main_window.h"
+
+using namespace zfet;
+using namespace zfet::shell;
+
+namespace {
+
+// Layout order.
+enum {
+    MAIN = 0,
+    EVAL = 1,
+    MESG = 2,
+    LOCK = 3,
+    PREV = 4,
+    PATH = 8,
+    PAUSE = 9,
+    FORWARD = 10,
+    TIME = 13,
+    CALC_BUTTON = 14,
+    CALC_INPUT = 15,
+    CALC_RESULT = 16,
+    STATUS = 17,
+};
+
+} // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<MainWindow> w;
+
+    QPlainTextEdit* edit(int i) { return qobject_cast<QPlainTextEdit*>(w->control(i)); }
+    QLineEdit* line(int i) { return qobject_cast<QLineEdit*>(w->control(i)); }
+    QPushButton* button(int i) { return qobject_cast<QPushButton*>(w->control(i)); }
+    QString status() { return qobject_cast<QLabel*>(w->control(STATUS))->text(); }
+    QString text(int i) {
+        if (auto* e = edit(i)) return e->toPlainText();
+        if (auto* l = line(i)) return l->text();
+        return button(i)->text();
+    }
+    // Typing into a control that has the focus, as the user does.
+    void focus_on(QWidget* target) {
+        target->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(target->window()));
+        target->setFocus();
+    }
+    void type(QWidget* target, const QString& keys) {
+        focus_on(target);
+        QTest::keyClicks(target, keys);
+    }
+    void key(QWidget* target, Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+        focus_on(target);
+        QTest::keyClick(target, k, m);
+    }
+    void set_editor(const QString& s) {
+        edit(MAIN)->setPlainText(s);
+        edit(MAIN)->setFocus();
+    }
+    QPair<int, int> editor_selection() {
+        QTextCursor c = edit(MAIN)->textCursor();
+        return {c.selectionStart(), c.selectionEnd()};
+    }
+    void move_caret(int position) {
+        QTextCursor c = edit(MAIN)->textCursor();
+        c.setPosition(position);
+        edit(MAIN)->setTextCursor(c);
+    }
+
+  private slots:
+    void init() {
+        w = std::make_unique<MainWindow>();
+        QVERIFY(w->create_application());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->start({});
+    }
+    void cleanup() { w.reset(); }
+
+    void controls_and_initial_texts() {
+        struct Expect {
+            int index;
+            const char* kind;
+            QString text;
+        } table[] = {
+            {MAIN, "QPlainTextEdit", ""},
+            {EVAL, "QPushButton", "="},
+            {MESG, "QPlainTextEdit", ""},
+            {LOCK, "QPushButton", ""},
+            {PREV, "QPushButton", "Prev"},
+            {5, "QPushButton", "Next"},
+            {6, "QPushButton", "Dele"},
+            {7, "QPushButton", "Clear"},
+            {PATH, "QLineEdit", ""},
+            {PAUSE, "QPushButton", QString::fromUtf8("►")},
+            {FORWARD, "QPushButton", "<--"},
+            {11, "QPushButton", "[ ]"},
+            {12, "QPushButton", "[   ]"},
+            {TIME, "QLineEdit", "(100, 0)"},
+            {CALC_BUTTON, "QPushButton", "Calc"},
+            {CALC_INPUT, "QPlainTextEdit", " 1+1 "},
+            {CALC_RESULT, "QPlainTextEdit", ""},
+        };
+        for (const Expect& e : table) {
+            QWidget* c = w->control(e.index);
+            QCOMPARE(c->metaObject()->className(), e.kind);
+            QCOMPARE(text(e.index), e.text);
+        }
+        QVERIFY(qobject_cast<QLabel*>(w->control(STATUS)) != nullptr);
+        QVERIFY(edit(MESG)->isReadOnly());
+        QVERIFY(edit(CALC_RESULT)->isReadOnly());
+        QCOMPARE(w->windowTitle(), QString("newfile.txt - Zendravoxil Calculator"));
+        QVERIFY(!w->windowIcon().isNull());
+        QCOMPARE(w->client_area()->size(), QSize(600, 500));
+    }
+
+    void rectangles_follow_the_layout_and_the_size() {
+        const QRect at_600[] = {
+            {0, 0, 600, 350},   {0, 350, 30, 100},   {30, 350, 550, 100}, {580, 350, 20, 100},
+            {0, 450, 60, 0},    {60, 450, 60, 0},    {120, 450, 60, 0},   {180, 450, 60, 0},
+            {240, 450, 360, 0}, {0, 450, 60, 30},    {60, 450, 60, 30},   {120, 450, 60, 30},
+            {180, 450, 60, 30}, {240, 450, 360, 30}, {0, 480, 60, 0},     {60, 480, 324, 0},
+            {384, 480, 216, 0}, {0, 480, 600, 20},
+        };
+        for (int i = 0; i < app::CONTROL_COUNT; ++i)
+            QCOMPARE(w->control(i)->geometry(), at_600[i]);
+        w->resize(w->width() + 1, w->height() + 40);
+        QTRY_COMPARE(w->client_area()->size(), QSize(601, 540));
+        QCOMPARE(w->control(MAIN)->geometry(), QRect(0, 0, 601, 390));
+        QCOMPARE(w->control(CALC_INPUT)->geometry(), QRect(60, 520, 324, 0));
+        QCOMPARE(w->control(CALC_RESULT)->geometry(), QRect(384, 520, 216, 0));
+        QCOMPARE(w->control(STATUS)->geometry(), QRect(0, 520, 601, 20));
+    }
+
+    void shift_enter_in_the_editor_evaluates() {
+        type(edit(MAIN), "1+2");
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(MESG), QString("3"));
+        QCOMPARE(text(MAIN), QString("1+2"));
+        QCOMPARE(text(PATH), QString("|entry"));
+        // The fixed-pitch font is on every control.
+        QVERIFY(QFontInfo(w->control(MAIN)->font()).fixedPitch());
+        QCOMPARE(w->control(EVAL)->font().pixelSize(), 16);
+    }
+
+    void enter_in_the_path_field_shows_that_container() {
+        type(edit(MAIN), "2*21");
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        w->action(CMD_CLEAR_PATH)->trigger(); // the path row has no height
+        set_editor("");
+        type(line(PATH), "|entry");
+        key(line(PATH), Qt::Key_Return);
+        QCOMPARE(text(MAIN), QString("2*21"));
+        QCOMPARE(text(PATH), QString("|entry"));
+    }
+
+    void ctrl_a_in_the_calc_line_and_edit_menu_enabling() {
+        key(edit(CALC_INPUT), Qt::Key_A, Qt::ControlModifier);
+        QTextCursor c = edit(CALC_INPUT)->textCursor();
+        QCOMPARE(c.selectionStart(), 0);
+        QCOMPARE(c.selectionEnd(), 5);
+        QCOMPARE(w->state().ui->active_edit(), int(app::CALC_INPUT));
+        w->update_menu(1);
+        QVERIFY(!w->action(CMD_SELECT_ALL)->isEnabled());
+        QVERIFY(w->action(CMD_COPY)->isEnabled());
+        QVERIFY(!w->action(CMD_UNDO)->isEnabled());
+        // Back in the empty editor: nothing to cut, everything to select.
+        edit(MAIN)->setFocus();
+        w->update_menu(1);
+        QVERIFY(!w->action(CMD_CUT)->isEnabled());
+        QVERIFY(!w->action(CMD_SELECT_ALL)->isEnabled()); // 0 to 0 is all of nothing
+        type(edit(MAIN), "x");
+        w->update_menu(1);
+        QVERIFY(w->action(CMD_SELECT_ALL)->isEnabled());
+        QVERIFY(w->action(CMD_UNDO)->isEnabled());
+        w->update_menu(0);
+        QVERIFY(w->action(CMD_SAVE)->isEnabled());
+        QVERIFY(!w->action(CMD_RELOAD)->isEnabled());
+        QVERIFY(!w->action(CMD_PRINT)->isEnabled());
+    }
+
+    void accelerator_of_a_grayed_item_does_nothing() {
+        type(edit(MAIN), "7");
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        // Evaluate cleared the modified flag, so Undo is grayed and Ctrl+Z
+        // must not undo the typing.
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("7"));
+        type(edit(MAIN), "8");
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("7"));
+    }
+
+    void status_bar_shows_line_and_column() {
+        type(edit(MAIN), "ab");
+        key(edit(MAIN), Qt::Key_Return);
+        type(edit(MAIN), "cd");
+        QCOMPARE(status(), QString(" (Line,Coln) = (2,3) "));
+        key(edit(MAIN), Qt::Key_Home);
+        QCOMPARE(status(), QString(" (Line,Coln) = (2,1) "));
+    }
+
+    void ctrl_space_toggles_pause_from_every_control() {
+        key(line(PATH), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(text(PAUSE), QString("||"));
+        key(edit(CALC_INPUT), Qt::Key_Space, Qt::ControlModifier);
+        QCOMPARE(text(PAUSE), QString::fromUtf8("►"));
+        QCOMPARE(text(CALC_INPUT), QString(" 1+1 "));
+    }
+
+    void f11_maximizes_and_restores() {
+        key(edit(MAIN), Qt::Key_F11);
+        QVERIFY(w->isMaximized());
+        w->update_menu(2);
+        QVERIFY(w->action(CMD_FULL_SCREEN)->isChecked());
+        key(edit(MAIN), Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier);
+        QVERIFY(!w->isMaximized());
+        QCOMPARE(text(MAIN), QString()); // no line break typed
+    }
+
+    void find_wraps_around_and_whole_word() {
+        set_editor("ab ab abc xab ab1");
+        move_caret(17);
+        key(edit(MAIN), Qt::Key_F, Qt::ControlModifier);
+        FindDialog* d = w->find_dialog();
+        QVERIFY(d != nullptr && !d->is_replace());
+        type(d->find_what, "ab");
+        QTest::mouseClick(d->find_next, Qt::LeftButton);
+        QCOMPARE(editor_selection(), qMakePair(0, 2)); // wrapped to the start
+        QTest::mouseClick(d->whole_word, Qt::LeftButton);
+        QTest::mouseClick(d->find_next, Qt::LeftButton);
+        QCOMPARE(editor_selection(), qMakePair(3, 5));
+        QTest::mouseClick(d->find_next, Qt::LeftButton);
+        QCOMPARE(editor_selection(), qMakePair(14, 16)); // not abc, not xab
+        QTest::mouseClick(d->find_next, Qt::LeftButton);
+        QCOMPARE(editor_selection(), qMakePair(0, 2));
+        QTest::mouseClick(d->up, Qt::LeftButton);
+        QTest::mouseClick(d->find_next, Qt::LeftButton);
+        QCOMPARE(editor_selection(), qMakePair(14, 16)); // up from the start wraps
+        // A selection opens Replace with it, and Find closes.
+        key(edit(MAIN), Qt::Key_H, Qt::ControlModifier);
+        QVERIFY(w->find_dialog() != nullptr && w->find_dialog()->is_replace());
+        QCOMPARE(w->find_dialog()->find_what->text(), QString("ab"));
+    }
+
+    void replace_all_is_undoable() {
+        set_editor("cat Cat cats");
+        key(edit(MAIN), Qt::Key_H, Qt::ControlModifier);
+        FindDialog* d = w->find_dialog();
+        QVERIFY(d != nullptr && d->is_replace());
+        type(d->find_what, "cat");
+        type(d->replace_with, "dog");
+        QTest::mouseClick(d->replace_all, Qt::LeftButton);
+        QCOMPARE(text(MAIN), QString("dog dog dogs"));
+        QTest::mouseClick(d->cancel, Qt::LeftButton);
+        QCOMPARE(w->find_dialog(), nullptr);
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("cat Cat cats"));
+    }
+
+    void go_to_evaluates_its_line() {
+        set_editor("l1\nl2\nl3\nl4\nl5\nl6\nl7");
+        bool seen = false;
+        QTimer::singleShot(0, this, [&seen] {
+            auto* d = qobject_cast<GoToDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr) return;
+            seen = d->line->text() == "1";
+            d->line->setText("2*3");
+            QTest::mouseClick(d->ok, Qt::LeftButton);
+        });
+        key(edit(MAIN), Qt::Key_G, Qt::ControlModifier);
+        QVERIFY(seen);
+        QCOMPARE(editor_selection(), qMakePair(15, 15));
+        QCOMPARE(status(), QString(" (Line,Coln) = (6,1) "));
+    }
+
+    void conversions_round_trip() {
+        QString original = QString("a\tb\n\\") + QChar(0xE9);
+        set_editor(original);
+        edit(MAIN)->selectAll();
+        w->action(CMD_PARTLY)->trigger();
+        QCOMPARE(text(MAIN), QString("a\\tb\\n\\\\") + QChar(0xE9));
+        QCOMPARE(editor_selection(), qMakePair(0, 9));
+        w->action(CMD_DECODE)->trigger();
+        QCOMPARE(text(MAIN), original);
+        w->action(CMD_FULLY)->trigger();
+        QCOMPARE(text(MAIN), QString("\\97\\9\\98\\10\\92\\u00E9"));
+        w->action(CMD_DECODE)->trigger();
+        QCOMPARE(text(MAIN), original);
+    }
+
+    void dropped_file_is_opened_by_name() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString first = dir.filePath("t.zfet"), second = dir.filePath("u.zfet");
+        for (const QString& path : {first, second}) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(path == first ? "x;\r\nx = 4;\r\n" : "5;");
+        }
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(first), QUrl::fromLocalFile(second)});
+        QWidget* target = edit(MAIN)->viewport();
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QCOMPARE(text(MAIN), QString("x;\nx = 4;\n"));
+        QCOMPARE(text(MESG), QString("4"));
+        QCOMPARE(text(PATH), QString("|t.zfet"));
+        QCOMPARE(w->windowTitle(), QString("t.zfet - Zendravoxil Calculator"));
+    }
+
+    void command_line_documents_are_opened_by_name() {
+        cleanup();
+        w = std::make_unique<MainWindow>();
+        QVERIFY(w->create_application());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->start({u"" ZFET_EXAMPLES "/counter.zfet"});
+        // Opening evaluates once and the first refresh once more.
+        QCOMPARE(text(MESG), QString("(2, 4)"));
+        QVERIFY(text(MAIN).contains("clicks = 2 := LHS + 1;"));
+    }
+
+    void key_translation_table() {
+        struct Case {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            quint32 native, scan;
+            int index;
+        } table[] = {
+            {Qt::Key_Shift, Qt::NoModifier, 0xffe1, 50, 311}, // left Shift
+            {Qt::Key_Shift, Qt::NoModifier, 0xffe2, 62, 312}, // right Shift
+            {Qt::Key_Control, Qt::NoModifier, 0xffe4, 105, 306},
+            {Qt::Key_Control, Qt::NoModifier, 0, 0, 305},
+            {Qt::Key_Tab, Qt::NoModifier, 0xff09, 23, 9},   // not Shift
+            {Qt::Key_End, Qt::NoModifier, 0xff57, 115, 35}, // not Shift
+            {Qt::Key_Home, Qt::NoModifier, 0xff50, 110, 36},
+            {Qt::Key_Insert, Qt::NoModifier, 0xff63, 118, 45},
+            {Qt::Key_F5, Qt::NoModifier, 0xffc2, 71, 293},
+            {Qt::Key_1, Qt::KeypadModifier, 0xffb1, 87, 97},
+            {Qt::Key_Slash, Qt::KeypadModifier, 0xffaf, 106, 111},
+            {Qt::Key_0, Qt::KeypadModifier, 0xffb0, 90, 0},
+            {Qt::Key_End, Qt::KeypadModifier, 0xff9c, 87, 35},
+            {Qt::Key_A, Qt::ShiftModifier, 0x41, 38, 65},
+            {Qt::Key_7, Qt::NoModifier, 0x37, 16, 55},
+            {Qt::Key_At, Qt::ShiftModifier, 0x40, 11, 50}, // Shift+2
+            {Qt::Key_Up, Qt::NoModifier, 0xff52, 111, 256},
+            {Qt::Key_Return, Qt::NoModifier, 0xff0d, 36, 10},
+            {Qt::Key_PageDown, Qt::NoModifier, 0xff56, 117, 309},
+            {Qt::Key_Exclam, Qt::ShiftModifier, 0x21, 0, 0},
+        };
+        for (const Case& c : table)
+            QCOMPARE(key_index(c.key, c.modifiers, c.native, c.scan), c.index);
+    }
+
+    void keys_reach_the_application_after_the_lock_button() {
+        set_editor("(Key_Up, Key_Shift, Key_Shift_Left, TimerPaused)");
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+
+        QTest::mouseClick(w->control(LOCK), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), w->client_area());
+        QTest::keyPress(w->client_area(), Qt::Key_Up);
+        QCOMPARE(text(MESG), QString("(true, false, false, 1)"));
+        QTest::keyPress(w->client_area(), Qt::Key_Tab);
+        QCOMPARE(text(MESG), QString("(true, false, false, 1)"));
+        QCOMPARE(QApplication::focusWidget(), w->client_area()); // Tab stays a key
+        // The refresh shows the container before Space toggles the clock.
+        QTest::keyPress(w->client_area(), Qt::Key_Space);
+        QCOMPARE(text(MESG), QString("(true, false, false, 1)"));
+        QCOMPARE(text(PAUSE), QString("||"));
+        QTest::keyRelease(w->client_area(), Qt::Key_Space);
+        QTest::keyRelease(w->client_area(), Qt::Key_Up);
+        QCOMPARE(text(MESG), QString("(false, false, false, 0)"));
+    }
+
+    void keys_that_a_control_leaves_are_no_keys_of_the_window() {
+        // Every refresh counts one more.
+        set_editor("n; n = 0 := LHS + 1;");
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(MESG), QString("1"));
+        // The editor leaves key releases (and some presses) to its parent.
+        key(edit(MAIN), Qt::Key_F5);
+        QTest::keyRelease(edit(MAIN), Qt::Key_A);
+        QCOMPARE(text(MESG), QString("1"));
+    }
+
+    void rendering_puts_every_control_where_the_layout_says() {
+        QTest::mouseClick(w->control(LOCK), Qt::LeftButton); // no caret in the picture
+        QImage window = w->client_area()->grab().toImage();
+        QCOMPARE(window.size(), QSize(600, 500));
+        QTemporaryDir dir;
+        QVERIFY(window.save(dir.filePath("window.png")));
+        QImage saved(dir.filePath("window.png"));
+        const app::AppState& s = w->state();
+        int drawn = 0;
+        for (int i = 0; i < app::CONTROL_COUNT; ++i) {
+            const app::Rect& r = s.layout[std::size_t(i)];
+            QCOMPARE(w->control(i)->geometry(), QRect(r.x, r.y, r.width, r.height));
+            if (r.width <= 0 || r.height <= 0) continue;
+            QImage alone = w->control(i)->grab().toImage().convertToFormat(saved.format());
+            QImage there = saved.copy(r.x, r.y, r.width, r.height);
+            QCOMPARE(alone.size(), there.size());
+            int same = 0;
+            for (int y = 0; y < there.height(); ++y)
+                for (int x = 0; x < there.width(); ++x)
+                    same += there.pixel(x, y) == alone.pixel(x, y);
+            QVERIFY2(same * 100 >= there.width() * there.height() * 99,
+                     app::CONTROLS[std::size_t(i)].name);
+            ++drawn;
+        }
+        QCOMPARE(drawn, 10); // the path row and the calc row have no height
+    }
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
