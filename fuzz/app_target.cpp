@@ -4,28 +4,19 @@
 // the answers to questions and dialogs. Every path in a command names a file
 // in a folder of the fuzzer's own, so that no input reads or writes a file
 // elsewhere.
-#include <stdlib.h>
-
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 
+#include "app/memory_host.h"
 #include "app/script_host.h"
+#include "app/state.h"
 #include "fuzz/fuzz_engine.h"
+#include "support/text.h"
 
 namespace {
-
-const std::string& folder() {
-    static std::string path;
-    if (path.empty()) {
-        char pattern[] = "/tmp/zfet-fuzz-app-XXXXXX";
-        zfet::fuzz::require(mkdtemp(pattern) != nullptr, "a folder for the files is made");
-        path = pattern;
-    }
-    return path;
-}
 
 // A path argument made into a file of the folder: letters, digits, '.', '_'
 // and '-' of its last part only, never "." or "..".
@@ -36,33 +27,37 @@ std::string confined(const std::string& path) {
             name += c;
     if (name.size() > 24) name.resize(24);
     if (name.empty() || name == "." || name == "..") name = "file";
-    return folder() + "/" + name;
-}
-
-bool starts_with(const std::string& s, const std::string& prefix) {
-    return s.compare(0, prefix.size(), prefix) == 0;
+    return zfet::fuzz::scratch_folder() + "/" + name;
 }
 
 // The script line with its paths confined: the argument of open, save-as and
-// drop, and the PATH of each file:PATH answer.
+// drop, and the PATH of each file:PATH answer. The line is read as the
+// script reader reads it (the same decoding, splitting and escapes), so that
+// no quoting or spacing can hide a path from the confinement.
 std::string confine_line(const std::string& line) {
-    std::size_t start = line.find_first_not_of(" \t");
-    if (start == std::string::npos) return line;
-    std::size_t end = line.find_first_of(" \t", start);
-    std::string command = line.substr(start, end == std::string::npos ? end : end - start);
-    std::string rest = end == std::string::npos ? "" : line.substr(end + 1);
-    if (command == "open" || command == "save-as" || command == "drop")
-        return rest.find_first_not_of(" \t") == std::string::npos ? command
-                                                                  : command + " " + confined(rest);
+    using zfet::app::split_argument;
+    using zfet::app::unescape_text;
+    using zfet::app::utf8_text;
+    std::u16string wide = zfet::from_utf8(line.c_str());
+    std::u16string_view rest = wide;
+    std::string command = utf8_text(unescape_text(split_argument(rest, &rest)));
+    if (command == "open" || command == "save-as" || command == "drop") {
+        std::u16string_view t = rest;
+        if (!t.empty() && (t[0] == u' ' || t[0] == u'\t')) t.remove_prefix(1);
+        std::string path = utf8_text(unescape_text(t));
+        return path.empty() ? command : command + " " + confined(path);
+    }
     if (command != "answer") return line;
     std::string out = command;
-    std::size_t p = 0;
-    while (p < rest.size()) {
-        std::size_t q = rest.find_first_of(" \t", p);
-        std::string word = rest.substr(p, q == std::string::npos ? q : q - p);
-        if (!word.empty())
-            out += " " + (starts_with(word, "file:") ? "file:" + confined(word.substr(5)) : word);
-        p = q == std::string::npos ? rest.size() : q + 1;
+    for (;;) {
+        std::string word = utf8_text(unescape_text(split_argument(rest, &rest)));
+        if (word.empty()) break;
+        if (word.compare(0, 5, "file:") == 0) {
+            word = "file:" + confined(word.substr(5));
+        } else if (word != "ok" && word != "cancel" && word != "yes" && word != "no") {
+            word = "wrong"; // refused as the original word is
+        }
+        out += " " + word;
     }
     return out;
 }

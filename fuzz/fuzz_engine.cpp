@@ -1,11 +1,14 @@
 // The shared engine of the fuzz targets, its host and its checks.
 #include "fuzz/fuzz_engine.h"
 
+#include <dirent.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "components/component.h"
 #include "components/engine.h"
@@ -37,13 +40,16 @@ class FuzzHost : public MinimalHost {
 FuzzHost host;
 bool started = false;
 
-} // namespace
+std::string scratch;
 
-void require(bool condition, const char* what) {
-    if (condition) return;
-    std::fprintf(stderr, "fuzz check failed: %s\n", what);
-    std::fflush(stderr);
-    std::abort();
+void remove_scratch() {
+    if (DIR* d = opendir(scratch.c_str())) {
+        while (dirent* e = readdir(d))
+            if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+                unlink((scratch + "/" + e->d_name).c_str());
+        closedir(d);
+    }
+    rmdir(scratch.c_str());
 }
 
 void on_time_up(int) {
@@ -54,6 +60,25 @@ void set_timer(long seconds) {
     itimerval t{};
     t.it_value.tv_sec = seconds;
     setitimer(ITIMER_VIRTUAL, &t, nullptr);
+}
+
+} // namespace
+
+const std::string& scratch_folder() {
+    if (scratch.empty()) {
+        char pattern[] = "/tmp/zfet-fuzz-XXXXXX";
+        require(mkdtemp(pattern) != nullptr, "a folder for the files is made");
+        scratch = pattern;
+        std::atexit(remove_scratch);
+    }
+    return scratch;
+}
+
+void require(bool condition, const char* what) {
+    if (condition) return;
+    std::fprintf(stderr, "fuzz check failed: %s\n", what);
+    std::fflush(stderr);
+    std::abort();
 }
 
 void begin_input() {

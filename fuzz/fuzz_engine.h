@@ -40,6 +40,10 @@ void remove_containers();
 // and the change set is empty.
 void check_engine(const char* where);
 
+// A folder of the process's own for the files an input reads and writes,
+// made on first use and removed with its files when the process ends.
+const std::string& scratch_folder();
+
 // Aborts with the reason when the condition does not hold.
 void require(bool condition, const char* what);
 

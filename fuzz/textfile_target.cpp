@@ -1,7 +1,6 @@
 // Fuzz target: each input is the content of a file. Loading it gives a text
 // or an error; a text saved again (in the encoding detected) and loaded back
 // is the same text in the same encoding.
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -21,12 +20,7 @@ using namespace zfet;
 namespace {
 
 std::u16string folder() {
-    static std::string path;
-    if (path.empty()) {
-        char pattern[] = "/tmp/zfet-fuzz-XXXXXX";
-        fuzz::require(mkdtemp(pattern) != nullptr, "a folder for the files is made");
-        path = pattern;
-    }
+    const std::string& path = fuzz::scratch_folder();
     return std::u16string(path.begin(), path.end());
 }
 
