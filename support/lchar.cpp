@@ -120,7 +120,10 @@ lstring lchar_new(int count) {
         }
         ++i;
         lchar* c = new_lchar();
-        if (c == nullptr) break;
+        if (c == nullptr) {
+            lchar_free(s.start, nullptr);
+            return {};
+        }
         append(s, last, c);
     }
     return s;
@@ -140,9 +143,8 @@ lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
     lchar_free(old_start, old_end);
     std::size_t n = wide_length(text);
     lstring s = lchar_new(static_cast<int>(n));
-    // A chain cut short by memory keeps its last lchar as the terminator.
     lchar* c = s.start;
-    for (std::size_t i = 0; i < n && c != nullptr && c->next != nullptr; ++i, c = c->next)
+    for (std::size_t i = 0; i < n && c != nullptr; ++i, c = c->next)
         c->ch = text[i];
     if (source_name != nullptr) lchar_set_positions(s.start, nullptr, 1, 1, source_name);
     return s;
@@ -245,16 +247,15 @@ int lchar_length(const lchar* start, const lchar* end) {
 
 const char16_t* lchar_to_wide(const lchar* start, const lchar* end) {
     std::size_t n = static_cast<std::size_t>(lchar_length(start, end));
-    grow(wide_buffer, wide_room, n, "wchar");
-    if (wide_buffer == nullptr) return empty_wide;
+    // The empty text when memory ran out, never a part of it.
+    if (!grow(wide_buffer, wide_room, n, "wchar")) return empty_wide;
     lchar_to_wide_buffer(wide_buffer, static_cast<int>(wide_room + 1), start, end);
     return wide_buffer;
 }
 
 const char* lchar_to_narrow(const lchar* start, const lchar* end) {
     std::size_t n = static_cast<std::size_t>(lchar_length(start, end));
-    grow(narrow_buffer, narrow_room, n, " char");
-    if (narrow_buffer == nullptr) return empty_narrow;
+    if (!grow(narrow_buffer, narrow_room, n, " char")) return empty_narrow;
     std::size_t i = 0;
     for (const lchar* c = start; inside(c, end) && i < narrow_room; c = c->next)
         narrow_buffer[i++] = static_cast<char>(c->ch & 0xFF);
