@@ -1,11 +1,14 @@
 # Quick start:
 #   make run    set up, build and run the program
 #   make test   set up, build and run every test (plain build, then sanitizer build)
+#   make fuzz   build the fuzz targets with clang and run each FUZZ_SECONDS (default 60)
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 
-.PHONY: setup build build-asan run test test-plain test-asan bench clean format
+FUZZ_SECONDS ?= 60
+
+.PHONY: setup build build-asan run test test-plain test-asan bench fuzz clean format
 
 setup:
 	@scripts/setup.sh
@@ -33,8 +36,11 @@ bench: build
 	@scripts/setup.sh bench
 	@scripts/bench.sh $(BUILD)
 
+fuzz:
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN)
+	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz

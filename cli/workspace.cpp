@@ -148,7 +148,7 @@ bool Workspace::update(const std::u16string& expression, const std::vector<Piece
         at.push_back(p);
     if (at.size() != text.size() + 1) {
         lchar_free(chain.start, nullptr);
-        error_make_text(out, u"Not enough memory for the session's text.");
+        error_out_of_memory(out);
         return false;
     }
     if (expression != PLACEHOLDER && !expression.empty())

@@ -302,20 +302,21 @@ bool index_grow() {
 void index_add(component* c) {
     if (names_index.broken) return;
     if ((names_index.used + 1) * 2 > names_index.capacity && !index_grow()) {
-        index_release();
+        // Lookups go to the ordered trees from now on; the stale index keeps
+        // its blocks until the engine stops, so running out of memory frees
+        // nothing that a later allocation count would miss.
         names_index.broken = true;
         return;
     }
-    index_place(names_index.slot, names_index.hash, names_index.capacity, c,
-                name_hash(c->parent, effective_name(c)));
+    c->index_hash = name_hash(c->parent, effective_name(c));
+    index_place(names_index.slot, names_index.hash, names_index.capacity, c, c->index_hash);
     ++names_index.used;
 }
 
-// While c is still in its parent's inners, under its name.
+// While c is still in its parent's inners; its name text may be gone.
 void index_remove(const component* c) {
     if (names_index.broken || names_index.capacity == 0 || c->parent == nullptr) return;
-    std::uint32_t h = name_hash(c->parent, effective_name(c));
-    for (std::size_t s = h & (names_index.capacity - 1); names_index.slot[s] != nullptr;
+    for (std::size_t s = c->index_hash & (names_index.capacity - 1); names_index.slot[s] != nullptr;
          s = (s + 1) & (names_index.capacity - 1))
         if (names_index.slot[s] == c) {
             names_index.slot[s] = REMOVED;

@@ -90,6 +90,9 @@ struct component {
     // parent's inners (a redefinition names it again with the same text).
     std::uint64_t name_prefix;
     std::uint8_t name_short;
+    // The hash under which the record stands in the name index, kept so that
+    // taking it out needs no name text (a rollback may have freed it).
+    std::uint32_t index_hash;
     // The decoded form of the code block decoded_code (interpreter/decoded.h),
     // one block of memory, and the calls of the current code so far (up to 2).
     void* decoded;

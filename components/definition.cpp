@@ -305,7 +305,9 @@ bool load_definition_file(Word* out, const char16_t* file, const char16_t* sourc
     load_text_file(file, out);
     if (is_error_header(*out)) return false;
     *text = lchar_from_wide(nullptr, nullptr, string_chars(out), source);
-    return true;
+    if (text->start != nullptr) return true;
+    error_out_of_memory(out);
+    return false;
 }
 
 } // namespace zfet

@@ -51,7 +51,13 @@ component* parse_container(Word* out, component* c, lstring text) {
         lchar_free(text.start, text.end);
         return nullptr;
     }
-    if (text.start == nullptr || lchar_is_blank(text.start, text.end, 0)) {
+    // Every text that was made has at least its terminator: none at all
+    // means that memory ran out while it was made.
+    if (text.start == nullptr) {
+        error_out_of_memory(out);
+        return nullptr;
+    }
+    if (lchar_is_blank(text.start, text.end, 0)) {
         error_make_text(out, EMPTY_INPUT);
         lchar_free(text.start, text.end);
         return nullptr;
@@ -60,6 +66,11 @@ component* parse_container(Word* out, component* c, lstring text) {
     lstring name = source != nullptr && source[0] != 0
                        ? lchar_from_wide(nullptr, nullptr, source, source)
                        : lstring{};
+    if (source != nullptr && source[0] != 0 && name.start == nullptr) {
+        error_out_of_memory(out);
+        lchar_free(text.start, text.end);
+        return nullptr;
+    }
     component* parent = c != nullptr ? c->parent : root_container();
     component* k = build_container(out, parent, name, text);
     if (k != nullptr && prepare_all(out)) {

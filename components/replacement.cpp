@@ -7,13 +7,13 @@
 
 namespace zfet {
 
-void register_replacement(Word* instruction) {
-    if (instruction == nullptr) return;
+bool register_replacement(Word* instruction) {
+    if (instruction == nullptr) return true;
     auto* owner = operand_address<component>(instruction, REPLACEMENT_OWNER);
-    if (owner == nullptr) return;
+    if (owner == nullptr) return true;
     component* container = container_of(owner);
-    if (container == nullptr) return;
-    pointer_set_add(&container->replacement, instruction);
+    if (container == nullptr) return true;
+    return pointer_set_add(&container->replacement, instruction) >= 0;
 }
 
 } // namespace zfet

@@ -9,7 +9,7 @@ namespace zfet {
 
 // Adds the := instruction to the `replacement` set of the container of its
 // owner component (operand words 5 and 6): the owner itself when it is a
-// container, else its parent.
-void register_replacement(Word* instruction);
+// container, else its parent. False when memory ran out.
+bool register_replacement(Word* instruction);
 
 } // namespace zfet

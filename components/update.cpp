@@ -36,7 +36,6 @@ constexpr auto TYPE_REMOVED =
     on_token(u"The type of this container is removed by the same update.");
 constexpr auto IN_USE = on_token(u"An existing container cannot "
                                  u"be updated while an evaluation runs.");
-constexpr char16_t NO_MEMORY[] = u"Error: out of memory while updating the containers.";
 
 // The change set: elements ordered by component address.
 struct change {
@@ -81,6 +80,80 @@ struct pointer_stack {
     }
     void* pop() { return count == 0 ? nullptr : items[--count]; }
 };
+
+// The nodes a commit links in, made before it begins: once the first record
+// is committed the others must follow, so nothing in a commit may need
+// memory. Each spare is a pointer-set element (for a depOnMe or inherits
+// set) or a container-list element.
+pointer_stack spare_set_nodes;
+pointer_stack spare_list_nodes;
+
+void release_spares() {
+    while (void* e = spare_set_nodes.pop())
+        avl_free_node(e);
+    while (void* e = spare_list_nodes.pop())
+        list_delete(nullptr, e);
+}
+
+// Makes spares until there are `set_nodes` and `list_nodes` of them; false
+// (with the spares released) when memory runs out.
+bool reserve_spares(std::size_t set_nodes, std::size_t list_nodes) {
+    while (spare_set_nodes.count < set_nodes) {
+        void* e = avl_new_node(nullptr, sizeof(void*));
+        if (e == nullptr || !spare_set_nodes.push(e)) {
+            avl_free_node(e);
+            release_spares();
+            return false;
+        }
+    }
+    while (spare_list_nodes.count < list_nodes) {
+        void* e = list_new_node(nullptr, sizeof(component*));
+        if (e == nullptr || !spare_list_nodes.push(e)) {
+            if (e != nullptr) list_delete(nullptr, e);
+            release_spares();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Adds the pointer to the set with a spare node (one was reserved for it).
+void add_with_spare(avl_tree* set, const void* pointer) {
+    if (pointer_set_contains(set, pointer)) return;
+    void* e = spare_set_nodes.pop();
+    if (e == nullptr) {
+        pointer_set_add(set, pointer); // not reserved: a fault of the count
+        return;
+    }
+    std::memcpy(e, &pointer, sizeof pointer);
+    avl_do(AVL_INSERT_NODE, set, e, sizeof(void*), 0, compare_pointers);
+}
+
+// Puts c at the front of the container list with a spare node.
+void list_with_spare(component* c) {
+    if (in_container_list(c)) return;
+    void* e = spare_list_nodes.pop();
+    if (e == nullptr) {
+        container_list_add(c); // not reserved: a fault of the count
+        return;
+    }
+    std::memcpy(e, &c, sizeof c);
+    list_push_front(&container_list(), e);
+}
+
+// Whether committing c makes it a container of the container list.
+bool becomes_container(const component* c) {
+    return has_pending_name(c) && (c->state == CREATED || c->zfet1.start == nullptr) &&
+           c->zfet2.start != nullptr;
+}
+
+// The spares that committing c takes at most.
+std::size_t set_nodes_for(const component* c) {
+    if (c->parent == nullptr || c->state == NOFOUND) return 0;
+    std::size_t n = c->depend2.count;
+    if (has_pending_name(c) && c->type2 != nullptr && c->type1 != c->type2) ++n;
+    return n;
+}
 
 bool fail_at(Word* out, const char16_t* format, const lchar* first, const lchar* end) {
     const char16_t* args[] = {format};
@@ -210,7 +283,7 @@ void commit_component(component* c) {
     }
     if (has_pending_name(c)) {
         bool had_text = c->zfet1.start != nullptr;
-        if ((c->state == CREATED || !had_text) && c->zfet2.start != nullptr) container_list_add(c);
+        if (becomes_container(c)) list_with_spare(c);
         if (c->state == DOPARSE && had_text && c->zfet2.start == nullptr) {
             // No longer a container.
             container_list_remove(c);
@@ -245,7 +318,7 @@ void commit_component(component* c) {
 
         if (c->type1 != c->type2) {
             if (c->type1 != nullptr) pointer_set_remove(&c->type1->inherits, c);
-            if (c->type2 != nullptr) pointer_set_add(&c->type2->inherits, c);
+            if (c->type2 != nullptr) add_with_spare(&c->type2->inherits, c);
         }
         c->type1 = c->type2;
         c->type2 = nullptr;
@@ -255,7 +328,7 @@ void commit_component(component* c) {
     for (component* x : pointers_of<component>(c->depend1))
         pointer_set_remove(&x->depOnMe, c);
     for (component* x : pointers_of<component>(c->depend2))
-        pointer_set_add(&x->depOnMe, c);
+        add_with_spare(&x->depOnMe, c);
     avl_clear(&c->depend1);
     c->depend1 = c->depend2;
     c->depend2 = avl_tree{};
@@ -401,7 +474,7 @@ bool build::insert(component* k) {
                     return false;
                 receiver = component_create(k, s.name);
                 if (receiver == nullptr) {
-                    error_make_text(out, NO_MEMORY);
+                    error_out_of_memory(out);
                     return false;
                 }
             }
@@ -445,7 +518,7 @@ component* build::run() {
         // The source name is the name as given; the file name follows the bar.
         owned_block<char16_t> wide(lchar_to_wide_copy(name.start, name.end), "wchar");
         if (!wide) {
-            error_make_text(out, NO_MEMORY);
+            error_out_of_memory(out);
             return give_up();
         }
         if (!load_definition_file(out, wide.get() + 1, wide.get(), &text)) return give_up();
@@ -489,7 +562,7 @@ component* build::run() {
     {
         owned_block<char16_t> wide(lchar_to_wide_copy(name.start, name.end), "wchar");
         if (!wide) {
-            error_make_text(out, NO_MEMORY);
+            error_out_of_memory(out);
             return give_up();
         }
         bool has_type = type_statement != nullptr &&
@@ -509,7 +582,7 @@ component* build::run() {
     } else {
         k = component_create(parent, name);
         if (k == nullptr) {
-            error_make_text(out, NO_MEMORY);
+            error_out_of_memory(out);
             return give_up();
         }
     }
@@ -607,7 +680,7 @@ void mark(component* c) {
 
 bool prepare_all(Word* out) {
     if (change_set_short) {
-        error_make_text(out, NO_MEMORY);
+        error_out_of_memory(out);
         return false;
     }
     // A container must not keep a type that this update removes.
@@ -616,14 +689,52 @@ bool prepare_all(Word* out) {
         if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND)
             return fail_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
     }
-    return compile_each(out, std::size_t(change_set.count), [](auto&& compile) {
-        for (change* e : elements_of<change>(change_set))
-            if (!compile(e->c)) return false;
-        return true;
-    });
+    if (!compile_each(out, std::size_t(change_set.count), [](auto&& compile) {
+            for (change* e : elements_of<change>(change_set))
+                if (!compile(e->c)) return false;
+            return true;
+        }))
+        return false;
+    // From here the update can only be committed: what the commit links in
+    // is made now.
+    std::size_t set_nodes = 0, list_nodes = 0;
+    for (change* e : elements_of<change>(change_set)) {
+        const component* c = e->c;
+        set_nodes += set_nodes_for(c);
+        if (c->parent != nullptr && c->state != NOFOUND && becomes_container(c)) ++list_nodes;
+    }
+    if (!reserve_spares(set_nodes, list_nodes)) {
+        error_out_of_memory(out);
+        return false;
+    }
+    return true;
 }
 
+namespace {
+
+// Whether the record holds anything of an update that has not finished.
+bool touched(const component* c) {
+    return c->state != ISPARSE || has_pending_name(c) || c->oper2 != nullptr ||
+           c->zfet2.start != nullptr || c->depend2.count != 0 || c->type2 != nullptr;
+}
+
+// After an update whose change set could not take every record it touched:
+// every touched record below c is rolled back, the inner ones first. Only
+// memory running out leads here, so the walk over the whole tree is rare.
+void roll_back_untracked(component* c) {
+    for (void* it = avl_first(&c->inners); it != nullptr;) {
+        void* next = avl_next(it);
+        auto* inner = static_cast<component*>(it);
+        roll_back_untracked(inner);
+        if (touched(inner)) rollback_component(inner);
+        it = next;
+    }
+}
+
+} // namespace
+
 void finish(bool commit) {
+    bool untracked = change_set_short;
     // Most records of an update share their parent: its change is looked up
     // once for a run of them (the elements stay where they are until the
     // set is cleared, whatever happens to the records).
@@ -657,6 +768,8 @@ void finish(bool commit) {
     }
     avl_clear(&change_set);
     change_set_short = false;
+    release_spares();
+    if (untracked && !commit) roll_back_untracked(root_container());
     if (containers_deleted) forget_removed_containers();
     records_changed();
     // Whatever the outcome, nothing is pending any more: every record is
@@ -684,25 +797,28 @@ namespace {
 // The := instructions that the code block really holds: the walk follows
 // the instructions from the first, so a value stored in place of a
 // left-hand side is never read as code.
-void collect_replacements(const Word* block, avl_tree* found) {
-    if (block == nullptr || block == COMPILING) return;
+// False when memory ran out before all were collected.
+bool collect_replacements(const Word* block, avl_tree* found) {
+    if (block == nullptr || block == COMPILING) return true;
     const Word* end = code_end(block);
     for (const Word* p = block + CODE_HEADER_WORDS; p < end; p = next_instruction(p)) {
-        if (kind_of(*p) != KIND_INSTRUCTION) return;
-        if (instruction_id(*p) == Replacement) pointer_set_add(found, p);
+        if (kind_of(*p) != KIND_INSTRUCTION) return true;
+        if (instruction_id(*p) == Replacement && pointer_set_add(found, p) < 0) return false;
     }
+    return true;
 }
 
 // Writes the value stored by the := instruction in place of the trimmed
 // characters of its left-hand side. The first character is overwritten,
 // never freed, so that every range that starts there stays valid; the
-// characters beyond are overwritten, added after it or unlinked.
-void write_back(Word* out, Word* instruction) {
+// characters beyond are overwritten, added after it or unlinked. False when
+// memory ran out: the text is then as it was.
+bool write_back(Word* out, Word* instruction) {
     lchar* first = token_first(instruction);
     lchar* end = token_end(instruction);
     while (!at_end(first, end) && is_space(first->ch))
         first = first->next;
-    if (at_end(first, end)) return;
+    if (at_end(first, end)) return true;
     lchar* last = first;
     for (lchar* p = first; !at_end(p, end); p = p->next)
         if (!is_space(p->ch)) last = p;
@@ -710,13 +826,20 @@ void write_back(Word* out, Word* instruction) {
 
     Word* value = replacement_area(instruction);
     Word size = value_size(value);
-    if (!stack_fits(out, std::size_t(size) + 1)) return;
+    if (!stack_fits(out, std::size_t(size) + 1)) return true;
     Word* top = value_copy(out, value);
     value_to_string(top, VTS_QUOTE);
-    if (is_error_header(*out) || !is_string(out)) return;
+    if (is_error_header(*out) || !is_string(out)) return true;
     const char16_t* chars = string_chars(out);
     Word n = string_length(out);
-    if (n == 0) return;
+    if (n == 0) return true;
+
+    // The characters that the literal needs beyond the old ones, made first.
+    Word old_count = 0;
+    for (lchar* q = first; q != after && old_count < n; q = q->next)
+        ++old_count;
+    lstring extra = n > old_count ? lchar_new(int(n - old_count) - 1) : lstring{};
+    if (n > old_count && extra.start == nullptr) return false;
 
     lchar* p = first;
     lchar* previous = nullptr;
@@ -726,9 +849,9 @@ void write_back(Word* out, Word* instruction) {
         previous = p;
         p = p->next;
     }
-    for (; i < n; ++i) {
-        auto* added = static_cast<lchar*>(node_take(sizeof(lchar), "lchar"));
-        if (added == nullptr) return;
+    for (lchar* next_extra = extra.start; i < n; ++i) {
+        lchar* added = next_extra;
+        next_extra = added->next;
         *added = *previous;
         added->ch = chars[i];
         added->column = previous->column + 1;
@@ -747,6 +870,7 @@ void write_back(Word* out, Word* instruction) {
             p = next;
         }
     }
+    return true;
 }
 
 void forget_contexts(component* c, const avl_tree& live) {
@@ -769,15 +893,23 @@ int apply_replacements(Word* out, component* c, int mode) {
         return 0;
     }
     if (count == 0 || !in_container_list(c)) return 0;
+    // When memory runs out the registrations stay, so that a later write-back
+    // still writes every value: writing one again gives the same text.
     avl_tree live;
-    collect_replacements(c->oper1, &live);
+    bool complete = collect_replacements(c->oper1, &live);
     for (component* inner : elements_of<component>(c->inners)) {
-        if (!is_container_record(inner)) collect_replacements(inner->oper1, &live);
+        if (complete && !is_container_record(inner))
+            complete = collect_replacements(inner->oper1, &live);
     }
     for (Word* instruction : pointers_of<Word>(c->replacement)) {
-        if (pointer_set_contains(&live, instruction)) write_back(out, instruction);
+        if (complete && pointer_set_contains(&live, instruction))
+            complete = write_back(out, instruction);
     }
     avl_clear(&live);
+    if (!complete) {
+        error_out_of_memory(out);
+        return 0;
+    }
     avl_clear(&c->replacement);
     return 1;
 }
@@ -785,10 +917,12 @@ int apply_replacements(Word* out, component* c, int mode) {
 namespace {
 
 // Every record of c's subtree; the nesting of containers bounds the depth.
-void collect_subtree(component* c, avl_tree* records) {
-    pointer_set_add(records, c);
+// False when memory ran out before all were collected.
+bool collect_subtree(component* c, avl_tree* records) {
+    bool complete = pointer_set_add(records, c) >= 0;
     for (component* inner : elements_of<component>(c->inners))
-        collect_subtree(inner, records);
+        complete = collect_subtree(inner, records) && complete;
+    return complete;
 }
 
 } // namespace
@@ -797,22 +931,34 @@ bool remove_with_dependents(Word* out, component* c) {
     if (c == nullptr) return false;
     // What the removal takes: c and every container whose committed type
     // is one that goes, each with everything inside it.
+    // Every one of them must be known before anything goes: a survivor that
+    // was missed would keep calling a deleted record.
     avl_tree doomed, seen, survivors;
     pointer_stack pending;
-    pending.push(c);
+    bool complete = pending.push(c);
     while (auto* x = static_cast<component*>(pending.pop())) {
-        if (pointer_set_add(&seen, x) != 1) continue;
-        collect_subtree(x, &doomed);
+        int added = pointer_set_add(&seen, x);
+        if (added != 1) {
+            complete = complete && added == 0;
+            continue;
+        }
+        complete = collect_subtree(x, &doomed) && complete;
         for (component* heir : pointers_of<component>(x->inherits))
-            pending.push(heir);
+            complete = pending.push(heir) && complete;
     }
     // What stays but was compiled against a record that goes.
     for (component* d : pointers_of<component>(doomed)) {
         for (component* u : pointers_of<component>(d->depOnMe))
-            if (!pointer_set_contains(&doomed, u)) pointer_set_add(&survivors, u);
+            if (!pointer_set_contains(&doomed, u))
+                complete = pointer_set_add(&survivors, u) >= 0 && complete;
     }
     avl_clear(&doomed);
     avl_clear(&seen);
+    if (!complete) {
+        avl_clear(&survivors);
+        error_out_of_memory(out);
+        return false;
+    }
     bool removed = container_remove_confirm(c);
     if (removed) {
         for (component* x : pointers_of<component>(survivors))
@@ -827,8 +973,21 @@ bool remove_with_dependents(Word* out, component* c) {
             if (x->oper2 != nullptr)
                 std::memcpy(x->oper2, out, (std::size_t(size) + 1) * sizeof(Word));
         }
-        for (component* x : pointers_of<component>(survivors))
+        for (component* x : pointers_of<component>(survivors)) {
+            if (!reserve_spares(set_nodes_for(x), 0)) {
+                // Its dependencies cannot all be recorded, and one that is
+                // not would let it call a record that goes later: it keeps
+                // the error instead, which depends on nothing.
+                release_code(x->oper2);
+                avl_clear(&x->depend2);
+                Word* end = error_out_of_memory(out);
+                x->oper2 = words_resize(nullptr, std::size_t(end - out));
+                if (x->oper2 != nullptr)
+                    std::memcpy(x->oper2, out, std::size_t(end - out) * sizeof(Word));
+            }
             commit_component(x);
+            release_spares();
+        }
         forget_removed_containers();
     }
     avl_clear(&survivors);

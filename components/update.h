@@ -45,7 +45,8 @@ void adjust_replace_counter(component* c, int delta);
 // The registered := instructions of container c: mode 2 gives their number,
 // mode 0 discards them, mode 1 writes their values into the definition text
 // in place of their left-hand sides (1 when the set was not empty, else 0;
-// only for a container in the container list). out is scratch space on the
+// only for a container in the container list; 0 with "Out of memory." at out
+// when memory ran out, the registrations kept). out is scratch space on the
 // evaluation stack.
 int apply_replacements(Word* out, component* c, int mode);
 

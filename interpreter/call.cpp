@@ -26,7 +26,6 @@ constexpr auto RECURSION_QUESTION = warning_on_token(u"Found too many recursive 
 constexpr char16_t NOT_A_STRING[] = u"Left to operation must evaluate to a string.";
 constexpr char16_t EXPECTED_FUNCTION[] = u"Expected a function not a variable.";
 constexpr char16_t EXPECTED_VARIABLE[] = u"Expected a variable not a function.";
-constexpr char16_t NO_MEMORY[] = u"Not enough memory for the member path.";
 
 bool recursion_may_go_on(const run_state& s, const Word* instruction) {
     const char16_t* args[] = {RECURSION_QUESTION};
@@ -233,7 +232,7 @@ Step call_member(run_state& s) {
     const char16_t* chars = string_chars(string);
     owned_block<lchar> path(n + 1, "lchar");
     if (!path) {
-        s.top = error_make_text(start, NO_MEMORY);
+        s.top = error_out_of_memory(start);
         return Step::check;
     }
     std::memset(path.get(), 0, sizeof(lchar) * (n + 1));
@@ -250,6 +249,10 @@ Step call_member(run_state& s) {
         // A top-level container that does not exist yet is read from the
         // file of its name, as an update of its own.
         lstring name = lchar_new(int(n));
+        if (name.start == nullptr) {
+            s.top = error_out_of_memory(start);
+            return Step::check;
+        }
         lchar* c = name.start;
         for (Word i = 0; i < n && c != nullptr && c->next != nullptr; ++i, c = c->next)
             c->ch = chars[i];

@@ -22,7 +22,6 @@ constexpr char16_t CALL_NEEDS_PATH[] = u"1st argument must be the path to functi
 constexpr char16_t CALL_PATH_BAR[] = u"Given path to function must start with a '|'.";
 constexpr char16_t CALL_MASK[] = u"Second argument must be an integer mask.";
 constexpr char16_t CALL_TOO_DEEP[] = u"Calls through call() are nested too deeply.";
-constexpr char16_t CALL_NO_MEMORY[] = u"Not enough memory for the arguments of call().";
 constexpr char16_t EVAL_USAGE[] =
     u"Valid usage is eval(\"zfet\") or\r\neval(\"\\(parameter)= zfet\", argument).";
 
@@ -126,7 +125,7 @@ Word* fn_call(Word* top) {
     component* f = nullptr;
     {
         owned_block<lchar> path(length + 1, "lchar");
-        if (!path) return error_make_text(start, CALL_NO_MEMORY);
+        if (!path) return error_out_of_memory(start);
         lstring path_text = lchar_in_place(path.get(), int(length + 1), string_chars(path_value),
                                            u"path to function");
         f = find_by_path(top, root_container(), path_text, 0);
@@ -149,7 +148,7 @@ Word* fn_call(Word* top) {
         count = 1;
     }
     owned_block<call_argument> args(count, "call arguments");
-    if (count > 0 && !args) return error_make_text(start, CALL_NO_MEMORY);
+    if (count > 0 && !args) return error_out_of_memory(start);
     for (Word i = 0; i < count; ++i) {
         Word* v = value_resolve(slot);
         args[i] = {nullptr, v, 0};

@@ -278,7 +278,11 @@ Step replacement_close(run_state& s) {
         return Step::check;
     }
     std::memmove(area, v, std::size_t(size) * sizeof(Word));
-    register_replacement(x);
+    // A value that could not be registered would never be written back.
+    if (!register_replacement(x)) {
+        s.top = error_out_of_memory(value_back(s.top));
+        return Step::check;
+    }
     return Step::next;
 }
 

@@ -2,6 +2,8 @@
 # Installs the Debian packages the build needs, and only those that are missing;
 # with the argument `bench`, also those that `make bench` compares against.
 # Runs apt-get as root, or through sudo when started by another user.
+# `setup.sh fuzz` installs what the fuzz targets need instead: clang and
+# libFuzzer (make fuzz).
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev)
@@ -9,6 +11,8 @@ packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev)
 # benchmarks (never needed by the build or the tests).
 if [ "${1:-}" = bench ]; then
   packages+=(lua5.4 hyperfine)
+elif [ "${1:-}" = fuzz ]; then
+  packages=(cmake make clang-14 libclang-rt-14-dev)
 fi
 
 missing=()

@@ -34,9 +34,18 @@ void* thread_main(void* arg) {
 
 } // namespace
 
+// AddressSanitizer as gcc and as clang announce it.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZFET_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZFET_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 std::size_t host_stack_margin() {
     // Sanitizer builds use much larger frames; leave them more room.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(ZFET_ADDRESS_SANITIZER)
     return std::size_t(2) << 20;
 #else
     return std::size_t(512) << 10;

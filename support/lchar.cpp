@@ -100,6 +100,15 @@ void append(lstring& s, lchar*& last, lchar* c) {
     last = c;
 }
 
+// The index of a source name already entered, else 0 (nothing is entered).
+std::uint16_t known_source(const char16_t* name) {
+    if (name == nullptr || name[0] == 0) return 0;
+    for (unsigned i = 1; i < SOURCE_SLOTS; ++i)
+        if (source_names[i] != nullptr && wide_compare(source_names[i], name) == 0)
+            return static_cast<std::uint16_t>(i);
+    return 0;
+}
+
 } // namespace
 
 lstring lchar_new(int count) {
@@ -120,7 +129,10 @@ lstring lchar_new(int count) {
         }
         ++i;
         lchar* c = new_lchar();
-        if (c == nullptr) break;
+        if (c == nullptr) {
+            lchar_free(s.start, nullptr);
+            return {};
+        }
         append(s, last, c);
     }
     return s;
@@ -141,8 +153,9 @@ lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
     std::size_t n = wide_length(text);
     // The characters and the terminator, each made whole at once (as
     // lchar_new, then lchar_set_positions from line 1, column 1 when there is
-    // a source name, else positions 0).
-    std::uint16_t source = source_name != nullptr ? source_index(source_name) : 0;
+    // a source name, else positions 0). A source name not seen before is
+    // entered once the chain is made, as lchar_set_positions enters it.
+    std::uint16_t source = known_source(source_name);
     int line = source_name != nullptr ? 1 : 0;
     int column = line;
     lstring s;
@@ -153,7 +166,10 @@ lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
         auto* run = static_cast<lchar*>(node_take_run(sizeof(lchar), want));
         if (run == nullptr) {
             run = new_lchar();
-            if (run == nullptr) break;
+            if (run == nullptr) {
+                lchar_free(s.start, nullptr);
+                return {};
+            }
             want = 1;
         }
         for (std::size_t j = 0; j < want; ++j, ++i) {
@@ -176,8 +192,9 @@ lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
             }
         }
     }
-    // A chain cut short by memory keeps its last lchar as the terminator.
-    if (last != nullptr) last->ch = 0;
+    if (source == 0 && source_name != nullptr && (source = source_index(source_name)) != 0)
+        for (lchar* c = s.start; c != nullptr; c = c->next)
+            c->source = source;
     return s;
 }
 
@@ -278,16 +295,15 @@ int lchar_length(const lchar* start, const lchar* end) {
 
 const char16_t* lchar_to_wide(const lchar* start, const lchar* end) {
     std::size_t n = static_cast<std::size_t>(lchar_length(start, end));
-    grow(wide_buffer, wide_room, n, "wchar");
-    if (wide_buffer == nullptr) return empty_wide;
+    // The empty text when memory ran out, never a part of it.
+    if (!grow(wide_buffer, wide_room, n, "wchar")) return empty_wide;
     lchar_to_wide_buffer(wide_buffer, static_cast<int>(wide_room + 1), start, end);
     return wide_buffer;
 }
 
 const char* lchar_to_narrow(const lchar* start, const lchar* end) {
     std::size_t n = static_cast<std::size_t>(lchar_length(start, end));
-    grow(narrow_buffer, narrow_room, n, " char");
-    if (narrow_buffer == nullptr) return empty_narrow;
+    if (!grow(narrow_buffer, narrow_room, n, " char")) return empty_narrow;
     std::size_t i = 0;
     for (const lchar* c = start; inside(c, end) && i < narrow_room; c = c->next)
         narrow_buffer[i++] = static_cast<char>(c->ch & 0xFF);
@@ -330,10 +346,8 @@ const char16_t* source_name(const lchar* c) {
 }
 
 std::uint16_t source_index(const char16_t* name) {
+    if (std::uint16_t known = known_source(name)) return known;
     if (name == nullptr || name[0] == 0) return 0;
-    for (unsigned i = 1; i < SOURCE_SLOTS; ++i)
-        if (source_names[i] != nullptr && wide_compare(source_names[i], name) == 0)
-            return static_cast<std::uint16_t>(i);
     std::size_t n = wide_length(name);
     auto* copy = static_cast<char16_t*>(
         mem_resize(nullptr, static_cast<long long>((n + 1) * sizeof(char16_t)), "wchar"));

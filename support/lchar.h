@@ -31,7 +31,7 @@ struct lstring {
 };
 
 // A chain of count + 1 zeroed lchars, the last one the terminator, returned as
-// (start, null). Allocation stops early if memory runs out.
+// (start, null); when memory runs out, nothing ({null, null}).
 lstring lchar_new(int count);
 
 // Frees the whole chain from start; does nothing when end is not null (a
@@ -40,6 +40,7 @@ void lchar_free(lchar* start, lchar* end);
 
 // Frees the old chain (as lchar_free), makes a new one holding text and, when
 // a source name is given, assigns positions from line 1, column 1 with it.
+// When memory runs out, nothing ({null, null}).
 lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
                         const char16_t* source_name);
 

@@ -1,16 +1,50 @@
-// Named memory blocks over the C allocator.
+// The one allocator of the engine, mem_resize, with the switch that lets a
+// test fail a chosen allocation, and the word-array resize on top of it.
 #include "support/memory.h"
 
 #include <cstdlib>
 
 namespace zfet {
+namespace {
+
+long long countdown = 0; // allocations until the injected failure; 0: none
+bool fail_later = false; // set with the switch: the failures go on after it
+bool failing = false;    // every allocation fails from now on
+long long live = 0;
+
+} // namespace
 
 void* mem_resize(void* block, long long size, const char* /*tag*/) {
     if (size <= 0) {
+        if (block != nullptr) --live;
         std::free(block);
         return nullptr;
     }
-    return std::realloc(block, static_cast<std::size_t>(size));
+    if (countdown != 0 || failing) {
+        // Only a test that switched the injection on comes here.
+        if (failing) return nullptr;
+        if (--countdown == 0) {
+            failing = fail_later;
+            return nullptr;
+        }
+    }
+    void* p = std::realloc(block, static_cast<std::size_t>(size));
+    if (block == nullptr && p != nullptr) ++live;
+    return p;
+}
+
+void mem_fail_at(long long n, bool every_later) {
+    countdown = n > 0 ? n : 0;
+    fail_later = every_later;
+    failing = false;
+}
+
+bool mem_failure_pending() {
+    return countdown != 0;
+}
+
+long long mem_live_blocks() {
+    return live;
 }
 
 namespace {
@@ -44,6 +78,7 @@ char* cut(node_pool& pool, std::size_t size, std::size_t need) {
         // The chunk's first bytes are aligned as malloc aligns (16).
         auto* chunk = static_cast<char*>(mem_resize(nullptr, CHUNK_BYTES, "node pool"));
         if (chunk == nullptr) return nullptr;
+        --live; // a chunk stays for the process: its nodes are what counts
         for (; pool.fresh != nullptr && pool.fresh + size <= pool.fresh_end; pool.fresh += size) {
             auto* n = reinterpret_cast<free_node*>(pool.fresh);
             n->next = pool.returned;
@@ -67,10 +102,13 @@ void* node_take(std::size_t bytes, const char* tag) {
         node_pool& pool = pools[k];
         if (free_node* n = pool.returned) {
             pool.returned = n->next;
+            ++live;
             return n;
         }
         std::size_t size = (k + 1) * NODE_STEP;
-        return cut(pool, size, size);
+        char* block = cut(pool, size, size);
+        if (block != nullptr) ++live;
+        return block;
     }
 #endif
     return mem_resize(nullptr, static_cast<long long>(bytes), tag);
@@ -82,7 +120,9 @@ void* node_take_run(std::size_t bytes, std::size_t count) {
     std::size_t k = class_of(bytes);
     std::size_t size = (k + 1) * NODE_STEP;
     if (count > CHUNK_BYTES / size) return nullptr;
-    return cut(pools[k], size, size * count);
+    char* run = cut(pools[k], size, size * count);
+    if (run != nullptr) live += static_cast<long long>(count);
+    return run;
 #else
     (void)bytes;
     (void)count;
@@ -98,6 +138,7 @@ void node_give(void* node, std::size_t bytes, const char* tag) {
         node_pool& pool = pools[class_of(bytes)];
         n->next = pool.returned;
         pool.returned = n;
+        --live;
         return;
     }
 #endif

@@ -36,6 +36,15 @@ constexpr std::size_t node_stride(std::size_t bytes) {
     return (bytes + 15) / 16 * 16;
 }
 
+// Fault injection for the tests: the n-th allocation from now on (a call
+// with size > 0) fails as if memory were exhausted, and with every_later so
+// does each one after it. n = 0 switches it off. A failure that has not come
+// yet is pending. The count of live blocks (made and not yet freed) lets a
+// test see that an operation left none behind; a pooled node counts as a
+// block of its own, the pool's chunks do not.
+void mem_fail_at(long long n, bool every_later = false);
+bool mem_failure_pending();
+long long mem_live_blocks();
 // The owner of one block of count T (uninitialised), freed with its tag when
 // the owner goes out of scope, on every path; null when memory ran out (or
 // for a count of 0). A block made elsewhere can be handed over to it.

@@ -148,12 +148,9 @@ bool is_separator(char16_t c) {
 }
 
 // Copies n characters of text into the buffer; the empty text when memory ran
-// out.
+// out, never a part of it: a path cut short could name another file.
 const char16_t* into(SharedBuffer<char16_t>& buffer, const char16_t* text, std::size_t n) {
-    if (!buffer.reserve(n)) {
-        if (buffer.data == nullptr) return empty_wide;
-        n = buffer.room < n ? buffer.room : n;
-    }
+    if (!buffer.reserve(n)) return empty_wide;
     wide_copy_n(buffer.data, text, n);
     return buffer.data;
 }
@@ -239,16 +236,15 @@ std::size_t utf8_decode(char16_t* destination, const char* text) {
 
 const char* to_utf8(const char16_t* text) {
     std::size_t n = encode(nullptr, UNLIMITED, text);
-    utf8_buffer.reserve(n);
-    if (utf8_buffer.data == nullptr) return empty_narrow;
+    // The empty text when memory ran out, never a part of it.
+    if (!utf8_buffer.reserve(n)) return empty_narrow;
     encode(utf8_buffer.data, utf8_buffer.room, text);
     return utf8_buffer.data;
 }
 
 const char16_t* from_utf8(const char* text) {
     std::size_t n = decode(nullptr, UNLIMITED, text);
-    wide_from_utf8_buffer.reserve(n);
-    if (wide_from_utf8_buffer.data == nullptr) return empty_wide;
+    if (!wide_from_utf8_buffer.reserve(n)) return empty_wide;
     decode(wide_from_utf8_buffer.data, wide_from_utf8_buffer.room, text);
     return wide_from_utf8_buffer.data;
 }

@@ -1,5 +1,5 @@
 // Text files: the encoding state and its detection, path resolution, saving
-// through a temporary file, and console output.
+// through a temporary file, the seam of the file calls, and console output.
 #include "support/textfile.h"
 
 #include <fcntl.h>
@@ -21,6 +21,14 @@ namespace {
 int encoding = ENCODING_UTF8;
 std::u16string base_dir;
 std::u16string full_path_buffer;
+
+int system_open(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+
+const file_calls system_calls = {system_open, ::read,  ::write,  ::fstat, ::fchmod,
+                                 ::fsync,     ::close, ::rename, ::unlink};
+const file_calls* calls = &system_calls;
 
 bool has_utf8_mark(const unsigned char* b, std::size_t n) {
     return n >= 3 && b[0] == 0xEF && b[1] == 0xBB && b[2] == 0xBF;
@@ -44,7 +52,7 @@ namespace {
 // Writes all n bytes to the descriptor; false on any failure.
 bool write_all(int fd, const char* p, std::size_t n) {
     while (n > 0) {
-        ssize_t k = ::write(fd, p, n);
+        ssize_t k = calls->write(fd, p, n);
         if (k < 0) {
             if (errno == EINTR) continue;
             return false;
@@ -81,18 +89,30 @@ bool save_replacing(const char* path, const char* bytes, std::size_t n) {
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = target + ".~" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        fd = calls->open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return false;
     }
     if (fd < 0) return false;
 
     bool ok = write_all(fd, bytes, n);
-    if (ok && existed) ok = ::fchmod(fd, old_state.st_mode & 07777) == 0;
-    if (ok) ok = ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) ::unlink(temp.c_str());
+    if (ok && existed) ok = calls->fchmod(fd, old_state.st_mode & 07777) == 0;
+    if (ok) ok = calls->fsync(fd) == 0;
+    if (calls->close(fd) != 0) ok = false;
+    if (ok) ok = calls->rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) calls->unlink(temp.c_str());
     return ok;
+}
+
+const file_calls& system_file_calls() {
+    return system_calls;
+}
+
+const file_calls& current_file_calls() {
+    return *calls;
+}
+
+void set_file_calls(const file_calls* c) {
+    calls = c != nullptr ? c : &system_calls;
 }
 
 int text_encoding() {

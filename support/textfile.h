@@ -4,6 +4,9 @@
 // into a string value and saving one are in values/file_text.h.
 #pragma once
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdio>
 
@@ -40,6 +43,26 @@ DetectedEncoding detect_encoding(const unsigned char* bytes, std::size_t n);
 // it over the target, so that a failed save leaves the old file as it was; a
 // symbolic link is followed to the file it names. False when anything fails.
 bool save_replacing(const char* path, const char* bytes, std::size_t n);
+
+// The system calls of loading and saving, as a seam: a test puts in calls of
+// its own to make any step fail. Each has the meaning and the result of the
+// system call of its name.
+struct file_calls {
+    int (*open)(const char* path, int flags, mode_t mode);
+    ssize_t (*read)(int fd, void* buffer, std::size_t n);
+    ssize_t (*write)(int fd, const void* buffer, std::size_t n);
+    int (*fstat)(int fd, struct stat* st);
+    int (*fchmod)(int fd, mode_t mode);
+    int (*fsync)(int fd);
+    int (*close)(int fd);
+    int (*rename)(const char* from, const char* to);
+    int (*unlink)(const char* path);
+};
+// The system's own calls, and those in use.
+const file_calls& system_file_calls();
+const file_calls& current_file_calls();
+// Makes the file code use these calls (null: the system's own again).
+void set_file_calls(const file_calls* calls);
 
 // A trace line on standard output: the text as UTF-8, then a line feed.
 void print_line(const char16_t* text);

@@ -331,6 +331,10 @@ Word* error_wrap_at(Word* out, const char16_t* format, const char16_t* inner, co
         out, 0, args, 2, [&](Sink& s) { format_positioned(s, args, 2, first, end); }, cut);
 }
 
+Word* error_out_of_memory(Word* out) {
+    return error_make_text(out, OUT_OF_MEMORY);
+}
+
 Word* error_make_text(Word* out, const char16_t* text) {
     return make_error(out, 0, &text, 1, [&](Sink& s) { s.put(text); });
 }

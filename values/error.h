@@ -37,6 +37,10 @@ Word* error_make_at(Word* out, Word message_id, const char16_t* const* args, int
 // inner text's cut mark carries over to the new text.
 Word* error_wrap_at(Word* out, const char16_t* format, const char16_t* inner, const lchar* first,
                     const lchar* end);
+// The error of an allocation that failed: "Out of memory.", the one text
+// every such failure gives (positioned ones add their place in front).
+inline constexpr char16_t OUT_OF_MEMORY[] = u"Out of memory.";
+Word* error_out_of_memory(Word* out);
 // A message with the head of a positioned error in front of it, joined at
 // compile time: on_token("...") reads "Error on 'TOKEN' at (LINE,COLUMN) in
 // SOURCE:" and the message on the next line; on_text the same without the

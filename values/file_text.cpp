@@ -3,6 +3,10 @@
 // the encoding of the last file read.
 #include "values/file_text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -42,29 +46,80 @@ void swap_units(char16_t* units, std::size_t n) {
         units[i] = char16_t((units[i] >> 8) | (units[i] << 8));
 }
 
+// The bytes of a text saved as UTF-8 (only counted when out is null), such
+// that loading them gives the same text again. There is no byte-order mark,
+// unless the text begins with the character U+FEFF itself: loading would
+// take that for the mark and drop it, so a mark goes in front. The character
+// 0 (which loading reads from C0 80, and a zero byte would end the text) is
+// written as C0 80.
+std::size_t save_utf8(char* out, const char16_t* chars, std::size_t length) {
+    std::size_t n = 0;
+    auto put = [&](const char* bytes, std::size_t k) {
+        if (out != nullptr) std::memcpy(out + n, bytes, k);
+        n += k;
+    };
+    if (length > 0 && chars[0] == u'\xFEFF') put("\xEF\xBB\xBF", 3);
+    for (std::size_t i = 0; i < length;) {
+        if (chars[i] == 0) {
+            put("\xC0\x80", 2);
+            ++i;
+            continue;
+        }
+        // Up to the next character 0, or the string's terminating one.
+        n += utf8_encode(out != nullptr ? out + n : nullptr, chars + i);
+        while (i < length && chars[i] != 0)
+            ++i;
+    }
+    return n;
+}
+
 } // namespace
 
 Word* read_bytes(const char* path, Word* top) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) return file_error(top, u"Error: cannot open the file \"%s\".", path);
+    const file_calls& calls = current_file_calls();
+    // Without waiting for a writer, so that a FIFO is refused instead of
+    // blocking; only a regular file has a size that can be read whole.
+    int fd = calls.open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    struct stat st;
+    if (fd >= 0 && (calls.fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        calls.close(fd);
+        fd = -1;
+    }
+    if (fd < 0) return file_error(top, u"Error: cannot open the file \"%s\".", path);
 
-    long long size = -1;
-    if (fseeko(f, 0, SEEK_END) == 0) size = ftello(f);
-    if (size < 0 || size >= 0x7FFFFFFF || fseeko(f, 0, SEEK_SET) != 0) {
-        std::fclose(f);
-        return file_error(top, u"Error: invalid size of the file \"%s\".", path);
+    Word* after = nullptr;
+    if (st.st_size < 0 || st.st_size >= 0x7FFFFFFF) {
+        after = file_error(top, u"Error: invalid size of the file \"%s\".", path);
+    } else if (std::size_t n = std::size_t(st.st_size);
+               n + 1 > MAX_COUNT || !stack_fits(top, byte_string_words(n))) {
+        // Refused before reading: the whole file has to fit above the stack top.
+        after = file_error(top, u"Error: the file \"%s\" is too large to load.", path);
+    } else {
+        char* bytes = byte_area(top);
+        // All n bytes, and then the end of the file: a file that grew or
+        // shrank while it was read is not taken for its text.
+        std::size_t got = 0;
+        bool failed = false;
+        char beyond;
+        for (;;) {
+            char* into = got < n ? bytes + got : &beyond;
+            ssize_t k = calls.read(fd, into, got < n ? n - got : 1);
+            if (k < 0 && errno == EINTR) continue;
+            if (k <= 0) {
+                failed = k < 0 || got != n;
+                break;
+            }
+            got += std::size_t(k);
+            if (got > n) {
+                failed = true;
+                break;
+            }
+        }
+        after = failed ? file_error(top, u"Error while reading the file \"%s\".", path)
+                       : bytes_finish(top, bytes + n);
     }
-    std::size_t n = std::size_t(size);
-    // Refuse before reading: the whole file has to fit above the stack top.
-    if (n + 1 > MAX_COUNT || !stack_fits(top, byte_string_words(n))) {
-        std::fclose(f);
-        return file_error(top, u"Error: the file \"%s\" is too large to load.", path);
-    }
-    char* bytes = byte_area(top);
-    std::size_t got = n > 0 ? std::fread(bytes, 1, n, f) : 0;
-    std::fclose(f);
-    if (got != n) return file_error(top, u"Error while reading the file \"%s\".", path);
-    return bytes_finish(top, bytes + n);
+    calls.close(fd);
+    return after;
 }
 
 Word* load_text_file(const char16_t* path, Word* top) {
@@ -109,7 +164,7 @@ Word* save_text_file(const char16_t* path, Word* top) {
 
     std::size_t n = 0;
     if (text_encoding() == ENCODING_UTF8) {
-        n = utf8_encode(nullptr, chars);
+        n = save_utf8(nullptr, chars, length);
     } else {
         n = 2 + 2 * length; // the byte-order mark and the units, no closing zero
     }
@@ -118,7 +173,7 @@ Word* save_text_file(const char16_t* path, Word* top) {
     }
     char* bytes = byte_area(top);
     if (text_encoding() == ENCODING_UTF8) {
-        utf8_encode(bytes, chars);
+        save_utf8(bytes, chars, length);
     } else {
         char16_t mark = u'\xFEFF';
         std::memcpy(bytes, &mark, 2);

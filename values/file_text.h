@@ -17,7 +17,9 @@ Word* load_text_file(const char16_t* path, Word* top);
 Word* save_text_file(const char16_t* path, Word* top);
 
 // The raw file operations under the two above (UTF-8 paths). read_bytes
-// writes a byte string value of the whole file at top. write_bytes writes the
+// writes a byte string value of the whole file at top; what is not a regular
+// file (a folder, a FIFO, a device) cannot be opened, and a file whose size
+// changes while it is read gives the read error. write_bytes writes the
 // bytes of the byte string value at `bytes` to a temporary file beside the
 // target and renames it over the target, so that a failed save leaves the
 // old file as it was; the byte string is replaced by a true bool or an error.

@@ -1,5 +1,6 @@
 // Wide text comparisons, UTF-8 conversion, number text slots and path parts.
 #include "support/lchar.h"
+#include "support/memory.h"
 #include "support/text.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,10 @@ std::u16string decoded(const std::vector<char>& bytes) {
     EXPECT_EQ(out[n], 0);
     out.resize(n);
     return out;
+}
+
+std::u16string from_utf8_copy(const char* text) {
+    return std::u16string(text, text + std::char_traits<char>::length(text));
 }
 
 std::string encoded(const std::u16string& text) {
@@ -100,6 +105,46 @@ TEST(Utf8, EveryUnitRoundTripsThroughTheSharedBuffers) {
     std::string utf8 = to_utf8(all.c_str());
     EXPECT_EQ(std::u16string(from_utf8(utf8.c_str())), all);
     EXPECT_STREQ(to_utf8(nullptr), "");
+}
+
+TEST(Path, AConversionThatCannotGrowItsBufferGivesNoPartOfTheText) {
+    // Each shared buffer first holds a short text; the longer one needs it to
+    // grow, which fails: a path cut short could name another file.
+    release_text_storage();
+    std::string narrow_short = to_utf8(u"/a");
+    std::u16string wide_short = from_utf8("/a");
+    std::u16string name_short = path_file_name(u"/d/a");
+    std::u16string dir_short = path_directory(u"/d/a");
+    lstring short_chars = lchar_from_wide(nullptr, nullptr, u"/a", nullptr);
+    std::u16string lchar_wide_short = lchar_to_wide(short_chars.start, short_chars.end);
+    std::string lchar_narrow_short = lchar_to_narrow(short_chars.start, short_chars.end);
+    lstring long_chars = lchar_from_wide(nullptr, nullptr, u"/home/user/notes.zfet", nullptr);
+    EXPECT_EQ(narrow_short, "/a");
+    EXPECT_EQ(dir_short, u"/d/");
+    struct Case {
+        const char* what;
+        std::u16string result;
+    } cases[6];
+    mem_fail_at(1);
+    cases[0] = {"to_utf8", from_utf8_copy(to_utf8(u"/home/user/documents/notes.zfet.bak"))};
+    mem_fail_at(1);
+    cases[1] = {"from_utf8", from_utf8("/home/user/documents/notes.zfet.bak")};
+    mem_fail_at(1);
+    cases[2] = {"path_file_name", path_file_name(u"/home/user/documents/notes.zfet.bak")};
+    mem_fail_at(1);
+    cases[3] = {"path_directory", path_directory(u"/home/user/documents/deeper/notes.zfet")};
+    mem_fail_at(1);
+    cases[4] = {"lchar_to_wide", lchar_to_wide(long_chars.start, long_chars.end)};
+    mem_fail_at(1);
+    cases[5] = {"lchar_to_narrow",
+                from_utf8_copy(lchar_to_narrow(long_chars.start, long_chars.end))};
+    mem_fail_at(0);
+    lchar_free(short_chars.start, nullptr);
+    lchar_free(long_chars.start, nullptr);
+    EXPECT_EQ(lchar_wide_short, u"/a");
+    EXPECT_EQ(lchar_narrow_short, "/a");
+    for (const Case& c : cases)
+        EXPECT_EQ(c.result, u"") << c.what;
 }
 
 TEST(Compare, AllVariantsOrderByCodeUnits) {

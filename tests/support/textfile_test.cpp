@@ -8,14 +8,19 @@
 
 #include <dirent.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "values/convert.h"
@@ -80,8 +85,12 @@ class TextFileTest : public ::testing::Test {
 
     // Pushes the text as a string value and saves it under the name.
     bool save(const std::string& name, const std::u16string& text, std::string* error = nullptr) {
+        // The string value of the whole text, which may hold the character 0.
         Word* base = stack_array();
-        Word* top = string_from_wide(base, text.c_str());
+        auto* chars = reinterpret_cast<char16_t*>(base + 2);
+        std::copy(text.begin(), text.end(), chars);
+        chars[text.size()] = 0;
+        Word* top = string_finish(base, chars + text.size());
         top = save_text_file(wide(dir + name).c_str(), top);
         EXPECT_EQ(value_back(top), base);
         if (is_error_header(base[0])) {
@@ -210,6 +219,54 @@ TEST_F(TextFileTest, SavesInTheEncodingOfTheLastLoad) {
     }
 }
 
+TEST_F(TextFileTest, ATextBeginningWithTheMarkCharacterKeepsItThroughSaveAndLoad) {
+    // Each file loads as a text that begins with U+FEFF; saved in the
+    // encoding it was read in and loaded again, the character is still there.
+    struct Case {
+        std::string loaded;
+        int encoding;
+    } cases[] = {
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "ab",
+         ENCODING_UTF8},
+        {"\xEF;\xBF"
+         "ab",
+         ENCODING_UTF8}, // the lenient decoder reads U+FEFF here too
+        {std::string("\xFF\xFE\xFF\xFEx\0", 6), ENCODING_UTF16LE},
+        {std::string("\xFE\xFF\xFE\xFF\0x", 6), ENCODING_UTF16BE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(narrow(wide(c.loaded)));
+        write_file("in.txt", c.loaded);
+        std::string text = load("in.txt");
+        ASSERT_EQ(text.substr(0, 6), "\\uFEFF");
+        ASSERT_EQ(text_encoding(), c.encoding);
+        std::u16string chars = u"\xFEFF" + wide(text.substr(6));
+        ASSERT_TRUE(save("out.txt", chars));
+        EXPECT_EQ(load("out.txt"), text);
+        EXPECT_EQ(text_encoding(), c.encoding);
+    }
+    // A UTF-8 text without the character still gets no mark.
+    write_file("in.txt", "abcd");
+    load("in.txt");
+    ASSERT_TRUE(save("out.txt", u"x\xFEFF"));
+    EXPECT_EQ(read_file("out.txt"), "x\xEF\xBB\xBF");
+}
+
+TEST_F(TextFileTest, TheCharacter0SavedAsUTF8LoadsBack) {
+    // C0 80 and C0 C0 both load as the character 0 (the decoder does not
+    // check continuation bytes); a zero byte would end the text on loading.
+    write_file("in.txt", "ab\xC0\x80"
+                         "cd\xC0\xC0"
+                         "e");
+    ASSERT_EQ(load("in.txt"), "ab\\u0000cd\\u0000e");
+    ASSERT_TRUE(save("out.txt", std::u16string(u"ab\0cd\0e", 7)));
+    EXPECT_EQ(read_file("out.txt"), "ab\xC0\x80"
+                                    "cd\xC0\x80"
+                                    "e");
+    EXPECT_EQ(load("out.txt"), "ab\\u0000cd\\u0000e");
+}
+
 TEST_F(TextFileTest, EmptyUTF16TextSavesAsTheMarkAlone) {
     write_file("in.txt", std::string("\0a\0b", 4));
     load("in.txt");
@@ -243,6 +300,119 @@ TEST_F(TextFileTest, FailedSaveLeavesTheOldFileWhole) {
     EXPECT_EQ(error, "Error: cannot save the file \"" + dir + "doc.zfet\".");
     EXPECT_EQ(read_file("doc.zfet"), "1+1");
     EXPECT_EQ(directory_entries(), std::vector<std::string>{"doc.zfet"});
+}
+
+// The file calls with one step made to fail: the nth call of that step
+// fails with the error number, every other call is the system's. Writes take
+// at most 4 bytes each, so that a save makes several.
+enum class Step { none, open, read, write, fchmod, fsync, close, rename };
+struct Fault {
+    Step step = Step::none;
+    int nth = 1;
+    int error = EIO;
+    std::function<void()> before_read; // runs before the first read
+};
+Fault fault;
+int calls_of_step = 0;
+
+bool fails(Step step) {
+    if (fault.step != step || ++calls_of_step != fault.nth) return false;
+    errno = fault.error;
+    return true;
+}
+const file_calls faulty_calls = {
+    [](const char* p, int f, mode_t m) {
+        return fails(Step::open) ? -1 : system_file_calls().open(p, f, m);
+    },
+    [](int fd, void* b, std::size_t n) -> ssize_t {
+        if (fault.before_read) std::exchange(fault.before_read, nullptr)();
+        return fails(Step::read) ? -1 : system_file_calls().read(fd, b, n);
+    },
+    [](int fd, const void* b, std::size_t n) -> ssize_t {
+        return fails(Step::write) ? -1
+                                  : system_file_calls().write(fd, b, std::min<std::size_t>(n, 4));
+    },
+    [](int fd, struct stat* st) { return system_file_calls().fstat(fd, st); },
+    [](int fd, mode_t m) { return fails(Step::fchmod) ? -1 : system_file_calls().fchmod(fd, m); },
+    [](int fd) { return fails(Step::fsync) ? -1 : system_file_calls().fsync(fd); },
+    [](int fd) {
+        // A close that fails still releases the descriptor.
+        int r = system_file_calls().close(fd);
+        return fails(Step::close) ? -1 : r;
+    },
+    [](const char* a, const char* b) {
+        return fails(Step::rename) ? -1 : system_file_calls().rename(a, b);
+    },
+    [](const char* p) { return system_file_calls().unlink(p); },
+};
+
+class FileFaultTest : public TextFileTest {
+  protected:
+    void SetUp() override {
+        TextFileTest::SetUp();
+        fault = Fault{};
+        calls_of_step = 0;
+        set_file_calls(&faulty_calls);
+    }
+    void TearDown() override {
+        set_file_calls(nullptr);
+        TextFileTest::TearDown();
+    }
+};
+
+TEST_F(FileFaultTest, ASaveThatFailsAtAnyStepLeavesTheFileAsItWas) {
+    const std::string original = "result; result = 1;\n";
+    const std::u16string text = u"result; result = 2; # a longer text, written in many parts\n";
+    struct Case {
+        Step step;
+        int nth;
+        int error;
+    } cases[] = {
+        {Step::open, 1, EACCES}, {Step::write, 1, ENOSPC}, {Step::write, 2, ENOSPC},
+        {Step::write, 14, EIO},  {Step::fchmod, 1, EPERM}, {Step::fsync, 1, EIO},
+        {Step::close, 1, EIO},   {Step::rename, 1, EXDEV},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.step)) + " call " + std::to_string(c.nth));
+        write_file("doc.zfet", original);
+        fault = Fault{c.step, c.nth, c.error, {}};
+        calls_of_step = 0;
+        std::string error;
+        EXPECT_FALSE(save("doc.zfet", text, &error));
+        EXPECT_EQ(calls_of_step, c.nth) << "the step was reached";
+        EXPECT_EQ(error, "Error: cannot save the file \"" + dir + "doc.zfet\".");
+        EXPECT_EQ(read_file("doc.zfet"), original);
+        EXPECT_EQ(directory_entries(), std::vector<std::string>{"doc.zfet"});
+    }
+    // Through the same calls without a fault the save replaces the file.
+    fault = Fault{};
+    ASSERT_TRUE(save("doc.zfet", text));
+    EXPECT_EQ(read_file("doc.zfet"), std::string(text.begin(), text.end()));
+}
+
+TEST_F(FileFaultTest, WhatCannotBeReadWholeGivesAnErrorValue) {
+    ASSERT_EQ(mkdir((dir + "folder").c_str(), 0777), 0);
+    ASSERT_EQ(mkfifo((dir + "fifo").c_str(), 0666), 0);
+    write_file("doc.zfet", "1 + 1");
+    const std::string cannot_open = "error: Error: cannot open the file \"" + dir;
+    const std::string cannot_read = "error: Error while reading the file \"" + dir;
+    // A folder, and a FIFO that no one writes (it must not wait for one).
+    EXPECT_EQ(load("folder"), cannot_open + "folder\".");
+    EXPECT_EQ(load("fifo"), cannot_open + "fifo\".");
+    // Unreadable: the open or a read fails.
+    fault = Fault{Step::open, 1, EACCES, {}};
+    EXPECT_EQ(load("doc.zfet"), cannot_open + "doc.zfet\".");
+    fault = Fault{Step::read, 1, EIO, {}};
+    calls_of_step = 0;
+    EXPECT_EQ(load("doc.zfet"), cannot_read + "doc.zfet\".");
+    // The file grows, or shrinks, after its size was taken.
+    fault = Fault{};
+    fault.before_read = [&] { std::ofstream(dir + "doc.zfet", std::ios::app) << " + 1"; };
+    EXPECT_EQ(load("doc.zfet"), cannot_read + "doc.zfet\".");
+    fault.before_read = [&] { std::ofstream(dir + "doc.zfet", std::ios::trunc) << "1"; };
+    EXPECT_EQ(load("doc.zfet"), cannot_read + "doc.zfet\".");
+    // And a file that stays as it is loads.
+    EXPECT_EQ(load("doc.zfet"), "1");
 }
 
 TEST_F(TextFileTest, SaveIntoAMissingFolderFails) {
