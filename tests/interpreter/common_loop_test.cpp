@@ -108,6 +108,10 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
 // arguments around each, as the general steps give them.
 class ParameterTests : public InterpreterTest {
   protected:
+    void SetUp() override {
+        InterpreterTest::SetUp();
+        c = container(u"c");
+    }
     void TearDown() override {
         set_common_loop(true);
         InterpreterTest::TearDown();
@@ -123,7 +127,7 @@ class ParameterTests : public InterpreterTest {
         set_common_loop(true);
         return result_text();
     }
-    component* c = container(u"c");
+    component* c = nullptr;
 };
 
 TEST_F(ParameterTests, EveryComparisonWithAConstantAsTheGeneralSteps) {
