@@ -126,8 +126,8 @@ void read_call_record(const decoded_op& op) {
     record.start = first_instruction(code);
     record.block = block;
     record.first = block != nullptr ? block->ops : &decoded_op::unknown;
-    record.tests_parameter = record.names == 1 && record.first->kind == op_kind::parameter_if &&
-                             record.first->k == 0;
+    record.tests_parameter =
+        record.names == 1 && record.first->kind == op_kind::parameter_if && record.first->k == 0;
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
 }
 
@@ -180,8 +180,8 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
     // The caller goes on at its record after the call (the loop's, or the
     // one its decoded block has there).
     const decoded_op* after = s.after_call != nullptr ? s.after_call : decoded_at(s.block, s.pc);
-    push_frame(s, frame, depth, names, result, s.pc, x, first_instruction(code), decoded_for(m, code),
-               after);
+    push_frame(s, frame, depth, names, result, s.pc, x, first_instruction(code),
+               decoded_for(m, code), after);
     s.after_call = nullptr;
     return Step::next;
 }

@@ -39,8 +39,10 @@ Word growth(const decoded_op& op) {
 // their token: the loop sets it without looking).
 op_kind refined(op_kind k, Word id, bool token) {
     if (!token) return k;
-    if (id == Oper_add) return k == op_kind::parameter_op ? op_kind::parameter_add : op_kind::plain_add;
-    if (id == Oper_sub) return k == op_kind::parameter_op ? op_kind::parameter_sub : op_kind::plain_sub;
+    if (id == Oper_add)
+        return k == op_kind::parameter_op ? op_kind::parameter_add : op_kind::plain_add;
+    if (id == Oper_sub)
+        return k == op_kind::parameter_op ? op_kind::parameter_sub : op_kind::plain_sub;
     return k;
 }
 
@@ -220,7 +222,8 @@ decoded_block* build(Word* code) {
         if (is_parameter_op(op.kind)) {
             // Where its rule gives no result, the parameter is pushed and
             // the shape's other instructions run one by one.
-            op.room = std::max({own_room(op), growth(op) + room(op.after_op), 4 + room(op.next_op)});
+            op.room =
+                std::max({own_room(op), growth(op) + room(op.after_op), 4 + room(op.next_op)});
             continue;
         }
         switch (op.kind) {

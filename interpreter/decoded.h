@@ -17,23 +17,23 @@ namespace zfet {
 
 // What the common-instruction loop does with an instruction.
 enum class op_kind : std::uint8_t {
-    unknown,      // no record known: the loop finds the one at the code position
-    general,      // the general step takes it
-    parameter,    // 184 pushing an integer parameter
-    parameter_op, // 184, an integer 180 and an operation with a plain rule: the result
+    unknown,       // no record known: the loop finds the one at the code position
+    general,       // the general step takes it
+    parameter,     // 184 pushing an integer parameter
+    parameter_op,  // 184, an integer 180 and an operation with a plain rule: the result
     parameter_add, // the same with +
     parameter_sub, // the same with -
-    parameter_if, // the same with a comparison that a 14 tests: the branch
-    integer,      // 180 holding an integer
-    one_member,   // 11 of one member: nothing is packed
-    skip,         // 19
-    condition,    // 14
-    call,         // 185
-    end,          // 0
-    operation,    // any instruction with an operation
-    plain_binary, // an operation with a rule for two plain numbers
-    plain_add,    // the same, +
-    plain_sub,    // the same, -
+    parameter_if,  // the same with a comparison that a 14 tests: the branch
+    integer,       // 180 holding an integer
+    one_member,    // 11 of one member: nothing is packed
+    skip,          // 19
+    condition,     // 14
+    call,          // 185
+    end,           // 0
+    operation,     // any instruction with an operation
+    plain_binary,  // an operation with a rule for two plain numbers
+    plain_add,     // the same, +
+    plain_sub,     // the same, -
 };
 
 // The kinds that share the step of parameter_op and of plain_binary, the
@@ -56,10 +56,10 @@ struct decoded_op;
 // again each time (the general step takes the instruction then).
 struct call_record {
     std::uint64_t generation = 0; // 0: not read yet
-    bool plain = false; // a call: the common call applies (a callee run once may still be read again)
-    Word names = 0;     // a call: the parameter pointers of the frame (0 or 1)
-    Word room = 0;      // a call: the words the callee needs above its frame's 8 (at least 1)
-    Word* start = nullptr;                // a call: the callee's first instruction
+    bool plain = false;           // a call: the common call applies (a first call's is read again)
+    Word names = 0;               // a call: the parameter pointers of the frame (0 or 1)
+    Word room = 0;         // a call: the words the callee needs above its frame's 8 (at least 1)
+    Word* start = nullptr; // a call: the callee's first instruction
     const decoded_block* block = nullptr; // a call: its decoded form, or null
     const decoded_op* first = nullptr;    // a call: the record of the callee's first instruction
     // A call: the callee's first instruction is a parameter_if on its only
@@ -69,11 +69,11 @@ struct call_record {
 
 struct decoded_op {
     op_kind kind = op_kind::general;
-    bool token = false;        // the instruction carries its token range
-    bool op_token = false;     // the operation of a shape carries its token range
-    Word id = 0;               // the operation ID (parameter_op, parameter_if)
-    Word k = 0;                // the parameter index
-    std::ptrdiff_t slot = 0;   // the parameter's address lies at frame + slot (-(2k + 2))
+    bool token = false;      // the instruction carries its token range
+    bool op_token = false;   // the operation of a shape carries its token range
+    Word id = 0;             // the operation ID (parameter_op, parameter_if)
+    Word k = 0;              // the parameter index
+    std::ptrdiff_t slot = 0; // the parameter's address lies at frame + slot (-(2k + 2))
     // parameter_if: the parameters for which the comparison holds, a range
     // from `low` of `span` + 1 integers, or all others when `outside`.
     std::uint64_t low = 0;

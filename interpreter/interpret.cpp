@@ -456,8 +456,8 @@ template <bool known>
         if (!is_plain_value(*start)) return nullptr;
     }
     if (frame_return(r.frame) == nullptr) return nullptr;
-    const decoded_op* after = known ? return_to_caller<true>(r, start, start)
-                                    : return_to_caller(r, start, start);
+    const decoded_op* after =
+        known ? return_to_caller<true>(r, start, start) : return_to_caller(r, start, start);
     return after != nullptr ? after : &decoded_op::unknown;
 }
 
@@ -555,6 +555,8 @@ Step run_common(run_state& s) {
     run_state r = s;
     decoded_op scratch;
     const decoded_op* op = &decoded_op::unknown; // the record at r.pc
+    Word* argument = nullptr;                    // of a call that knows it
+    Step step = Step::next;                      // of a general call or return
     for (;;) {
         switch (op->kind) {
             case op_kind::unknown:
@@ -621,9 +623,9 @@ Step run_common(run_state& s) {
                     continue;
                 }
                 goto call_general;
-            call_of_integer: {
+            call_of_integer:
                 // The step before wrote the argument, an integer, on top.
-                Word* argument = r.top - 4;
+                argument = r.top - 4;
                 r.token = op->pc;
                 if (const decoded_op* first = call_plain(r, *op, argument)) {
                     // A callee that begins by testing its parameter: the
@@ -633,12 +635,10 @@ Step run_common(run_state& s) {
                     if (tests) parameter_if_step(r, op, integer_of(argument));
                     continue;
                 }
-            }
-            call_general: {
+            call_general:
                 s = r;
                 // After the return the caller goes on at the record after the call.
                 s.after_call = op->next_op;
-                Step step;
                 if (cancel_flag) {
                     s.top = error_make_text(s.top, CANCELLED);
                     step = Step::scan;
@@ -651,7 +651,6 @@ Step run_common(run_state& s) {
                 r = s;
                 op = &decoded_op::unknown;
                 continue;
-            }
             case op_kind::end:
                 if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
                     op = after;
@@ -664,14 +663,13 @@ Step run_common(run_state& s) {
                     op = after;
                     goto returned;
                 }
-            end_general: {
+            end_general:
                 s = r;
-                Step step = end_instruction(s);
+                step = end_instruction(s);
                 if (step != Step::next) return step;
                 r = s;
                 op = r.after_call != nullptr ? r.after_call : &decoded_op::unknown;
                 r.after_call = nullptr;
-            }
             returned:
                 // The caller goes on at the record after its call, with the
                 // room checked again.

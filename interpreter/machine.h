@@ -43,7 +43,6 @@ enum class Step {
     finish, // the run is over; top is the position after the result
 };
 
-
 struct run_state {
     Word* entry = nullptr;                // the entry frame of this run
     Word* pc = nullptr;                   // the current instruction

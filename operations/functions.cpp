@@ -326,68 +326,68 @@ Word* fn_factorial(Word* top) {
 }
 
 Word* fn_sqrt(Word* top) {
-    return unary_operation(top, fn_sqrt, elementary_rule<Fn::sqrt>,
-                           elementary_member<Fn::sqrt>, float_kernel<Fn::sqrt>());
+    return unary_operation(top, fn_sqrt, elementary_rule<Fn::sqrt>, elementary_member<Fn::sqrt>,
+                           float_kernel<Fn::sqrt>());
 }
 Word* fn_cbrt(Word* top) {
-    return unary_operation(top, fn_cbrt, elementary_rule<Fn::cbrt>,
-                           elementary_member<Fn::cbrt>, float_kernel<Fn::cbrt>());
+    return unary_operation(top, fn_cbrt, elementary_rule<Fn::cbrt>, elementary_member<Fn::cbrt>,
+                           float_kernel<Fn::cbrt>());
 }
 Word* fn_exp(Word* top) {
-    return unary_operation(top, fn_exp, elementary_rule<Fn::exp>,
-                           elementary_member<Fn::exp>, float_kernel<Fn::exp>());
+    return unary_operation(top, fn_exp, elementary_rule<Fn::exp>, elementary_member<Fn::exp>,
+                           float_kernel<Fn::exp>());
 }
 Word* fn_log(Word* top) {
-    return unary_operation(top, fn_log, elementary_rule<Fn::log>,
-                           elementary_member<Fn::log>, float_kernel<Fn::log>());
+    return unary_operation(top, fn_log, elementary_rule<Fn::log>, elementary_member<Fn::log>,
+                           float_kernel<Fn::log>());
 }
 Word* fn_cos(Word* top) {
-    return unary_operation(top, fn_cos, elementary_rule<Fn::cos>,
-                           elementary_member<Fn::cos>, float_kernel<Fn::cos>());
+    return unary_operation(top, fn_cos, elementary_rule<Fn::cos>, elementary_member<Fn::cos>,
+                           float_kernel<Fn::cos>());
 }
 Word* fn_sin(Word* top) {
-    return unary_operation(top, fn_sin, elementary_rule<Fn::sin>,
-                           elementary_member<Fn::sin>, float_kernel<Fn::sin>());
+    return unary_operation(top, fn_sin, elementary_rule<Fn::sin>, elementary_member<Fn::sin>,
+                           float_kernel<Fn::sin>());
 }
 Word* fn_tan(Word* top) {
-    return unary_operation(top, fn_tan, elementary_rule<Fn::tan>,
-                           elementary_member<Fn::tan>, float_kernel<Fn::tan>());
+    return unary_operation(top, fn_tan, elementary_rule<Fn::tan>, elementary_member<Fn::tan>,
+                           float_kernel<Fn::tan>());
 }
 Word* fn_acos(Word* top) {
-    return unary_operation(top, fn_acos, elementary_rule<Fn::acos>,
-                           elementary_member<Fn::acos>, float_kernel<Fn::acos>());
+    return unary_operation(top, fn_acos, elementary_rule<Fn::acos>, elementary_member<Fn::acos>,
+                           float_kernel<Fn::acos>());
 }
 Word* fn_asin(Word* top) {
-    return unary_operation(top, fn_asin, elementary_rule<Fn::asin>,
-                           elementary_member<Fn::asin>, float_kernel<Fn::asin>());
+    return unary_operation(top, fn_asin, elementary_rule<Fn::asin>, elementary_member<Fn::asin>,
+                           float_kernel<Fn::asin>());
 }
 Word* fn_atan(Word* top) {
-    return unary_operation(top, fn_atan, elementary_rule<Fn::atan>,
-                           elementary_member<Fn::atan>, float_kernel<Fn::atan>());
+    return unary_operation(top, fn_atan, elementary_rule<Fn::atan>, elementary_member<Fn::atan>,
+                           float_kernel<Fn::atan>());
 }
 Word* fn_cosh(Word* top) {
-    return unary_operation(top, fn_cosh, elementary_rule<Fn::cosh>,
-                           elementary_member<Fn::cosh>, float_kernel<Fn::cosh>());
+    return unary_operation(top, fn_cosh, elementary_rule<Fn::cosh>, elementary_member<Fn::cosh>,
+                           float_kernel<Fn::cosh>());
 }
 Word* fn_sinh(Word* top) {
-    return unary_operation(top, fn_sinh, elementary_rule<Fn::sinh>,
-                           elementary_member<Fn::sinh>, float_kernel<Fn::sinh>());
+    return unary_operation(top, fn_sinh, elementary_rule<Fn::sinh>, elementary_member<Fn::sinh>,
+                           float_kernel<Fn::sinh>());
 }
 Word* fn_tanh(Word* top) {
-    return unary_operation(top, fn_tanh, elementary_rule<Fn::tanh>,
-                           elementary_member<Fn::tanh>, float_kernel<Fn::tanh>());
+    return unary_operation(top, fn_tanh, elementary_rule<Fn::tanh>, elementary_member<Fn::tanh>,
+                           float_kernel<Fn::tanh>());
 }
 Word* fn_acosh(Word* top) {
-    return unary_operation(top, fn_acosh, elementary_rule<Fn::acosh>,
-                           elementary_member<Fn::acosh>, float_kernel<Fn::acosh>());
+    return unary_operation(top, fn_acosh, elementary_rule<Fn::acosh>, elementary_member<Fn::acosh>,
+                           float_kernel<Fn::acosh>());
 }
 Word* fn_asinh(Word* top) {
-    return unary_operation(top, fn_asinh, elementary_rule<Fn::asinh>,
-                           elementary_member<Fn::asinh>, float_kernel<Fn::asinh>());
+    return unary_operation(top, fn_asinh, elementary_rule<Fn::asinh>, elementary_member<Fn::asinh>,
+                           float_kernel<Fn::asinh>());
 }
 Word* fn_atanh(Word* top) {
-    return unary_operation(top, fn_atanh, elementary_rule<Fn::atanh>,
-                           elementary_member<Fn::atanh>, float_kernel<Fn::atanh>());
+    return unary_operation(top, fn_atanh, elementary_rule<Fn::atanh>, elementary_member<Fn::atanh>,
+                           float_kernel<Fn::atanh>());
 }
 
 Word* fn_cabs(Word* top) {

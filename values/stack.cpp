@@ -33,8 +33,8 @@ void hold_calls(bool on) {
 
 bool stack_allocate(std::size_t n) {
     std::size_t want = std::max(n, STACK_MIN_WORDS);
-    void* p = mem_resize(detail::stack_begin, static_cast<long long>(want * sizeof(Word)),
-                         "stackArray");
+    void* p =
+        mem_resize(detail::stack_begin, static_cast<long long>(want * sizeof(Word)), "stackArray");
     if (p == nullptr) return false;
     detail::stack_begin = static_cast<Word*>(p);
     words = want;
@@ -51,8 +51,12 @@ void stack_release() {
     words = 0;
 }
 
-Word* stack_array() { return detail::stack_begin; }
-std::size_t stack_words() { return words; }
+Word* stack_array() {
+    return detail::stack_begin;
+}
+std::size_t stack_words() {
+    return words;
+}
 
 Word* stack_full_error(Word* out) {
     // The reserve holds this error once. A write that already stands in the

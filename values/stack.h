@@ -34,7 +34,9 @@ extern std::atomic<Word*> call_limit;
 } // namespace detail
 
 // The first position that an ordinary write may not reach.
-inline Word* stack_limit() { return detail::stack_limit; }
+inline Word* stack_limit() {
+    return detail::stack_limit;
+}
 inline bool in_stack(const Word* p) {
     return p >= detail::stack_begin && p < detail::stack_limit + STACK_RESERVE;
 }
@@ -49,12 +51,13 @@ inline bool stack_fits(const Word* pos, std::size_t n) {
     return !in_stack(pos);
 }
 // True when n words (far fewer than the stack holds) may be written from pos,
-// which lies in the stack: the room check of a call's frame. While calls are held it is false for every
-// position, so that each call takes its slow side, which sees why.
+// which lies in the stack: the room check of a call's frame. While calls are held it is false for
+// every position, so that each call takes its slow side, which sees why.
 inline bool call_fits(const Word* pos, std::size_t n) {
     // n is small: the sum cannot wrap.
     auto end = reinterpret_cast<std::uintptr_t>(pos) + n * sizeof(Word);
-    return end <= reinterpret_cast<std::uintptr_t>(detail::call_limit.load(std::memory_order_relaxed));
+    return end <=
+           reinterpret_cast<std::uintptr_t>(detail::call_limit.load(std::memory_order_relaxed));
 }
 // Holds every call at its room check (on) or lets calls go on (off). Safe to
 // call from a signal handler.

@@ -186,33 +186,30 @@ inline Word* after_value(Word* v) {
     return v + value_size(v) + 1;
 }
 
+// The integer at src with its trailer written at dst, where the caller has
+// made sure of the room; both words are read before any is written, so an
+// overlap is safe. Returns dst + 4.
+inline Word* copy_integer(Word* dst, const Word* src) {
+    Word high = src[1], low = src[2];
+    dst[0] = HDR_INTEGER;
+    dst[1] = high;
+    dst[2] = low;
+    dst[3] = trailer_word(3);
+    return dst + 4;
+}
 // Copies value_size(src) words to dst (overlap allowed) and writes the
 // trailer; returns dst + size + 1. A value of size 0 (the null word) is copied
 // as the null word alone. A copy that would pass the end of the stack becomes
-// the stack-full error. An integer, the common case, is moved in registers
-// here (both words are read before any is written, so an overlap is safe).
+// the stack-full error. An integer, the common case, is moved in registers.
 inline Word* value_copy(Word* dst, const Word* src) {
-    if (src != nullptr && src[0] == HDR_INTEGER && stack_fits(dst, 4)) {
-        Word high = src[1], low = src[2];
-        dst[0] = HDR_INTEGER;
-        dst[1] = high;
-        dst[2] = low;
-        dst[3] = trailer_word(3);
-        return dst + 4;
-    }
+    if (src != nullptr && src[0] == HDR_INTEGER && stack_fits(dst, 4))
+        return copy_integer(dst, src);
     return detail::value_copy_general(dst, src);
 }
 // As value_copy where dst lies at or below src, so that the copy ends within
 // the words the source already takes (no room to check).
 inline Word* value_copy_down(Word* dst, const Word* src) {
-    if (src[0] == HDR_INTEGER) {
-        Word high = src[1], low = src[2];
-        dst[0] = HDR_INTEGER;
-        dst[1] = high;
-        dst[2] = low;
-        dst[3] = trailer_word(3);
-        return dst + 4;
-    }
+    if (src[0] == HDR_INTEGER) return copy_integer(dst, src);
     return detail::value_copy_general(dst, src);
 }
 // As value_copy; without a source writes the null word and returns dst + 1.

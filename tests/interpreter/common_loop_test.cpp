@@ -74,8 +74,8 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         for (std::size_t n = STACK_MIN_WORDS; n < STACK_MIN_WORDS + 48; ++n) {
             std::vector<Word> loop = result(program.text, n, true);
             std::vector<Word> general = result(program.text, n, false);
-            ASSERT_EQ(loop, general) << utf8(program.text) << " on " << n << " words: "
-                                     << text_of(loop) << " / " << text_of(general);
+            ASSERT_EQ(loop, general) << utf8(program.text) << " on " << n
+                                     << " words: " << text_of(loop) << " / " << text_of(general);
             full = full || text_of(loop).find("Evaluation stack is full.") != std::string::npos;
             if (first.empty()) first = loop;
             differs = differs || loop != first;
@@ -132,8 +132,8 @@ class ParameterTests : public InterpreterTest {
 
 TEST_F(ParameterTests, EveryComparisonWithAConstantAsTheGeneralSteps) {
     lstring src = source(u"x < 1 ? 1 : 0");
-    const Word comparisons[] = {LessThan,       GreaterThan, LessOrEqual, GreaterOrEqual,
-                                EqualTo,        NotEqual,    Assignment};
+    const Word comparisons[] = {LessThan, GreaterThan, LessOrEqual, GreaterOrEqual,
+                                EqualTo,  NotEqual,    Assignment};
     const std::int64_t constants[] = {INT64_MIN, INT64_MIN + 1, -1, 0, 1, INT64_MAX - 1, INT64_MAX};
     int made = 0;
     for (Word id : comparisons) {
@@ -153,8 +153,8 @@ TEST_F(ParameterTests, EveryComparisonWithAConstantAsTheGeneralSteps) {
             auto near = [](std::int64_t v, int d) {
                 return static_cast<std::int64_t>(static_cast<std::uint64_t>(v) + std::uint64_t(d));
             };
-            for (std::int64_t x : {INT64_MIN, INT64_MIN + 1, near(k, -1), k, near(k, 1), std::int64_t(0),
-                                   INT64_MAX}) {
+            for (std::int64_t x : {INT64_MIN, INT64_MIN + 1, near(k, -1), k, near(k, 1),
+                                   std::int64_t(0), INT64_MAX}) {
                 std::string loop = result_of(f, x, true);
                 EXPECT_EQ(loop, result_of(f, x, false))
                     << "comparison " << id << " of " << x << " with " << k;

@@ -157,7 +157,8 @@ TEST_F(Kernels, FunctionsMemberByMemberAsTheGeneralPath) {
     for (const auto& o : ops) {
         V t = plain_tuple(Word(1 + random() % 12), 2);
         std::vector<Word> kernel = result_through_pointer(o.op, t, true);
-        ASSERT_EQ(kernel, result_through_pointer(o.op, t, false)) << o.name << " on " << describe(t);
+        ASSERT_EQ(kernel, result_through_pointer(o.op, t, false))
+            << o.name << " on " << describe(t);
     }
 }
 
