@@ -358,7 +358,10 @@ component* inner_by_name(const component* container, lstring name) {
                                           &probe, 0, 0, compare_probe_to_component));
 }
 
+std::uint64_t detail::record_generation = 1;
+
 void release_decoded(component* c) {
+    records_changed();
     if (c->decoded != NOT_DECODED) mem_resize(c->decoded, 0, "decoded code");
     c->decoded = nullptr;
     c->decoded_code = nullptr;

@@ -108,6 +108,23 @@ inline void* const NOT_DECODED = reinterpret_cast<void*>(alignof(std::max_align_
 // code blocks does this first.
 void release_decoded(component* c);
 
+// The generation of the records' call rules: what a call or a return of the
+// interpreter's common loop has read from records (state, replacing
+// components, pending name, code, parameter list, result cache) holds while
+// the generation stays. Every change of those fields that a run can meet
+// moves it on: the end of an update, a released decoded form, a result cache
+// filled for the first time, and the start of every run (which covers
+// records changed between runs).
+namespace detail {
+extern std::uint64_t record_generation;
+}
+inline std::uint64_t record_generation() {
+    return detail::record_generation;
+}
+inline void records_changed() {
+    ++detail::record_generation;
+}
+
 inline bool lstring_empty(const lstring& s) {
     return s.start == nullptr || s.start == s.end || (s.end == nullptr && s.start->ch == 0);
 }

@@ -26,7 +26,11 @@
 //   the index of inner records by parent and name, and    components/component.cpp
 //     the count of records made (their creation order)
 //   whether an update compiles without nesting           components/prepare.cpp
-//   the decoded blocks of the callers of every frame      interpreter/interpret.cpp
+//   where the caller of every frame goes on (decoded)     interpreter/interpret.cpp
+//   the cancel request and whether the common loop runs   interpreter/interpret.cpp
+//   the limit a call checks its frame against (null     values/stack.cpp
+//     while calls are held for a cancel)
+//   the generation of the records' call rules             components/component.cpp
 //   whether the kernels of plain members are used          operations/operand.cpp
 //   the pools of small nodes (chunks kept for the process) support/memory.cpp
 #pragma once

@@ -52,16 +52,26 @@ change* find_change(const component* c) {
         avl_do(AVL_FIND, &change_set, &c, sizeof(change), 0, compare_pointers));
 }
 
-// A growable stack of pointers for the walks that must not recurse.
+// A growable stack of pointers for the walks that must not recurse; the
+// first few live in the stack object itself, the common case.
 struct pointer_stack {
-    void** items = nullptr;
-    std::size_t count = 0, capacity = 0;
-    ~pointer_stack() { mem_resize(items, 0, "pointers"); }
+    static constexpr std::size_t INLINE = 16;
+    void* inline_items[INLINE];
+    void** items = inline_items;
+    std::size_t count = 0, capacity = INLINE;
+    pointer_stack() = default;
+    pointer_stack(const pointer_stack&) = delete;
+    pointer_stack& operator=(const pointer_stack&) = delete;
+    ~pointer_stack() {
+        if (items != inline_items) mem_resize(items, 0, "pointers");
+    }
     bool push(void* p) {
         if (count == capacity) {
-            std::size_t n = capacity == 0 ? 64 : capacity * 2;
-            void* grown = mem_resize(items, static_cast<long long>(n * sizeof(void*)), "pointers");
+            std::size_t n = capacity * 2;
+            void* old = items != inline_items ? items : nullptr;
+            void* grown = mem_resize(old, static_cast<long long>(n * sizeof(void*)), "pointers");
             if (grown == nullptr) return false;
+            if (old == nullptr) std::memcpy(grown, inline_items, sizeof inline_items);
             items = static_cast<void**>(grown);
             capacity = n;
         }
@@ -725,9 +735,22 @@ void roll_back_untracked(component* c) {
 
 void finish(bool commit) {
     bool untracked = change_set_short;
+    // Most records of an update share their parent: its change is looked up
+    // once for a run of them (the elements stay where they are until the
+    // set is cleared, whatever happens to the records).
+    struct {
+        const component* parent = nullptr;
+        change* found = nullptr;
+        change* operator()(const component* c) {
+            if (c != parent) {
+                parent = c;
+                found = c != nullptr ? find_change(c) : nullptr;
+            }
+            return found;
+        }
+    } change_of_parent;
     for (change* e : elements_of<change>(change_set)) {
-        component* parent = e->c->parent;
-        if (change* p = parent != nullptr ? find_change(parent) : nullptr) ++p->counter;
+        if (change* p = change_of_parent(e->c->parent)) ++p->counter;
     }
     for (change* e : elements_of<change>(change_set)) {
         while (e != nullptr && e->counter == 0) {
@@ -738,7 +761,7 @@ void finish(bool commit) {
             } else {
                 rollback_component(e->c);
             }
-            change* p = parent != nullptr ? find_change(parent) : nullptr;
+            change* p = change_of_parent(parent);
             if (p == nullptr || --p->counter != 0) break;
             e = p;
         }
@@ -748,6 +771,7 @@ void finish(bool commit) {
     release_spares();
     if (untracked && !commit) roll_back_untracked(root_container());
     if (containers_deleted) forget_removed_containers();
+    records_changed();
     // Whatever the outcome, nothing is pending any more: every record is
     // committed and consistent with its relations.
     ZFET_ASSERT(change_set.count == 0 && change_set.root == nullptr);

@@ -2,6 +2,7 @@
 // match and its error, and the recursion question.
 #include "interpreter/call.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "components/lookup.h"
@@ -104,6 +105,32 @@ Word* structure_mismatch_error(Word* position, Word* argument, const Word* struc
     return value_move_down(position, p);
 }
 
+void read_call_record(const decoded_op& op) {
+    call_record& record = op.record;
+    // A record that is not plain is read again at each call (which the
+    // general call takes anyway): the generation stays 0.
+    record = call_record{};
+    component* c = operand_address<component>(op.pc, CALL_TARGET);
+    if (c == nullptr || c->replace != 0 || c->state != ISPARSE || c->cache != nullptr) return;
+    bool pending = has_pending_name(c);
+    Word* code = runnable_code(c, pending);
+    if (code == nullptr) return;
+    const parameter_list& parameters = pending ? c->para2 : c->para1;
+    if (parameters.count >= 2 && (parameters.count != 2 || !is_string(parameters.value))) return;
+    const decoded_block* block = decoded_for(c, code);
+    // A callee that runs for the first time is decoded on its second call:
+    // the record is read again then.
+    if (block != nullptr || c->decoded == NOT_DECODED) record.generation = record_generation();
+    record.plain = true;
+    record.names = parameters.count >= 2 ? 1 : 0;
+    record.start = first_instruction(code);
+    record.block = block;
+    record.first = block != nullptr ? block->ops : &decoded_op::unknown;
+    record.tests_parameter =
+        record.names == 1 && record.first->kind == op_kind::parameter_if && record.first->k == 0;
+    record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
+}
+
 Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
     s.pc = next_instruction(instruction);
     Word* code = effective_code(m);
@@ -150,7 +177,12 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
         return Step::check;
     }
 
-    push_frame(s, frame, depth, names, result, s.pc, x, code, decoded_for(m, code));
+    // The caller goes on at its record after the call (the loop's, or the
+    // one its decoded block has there).
+    const decoded_op* after = s.after_call != nullptr ? s.after_call : decoded_at(s.block, s.pc);
+    push_frame(s, frame, depth, names, result, s.pc, x, first_instruction(code),
+               decoded_for(m, code), after);
+    s.after_call = nullptr;
     return Step::next;
 }
 

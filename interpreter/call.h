@@ -25,40 +25,62 @@ inline bool name_takes(const Word* part) {
     return part != nullptr && !(is_tuple_header(*part) && tuple_count(part) == 0);
 }
 
-// The common call by name (instruction 185 at s.pc), done completely or not
-// begun (false): a committed component that nothing replaces, with no cached
-// result and runnable code, below the depth of the recursion question, with
-// no parameter list or one of a single name that takes the argument, and
-// room for the frame. call_by_name takes every other call, by the same rules.
-inline bool call_plain(run_state& s) {
-    Word* instruction = s.pc;
-    component* c = operand_address<component>(instruction, CALL_TARGET);
-    if (c == nullptr || c->replace != 0 || c->state != ISPARSE || c->cache != nullptr) return false;
-    bool pending = has_pending_name(c);
-    Word* code = runnable_code(c, pending);
-    if (code == nullptr) return false;
-    Word depth = call_depth(s);
-    if (depth == RECURSION_QUESTION_DEPTH) return false;
-    const parameter_list& parameters = pending ? c->para2 : c->para1;
-    Word* frame = s.top;
-    Word names = 0;
-    std::int32_t result = 0;
-    if (parameters.count >= 2) {
-        if (parameters.count != 2 || !is_string(parameters.value)) return false;
-        if (!frame_has_value(s) || !stack_fits(s.top, 2 + FRAME_WORDS + 1)) return false;
-        Word* argument = value_back(s.top);
-        Word* part = value_resolve(argument);
-        if (!name_takes(part)) return false;
-        frame = s.top + 2;
-        names = 1;
-        set_frame_parameter(frame, 0, part);
-        result = static_cast<std::int32_t>(frame - argument);
-    } else if (!stack_fits(s.top, FRAME_WORDS + 1)) {
-        return false;
+// Reads again what the call at op may do at once from the records it names
+// (the call record's rules, below).
+void read_call_record(const decoded_op& op);
+
+// The common call by name (instruction 185 at s.pc, decoded as op), done
+// completely or not begun (null): a committed component that nothing
+// replaces, with no cached result and runnable code, below the depth of the
+// recursion question, with no parameter list or one of a single name that
+// takes the argument, and room for the frame and for what the callee's first
+// steps write. call_by_name takes every other call, by the same rules; so
+// does every call while calls are held (the room check fails then). Returns
+// the record of the callee's first instruction. `integer` is the argument's
+// start when the step before wrote it there, an integer in the frame (null
+// when not known).
+[[gnu::always_inline]] inline const decoded_op* call_plain(run_state& s, const decoded_op& op,
+                                                           Word* integer) {
+    call_record& record = op.record;
+    if (record.generation != record_generation()) {
+        read_call_record(op);
+        if (!record.plain) return nullptr;
     }
-    push_frame(s, frame, depth, names, result, next_instruction(instruction),
-               frame_context(s.frame), code, decoded_for(c, code));
-    return true;
+    Word depth = call_depth(s);
+    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    // Read once: the frame's words may alias the record's.
+    const Word names = record.names;
+    const Word room = record.room;
+    Word* frame = s.top;
+    std::int32_t result = 0;
+    Word* part = nullptr;
+    if (names != 0) {
+        Word* argument;
+        if (integer != nullptr) {
+            argument = part = integer;
+        } else if (s.top[-1] == trailer_word(3) && s.top[-4] == HDR_INTEGER &&
+                   s.top - 4 >= s.frame + FRAME_WORDS) {
+            argument = part = s.top - 4; // an integer, the common argument
+        } else {
+            if (!frame_has_value(s)) return nullptr;
+            argument = value_back(s.top);
+            part = value_resolve(argument);
+            if (!name_takes(part)) return nullptr;
+        }
+        frame = s.top + 2;
+        result = static_cast<std::int32_t>(frame - argument);
+        if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) return nullptr;
+        set_frame_parameter(frame, 0, part);
+    } else if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) {
+        return nullptr;
+    }
+    Word* start = record.start;
+    const decoded_block* block = record.block;
+    const decoded_op* first = record.first;
+    Word* ret = op.next;
+    const decoded_op* after = op.next_op;
+    push_frame(s, frame, depth, names, result, ret, frame_context(s.frame), start, block, after);
+    return first;
 }
 
 // Instructions 186 and 187 at s.pc: the string on top names a path; the

@@ -2,6 +2,7 @@
 // whole code block at once.
 #include "interpreter/decoded.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "operations/operand.h"
@@ -11,7 +12,69 @@
 
 namespace zfet {
 
-void decode_op(Word* pc, decoded_op& op) {
+const decoded_op decoded_op::unknown{.kind = op_kind::unknown};
+
+namespace {
+
+// The room above the top that the loop's own step of op writes (at most what
+// the general steps would check): a pushed integer; an integer pushed after
+// another for a shape of small arithmetic; the result of two plain numbers
+// (a float at most), written where they begin.
+Word own_room(const decoded_op& op) {
+    if (is_parameter_op(op.kind) || op.kind == op_kind::parameter_if) return 8;
+    if (is_plain_binary(op.kind)) return 5;
+    return op.kind == op_kind::parameter || op.kind == op_kind::integer ? 4 : 0;
+}
+
+// The most the stack top can grow by the loop's own step of op: a pushed
+// integer, or a result of at most a float's 5 words (over operands of at
+// least one word each, for two plain numbers); a popped condition counts as
+// no growth.
+Word growth(const decoded_op& op) {
+    if (is_parameter_op(op.kind) || is_plain_binary(op.kind)) return 5;
+    return op.kind == op_kind::parameter || op.kind == op_kind::integer ? 4 : 0;
+}
+
+// The kind of its own for the commonest operations (whose instructions carry
+// their token: the loop sets it without looking).
+op_kind refined(op_kind k, Word id, bool token) {
+    if (!token) return k;
+    if (id == Oper_add)
+        return k == op_kind::parameter_op ? op_kind::parameter_add : op_kind::plain_add;
+    if (id == Oper_sub)
+        return k == op_kind::parameter_op ? op_kind::parameter_sub : op_kind::plain_sub;
+    return k;
+}
+
+// The integers x for which x op c holds, op a comparison: read from the
+// comparison's rule for the three orders of two integers, as one range of
+// the integers (or all but one range). A range that would begin past
+// INT64_MAX or end before INT64_MIN is empty: the whole range, outside.
+void holding_range(Word id, decoded_op& op) {
+    Word truths = 0; // holds when x < c, x == c, x > c: bits 0, 1, 2
+    for (Word order = 0; order < 3; ++order)
+        if (plain_comparison<std::int64_t>(id, std::int64_t(order), 1) > 0) truths |= 1u << order;
+    const std::int64_t c = op.constant;
+    std::int64_t from = INT64_MIN, to = INT64_MAX;
+    bool outside = false, empty = false;
+    switch (truths) {
+        case 0: empty = true; break;
+        case 1: empty = c == INT64_MIN, to = c - (c != INT64_MIN); break;
+        case 2: from = to = c; break;
+        case 3: to = c; break;
+        case 4: empty = c == INT64_MAX, from = c + (c != INT64_MAX); break;
+        case 5: from = to = c, outside = true; break;
+        case 6: from = c; break;
+        default: break; // 7: every integer
+    }
+    if (empty) from = INT64_MIN, to = INT64_MAX, outside = true;
+    op.low = static_cast<std::uint64_t>(from);
+    op.span = static_cast<std::uint64_t>(to) - static_cast<std::uint64_t>(from);
+    op.outside = outside;
+}
+
+// The instruction at pc and the shape it begins.
+void decode_shape(Word* pc, decoded_op& op) {
     Word w = *pc;
     Word id = instruction_id(w);
     op = decoded_op{};
@@ -22,6 +85,7 @@ void decode_op(Word* pc, decoded_op& op) {
         case Token_name: {
             op.kind = op_kind::parameter;
             op.k = pc[PARAMETER_INDEX];
+            op.slot = -2 * std::ptrdiff_t(op.k) - 2;
             // x op c, the most common shape of small arithmetic: a parameter,
             // an integer constant and an operation with a rule for two
             // integers; with a comparison that a condition tests next, the
@@ -39,6 +103,8 @@ void decode_op(Word* pc, decoded_op& op) {
             op.kind = comparison && instruction_id(*after) == ConditionAsk ? op_kind::parameter_if
                                                                            : op_kind::parameter_op;
             op.op = op.kind == op_kind::parameter_if ? after : o;
+            op.kind = refined(op.kind, o_id, carries_token(*o));
+            if (op.kind == op_kind::parameter_if) holding_range(o_id, op);
             op.op_token = carries_token(*op.op);
             op.after = after;
             return;
@@ -54,15 +120,24 @@ void decode_op(Word* pc, decoded_op& op) {
             return;
         case Code_skip: op.kind = op_kind::skip; return;
         case ConditionAsk: op.kind = op_kind::condition; return;
-        case Token_call: op.kind = op_kind::call; return;
+        // A call's instruction carries its token: the loop sets it without looking.
+        case Token_call: op.kind = op.token ? op_kind::call : op_kind::general; return;
         case Code_end: op.kind = op_kind::end; return;
         default:
             op.operation = operation_for_id(id);
             if (op.operation != nullptr)
-                op.kind = has_plain_rule(id) ? op_kind::plain_binary : op_kind::operation;
+                op.kind = has_plain_rule(id) ? refined(op_kind::plain_binary, id, op.token)
+                                             : op_kind::operation;
             op.id = id;
             return;
     }
+}
+
+} // namespace
+
+void decode_op(Word* pc, decoded_op& op) {
+    decode_shape(pc, op);
+    op.room = own_room(op);
 }
 
 namespace {
@@ -111,18 +186,59 @@ decoded_block* build(Word* code) {
         at[p - first] = std::int32_t(n);
     }
     *block = decoded_block{first, words, at, ops};
-    // The successors within the block.
+    // The successors within the block (which all lie after their
+    // instruction), then the room from the last instruction back.
+    auto link = [block](const Word* pc) {
+        const decoded_op* o = decoded_at(block, pc);
+        return o != nullptr ? o : &decoded_op::unknown;
+    };
     for (std::uint32_t i = 0; i < count; ++i) {
         decoded_op& op = ops[i];
-        op.next_op = decoded_at(block, op.next);
-        if (op.kind == op_kind::parameter_op) op.after_op = decoded_at(block, op.after);
+        op.block = block;
+        op.next_op = link(op.next);
+        if (is_parameter_op(op.kind)) op.after_op = link(op.after);
         Word* condition = op.kind == op_kind::parameter_if ? op.op
                           : op.kind == op_kind::condition  ? op.pc
                                                            : nullptr;
         if (condition != nullptr) {
-            op.true_op = decoded_at(block, condition_branch(condition, true));
-            op.false_op = decoded_at(block, condition_branch(condition, false));
+            op.true_op = link(condition_branch(condition, true));
+            op.false_op = link(condition_branch(condition, false));
         }
+    }
+    for (std::uint32_t i = count; i-- > 0;) {
+        decoded_op& op = ops[i];
+        // A skip only moves the code position: the steps before it go on
+        // where it jumps to (a call returns to the skip itself).
+        if (op.kind != op_kind::call && op.next_op->kind == op_kind::skip) {
+            op.next = op.next_op->next;
+            op.next_op = op.next_op->next_op;
+        }
+        if (op.after_op->kind == op_kind::skip) {
+            op.after = op.after_op->next;
+            op.after_op = op.after_op->next_op;
+        }
+        auto room = [](const decoded_op* o) { return o->room; };
+        Word then = 0;
+        if (is_parameter_op(op.kind)) {
+            // Where its rule gives no result, the parameter is pushed and
+            // the shape's other instructions run one by one.
+            op.room =
+                std::max({own_room(op), growth(op) + room(op.after_op), 4 + room(op.next_op)});
+            continue;
+        }
+        switch (op.kind) {
+            case op_kind::parameter:
+            case op_kind::integer:
+            case op_kind::one_member:
+            case op_kind::skip:
+            case op_kind::plain_binary:
+            case op_kind::plain_add:
+            case op_kind::plain_sub: then = room(op.next_op); break;
+            case op_kind::parameter_if:
+            case op_kind::condition: then = std::max(room(op.true_op), room(op.false_op)); break;
+            default: continue; // the loop checks again after it
+        }
+        op.room = std::max(own_room(op), growth(op) + then);
     }
     return block;
 }

@@ -17,40 +17,95 @@ namespace zfet {
 
 // What the common-instruction loop does with an instruction.
 enum class op_kind : std::uint8_t {
-    general,      // the general step takes it
-    parameter,    // 184 pushing an integer parameter
-    parameter_op, // 184, an integer 180 and an operation with a plain rule: the result
-    parameter_if, // the same with a comparison that a 14 tests: the branch
-    integer,      // 180 holding an integer
-    one_member,   // 11 of one member: nothing is packed
-    skip,         // 19
-    condition,    // 14
-    call,         // 185
-    end,          // 0
-    operation,    // any instruction with an operation
-    plain_binary, // an operation with a rule for two plain numbers
+    unknown,       // no record known: the loop finds the one at the code position
+    general,       // the general step takes it
+    parameter,     // 184 pushing an integer parameter
+    parameter_op,  // 184, an integer 180 and an operation with a plain rule: the result
+    parameter_add, // the same with +
+    parameter_sub, // the same with -
+    parameter_if,  // the same with a comparison that a 14 tests: the branch
+    integer,       // 180 holding an integer
+    one_member,    // 11 of one member: nothing is packed
+    skip,          // 19
+    condition,     // 14
+    call,          // 185
+    end,           // 0
+    operation,     // any instruction with an operation
+    plain_binary,  // an operation with a rule for two plain numbers
+    plain_add,     // the same, +
+    plain_sub,     // the same, -
+};
+
+// The kinds that share the step of parameter_op and of plain_binary, the
+// commonest operations given kinds of their own so that the loop runs
+// their rule with the ID known.
+constexpr bool is_parameter_op(op_kind k) {
+    return k == op_kind::parameter_op || k == op_kind::parameter_add || k == op_kind::parameter_sub;
+}
+constexpr bool is_plain_binary(op_kind k) {
+    return k == op_kind::plain_binary || k == op_kind::plain_add || k == op_kind::plain_sub;
+}
+
+struct decoded_block;
+struct decoded_op;
+
+// What a call (185) or an end instruction may do at once, read from the
+// records it names; it holds while `generation` equals record_generation().
+// A call's holds when the common call applies; an end's when its owner
+// caches no result. Otherwise the generation stays 0 and the record is read
+// again each time (the general step takes the instruction then).
+struct call_record {
+    std::uint64_t generation = 0; // 0: not read yet
+    bool plain = false;           // a call: the common call applies (a first call's is read again)
+    Word names = 0;               // a call: the parameter pointers of the frame (0 or 1)
+    Word room = 0;         // a call: the words the callee needs above its frame's 8 (at least 1)
+    Word* start = nullptr; // a call: the callee's first instruction
+    const decoded_block* block = nullptr; // a call: its decoded form, or null
+    const decoded_op* first = nullptr;    // a call: the record of the callee's first instruction
+    // A call: the callee's first instruction is a parameter_if on its only
+    // parameter.
+    bool tests_parameter = false;
 };
 
 struct decoded_op {
     op_kind kind = op_kind::general;
-    bool token = false;        // the instruction carries its token range
-    bool op_token = false;     // the operation of a shape carries its token range
-    Word id = 0;               // the operation ID (parameter_op, parameter_if)
-    Word k = 0;                // the parameter index
+    bool token = false;      // the instruction carries its token range
+    bool op_token = false;   // the operation of a shape carries its token range
+    Word id = 0;             // the operation ID (parameter_op, parameter_if)
+    Word k = 0;              // the parameter index
+    std::ptrdiff_t slot = 0; // the parameter's address lies at frame + slot (-(2k + 2))
+    // parameter_if: the parameters for which the comparison holds, a range
+    // from `low` of `span` + 1 integers, or all others when `outside`.
+    std::uint64_t low = 0;
+    std::uint64_t span = 0;
+    bool outside = false;
     std::int64_t constant = 0; // the integer of 180 (integer, parameter_op, parameter_if)
     Word* pc = nullptr;        // the instruction
     Word* next = nullptr;      // the code position after it
     Word* op = nullptr;        // the operation's instruction of a shape, or the 14 of parameter_if
     Word* after = nullptr;     // the code position after the operation of a shape
     Operation operation = nullptr;
+    // The words above the stack top that the loop's steps from here on may
+    // write before the next call, return or step that it does not know the
+    // size of: the most that the general steps of those instructions would
+    // check, with every value at the largest size those steps give. The loop
+    // checks it once where it begins a run of steps (its start, a return, a
+    // general step) and not again until the next such point.
+    Word room = 0;
+    mutable call_record record{};
     // In a decoded block, the records at next, at after, and of the true and
-    // the false branch of a condition (of parameter_if: of its 14); null
+    // the false branch of a condition (of parameter_if: of its 14); `unknown`
     // where none is known, and the loop then finds the record by the code
     // position.
-    const decoded_op* next_op = nullptr;
-    const decoded_op* after_op = nullptr;
-    const decoded_op* true_op = nullptr;
-    const decoded_op* false_op = nullptr;
+    const decoded_op* next_op = &unknown;
+    const decoded_op* after_op = &unknown;
+    const decoded_op* true_op = &unknown;
+    const decoded_op* false_op = &unknown;
+    // The decoded block that holds the record; null for one decoded alone.
+    const decoded_block* block = nullptr;
+
+    // The record of kind op_kind::unknown.
+    static const decoded_op unknown;
 };
 
 // Decodes the instruction at pc (and the shape it begins).

@@ -37,8 +37,12 @@ constexpr auto WRAP = on_token(u"%s");
 constexpr auto WRAP_QUOTED = on_text(u"%s");
 constexpr char16_t CANCELLED[] = u"Evaluation cancelled.";
 
-// Written by a signal handler: read once per component call.
+// Written by a signal handler, which also holds every call at its room
+// check: a call's slow side and each general step read it.
 volatile std::sig_atomic_t cancel_flag = 0;
+
+// Whether the common loop runs (a test may compare it with the general steps).
+bool common_loop = true;
 
 // The depth of the frame whose eval or call() started the run now beginning.
 // A nested run counts on from it, so that recursion through eval and call()
@@ -50,6 +54,9 @@ Word* run_nested(const run_state& s, Operation op) {
     nested_run_depth = frame_depth(s.frame);
     Word* top = op(s.top);
     nested_run_depth = outer;
+    // The nested run may have updated records (eval builds and removes a
+    // container).
+    records_changed();
     return top;
 }
 
@@ -92,6 +99,8 @@ void cache_result(component* owner, const Word* v, component* context) {
         owner->cache = block;
         owner->cache_words = size + 1;
     }
+    // A cache where there was none: calls of the owner now look at it.
+    if (owner->cache == nullptr) records_changed();
     std::memmove(owner->cache, v, std::size_t(size) * sizeof(Word));
     owner->cache[size] = trailer_word(size);
     owner->cache_stamp = change_counter(false);
@@ -130,7 +139,8 @@ Step end_instruction(run_state& s) {
         ZFET_ASSERT(value_back(s.top) == place);
         return Step::finish;
     }
-    return_to_caller(s, start, v);
+    // The loop goes on at the caller's record after the call.
+    s.after_call = return_to_caller(s, start, v);
     return error ? Step::scan : Step::next;
 }
 
@@ -417,16 +427,116 @@ bool may_be_error(const Word* top, const Word* frame) {
     return !is_plain_value(*value_back(top));
 }
 
-// The common return, done completely or not begun (false): a result that is
-// a plain value, from a frame with a caller, with no result cache to fill.
-// end_instruction takes every other one.
-bool end_plain(run_state& r) {
-    if (!frame_has_value(r)) return false;
-    Word* start = value_back(r.top);
-    if (!is_plain_value(*start)) return false;
-    if (caches_result(end_owner(r.pc))) return false;
-    if (frame_return(r.frame) == nullptr) return false;
-    return_to_caller(r, start, start);
+// The common return (the end instruction at r.pc, decoded as op), done
+// completely or not begun (null): a result that is a plain value, from a
+// frame with a caller, with no result cache to fill. end_instruction takes
+// every other one. Returns the record at which the caller goes on.
+// `integer` is the result's start when the step before wrote it there, an
+// integer in the frame (null when not known).
+template <bool known>
+[[gnu::always_inline]] inline const decoded_op* end_plain(run_state& r, const decoded_op& op,
+                                                          Word* integer) {
+    call_record& record = op.record;
+    // The record holds only while its owner caches no result (else the
+    // generation stays 0 and it is read at every end, which end_instruction
+    // takes anyway).
+    if (record.generation != record_generation()) {
+        if (caches_result(end_owner(op.pc))) return nullptr;
+        record.generation = record_generation();
+    }
+    Word* start;
+    if (known) {
+        start = integer;
+    } else if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
+               r.top - 4 >= r.frame + FRAME_WORDS) {
+        start = r.top - 4; // an integer, the common result
+    } else {
+        if (!frame_has_value(r)) return nullptr;
+        start = value_back(r.top);
+        if (!is_plain_value(*start)) return nullptr;
+    }
+    if (frame_return(r.frame) == nullptr) return nullptr;
+    const decoded_op* after =
+        known ? return_to_caller<true>(r, start, start) : return_to_caller(r, start, start);
+    return after != nullptr ? after : &decoded_op::unknown;
+}
+
+// The room check where the loop begins a run of its own steps at op: true
+// when the general steps would find room for everything those steps write.
+inline bool room_for(const run_state& r, const decoded_op& op) {
+    // A room is a count of words well below the address space: the sum
+    // cannot wrap.
+    auto end = reinterpret_cast<std::uintptr_t>(r.top) + std::uintptr_t(op.room) * sizeof(Word);
+    return end <= reinterpret_cast<std::uintptr_t>(stack_limit());
+}
+
+// The parameter of op when it is an integer, else null (the general step
+// then takes the instruction).
+[[gnu::always_inline]] inline const Word* integer_parameter(const run_state& r,
+                                                            const decoded_op& op) {
+    if (op.k >= frame_parameters(r.frame)) return nullptr;
+    const Word* v = load_address<Word>(r.frame + op.slot);
+    return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
+}
+
+// x op c of an integer parameter and an integer constant (the operation's ID
+// fixed, or op's when `fixed` is 0): the result written at once where the two
+// pushes would have put it; where the rule gives none, the parameter pushed
+// and the shape's other instructions next. False when the parameter is no
+// integer (nothing done).
+template <Word fixed>
+[[gnu::always_inline]] inline bool parameter_op_step(run_state& r, const decoded_op*& op) {
+    const Word* v = integer_parameter(r, *op);
+    if (v == nullptr) return false;
+    std::int64_t a = integer_of(v);
+    if (Word* done = integer_rule<false>(fixed != 0 ? fixed : op->id, a, op->constant, r.top)) {
+        // The operations with kinds of their own carry their token.
+        if (fixed != 0 || op->op_token) r.token = op->op;
+        r.top = done;
+        r.pc = op->after;
+        op = op->after_op;
+        return true;
+    }
+    r.top = put_integer(r.top, a);
+    r.pc = op->next;
+    op = op->next_op;
+    return true;
+}
+
+// x op c tested by a condition (op a parameter_if, a the parameter): the
+// branch at once, the condition popping the comparison's bool again.
+[[gnu::always_inline]] inline void parameter_if_step(run_state& r, const decoded_op*& op,
+                                                     std::int64_t a) {
+    r.token = op->op;
+    bool holds = (static_cast<std::uint64_t>(a) - op->low <= op->span) != op->outside;
+    r.pc = condition_branch(op->op, holds);
+    op = holds ? op->true_op : op->false_op;
+}
+
+// Two integers just pushed under operation `id`, which has a kind of its own
+// and gives an integer of them: the result written over them. False, with
+// nothing done, for any other operands.
+template <Word id>
+[[gnu::always_inline]] inline bool integer_binary_step(run_state& r, const decoded_op*& op) {
+    if (!two_pushed_integers(r.top)) return false;
+    r.top = integer_rule<false>(id, integer_of(r.top - 8), integer_of(r.top - 4), r.top - 8);
+    r.token = op->pc;
+    r.pc = op->next;
+    op = op->next_op;
+    return true;
+}
+
+// Two plain numbers on top, the common case, computed here (the operation's
+// ID fixed, or op's when `fixed` is 0); the operation itself would try the
+// same rule first. False, with nothing done, for any other operands.
+template <Word fixed>
+[[gnu::always_inline]] inline bool plain_binary_step(run_state& r, const decoded_op*& op) {
+    Word* done = plain_binary<false>(fixed != 0 ? fixed : op->id, r.top);
+    if (done == nullptr) return false;
+    if (op->token) r.token = op->pc;
+    r.top = done;
+    r.pc = op->next;
+    op = op->next_op;
     return true;
 }
 
@@ -438,53 +548,54 @@ bool end_plain(run_state& r) {
 // instruction done when that needs the main loop (Step::check, scan or
 // finish), and Step::next when s.pc stands at an instruction not begun, for
 // execute(). The instructions come decoded from the running code's decoded
-// form when it has one, else decoded here one by one.
+// form when it has one, else decoded here one by one. Their own writes above
+// the top are not checked: the room for them is checked where a run of them
+// begins (decoded_op::room).
 Step run_common(run_state& s) {
     run_state r = s;
     decoded_op scratch;
-    const decoded_op* op = nullptr; // the record at r.pc, when it is known
+    const decoded_op* op = &decoded_op::unknown; // the record at r.pc
+    Word* argument = nullptr;                    // of a call that knows it
+    Step step = Step::next;                      // of a general call or return
     for (;;) {
-        if (op == nullptr) op = decoded_at(r.block, r.pc);
-        if (op == nullptr) {
-            decode_op(r.pc, scratch);
-            op = &scratch;
-        }
         switch (op->kind) {
-            case op_kind::parameter:
-            case op_kind::parameter_op:
-            case op_kind::parameter_if: {
-                if (op->k >= frame_parameters(r.frame)) break;
-                const Word* v = frame_parameter(r.frame, op->k);
-                if (v == nullptr || *v != HDR_INTEGER || !stack_fits(r.top, 4)) break;
-                // x op c: the result is written at once where the two pushes
-                // would have put it (given the room both would check); a
-                // comparison that a condition tests next decides the branch
-                // at once, the condition popping its bool again.
-                if (op->kind != op_kind::parameter && stack_fits(r.top, 8)) {
-                    std::int64_t a = integer_of(v);
-                    if (op->kind == op_kind::parameter_if) {
-                        r.token = op->op;
-                        bool holds = plain_comparison(op->id, a, op->constant) != 0;
-                        r.pc = condition_branch(op->op, holds);
-                        op = holds ? op->true_op : op->false_op;
-                        continue;
-                    }
-                    if (Word* done = integer_rule(op->id, a, op->constant, r.top)) {
-                        if (op->op_token) r.token = op->op;
-                        r.top = done;
-                        r.pc = op->after;
-                        op = op->after_op;
-                        continue;
-                    }
+            case op_kind::unknown:
+                op = decoded_at(r.block, r.pc);
+                if (op == nullptr) {
+                    decode_op(r.pc, scratch);
+                    op = &scratch;
                 }
-                r.top = value_copy(r.top, v);
+                if (!room_for(r, *op)) goto general;
+                continue;
+            case op_kind::parameter: {
+                const Word* v = integer_parameter(r, *op);
+                if (v == nullptr) goto general;
+                r.top = put_integer(r.top, integer_of(v));
                 r.pc = op->next;
                 op = op->next_op;
+                if (op->kind == op_kind::end) goto end_of_integer;
                 continue;
             }
+            case op_kind::parameter_if: {
+                const Word* v = integer_parameter(r, *op);
+                if (v == nullptr) goto general;
+                parameter_if_step(r, op, integer_of(v));
+                continue;
+            }
+            // A sum or difference is an integer: a call of it knows its argument.
+            case op_kind::parameter_add:
+                if (!parameter_op_step<Oper_add>(r, op)) goto general;
+                if (op->kind == op_kind::call) goto call_of_integer;
+                continue;
+            case op_kind::parameter_sub:
+                if (!parameter_op_step<Oper_sub>(r, op)) goto general;
+                if (op->kind == op_kind::call) goto call_of_integer;
+                continue;
+            case op_kind::parameter_op:
+                if (!parameter_op_step<0>(r, op)) goto general;
+                continue;
             case op_kind::integer:
-                if (!stack_fits(r.top, 4)) break;
-                r.top = push_integer(r.top, op->constant);
+                r.top = put_integer(r.top, op->constant);
                 r.pc = op->next;
                 op = op->next_op;
                 continue;
@@ -500,63 +611,112 @@ Step run_common(run_state& s) {
                 continue;
             case op_kind::condition: {
                 Word* at = r.pc;
-                if (!take_plain_condition(r)) break;
+                if (!take_plain_condition(r)) goto general;
                 r.token = op->pc;
                 op = r.pc == condition_true_branch(at) ? op->true_op : op->false_op;
                 continue;
             }
             case op_kind::call:
-            case op_kind::end: {
-                bool call = op->kind == op_kind::call;
-                if (op->token) r.token = op->pc;
-                // The code that follows belongs to another frame; after a
-                // call's return the caller goes on at the record after it.
-                if (call) r.after_call = op->next_op;
-                op = nullptr;
-                if (call && cancel_flag) {
-                    r.top = error_make_text(r.top, CANCELLED);
-                    s = r;
-                    return Step::scan;
-                }
-                if (call ? call_plain(r) : end_plain(r)) {
-                    // A call begins at the first record of the callee's block.
-                    if (call && r.block != nullptr) op = r.block->ops;
-                    if (!call && r.after_call != nullptr && r.after_call->pc == r.pc)
-                        op = r.after_call;
-                    r.after_call = nullptr;
+                r.token = op->pc;
+                if (const decoded_op* first = call_plain(r, *op, nullptr)) {
+                    op = first;
                     continue;
                 }
+                goto call_general;
+            call_of_integer:
+                // The step before wrote the argument, an integer, on top.
+                argument = r.top - 4;
+                r.token = op->pc;
+                if (const decoded_op* first = call_plain(r, *op, argument)) {
+                    // A callee that begins by testing its parameter: the
+                    // parameter is the argument just written.
+                    bool tests = op->record.tests_parameter;
+                    op = first;
+                    if (tests) parameter_if_step(r, op, integer_of(argument));
+                    continue;
+                }
+            call_general:
                 s = r;
-                Step step = call ? call_by_name(s) : end_instruction(s);
+                // After the return the caller goes on at the record after the call.
+                s.after_call = op->next_op;
+                if (cancel_flag) {
+                    s.top = error_make_text(s.top, CANCELLED);
+                    step = Step::scan;
+                } else {
+                    step = call_by_name(s);
+                }
+                // A frame pushed has kept it; no frame, no return to it.
+                s.after_call = nullptr;
                 if (step != Step::next) return step;
                 r = s;
+                op = &decoded_op::unknown;
                 continue;
-            }
-            case op_kind::plain_binary:
-                // Two plain numbers, the common case, computed here; the
-                // operation itself would try the same rule first.
-                if (Word* done = plain_binary(op->id, r.top)) {
-                    if (op->token) r.token = op->pc;
-                    r.top = done;
-                    r.pc = op->next;
-                    op = op->next_op;
+            case op_kind::end:
+                if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
+                    op = after;
+                    goto returned;
+                }
+                goto end_general;
+            end_of_integer:
+                // The step before wrote the result, an integer, on top.
+                if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
+                    op = after;
+                    goto returned;
+                }
+            end_general:
+                s = r;
+                step = end_instruction(s);
+                if (step != Step::next) return step;
+                r = s;
+                op = r.after_call != nullptr ? r.after_call : &decoded_op::unknown;
+                r.after_call = nullptr;
+            returned:
+                // The caller goes on at the record after its call, with the
+                // room checked again.
+                ZFET_ASSERT(op->kind == op_kind::unknown || op->pc == r.pc);
+                if (!room_for(r, *op)) goto general;
+                continue;
+            // Of two integers just pushed, a sum or difference is an
+            // integer: a return of it knows its result.
+            case op_kind::plain_add:
+                if (integer_binary_step<Oper_add>(r, op)) {
+                    if (op->kind == op_kind::end) goto end_of_integer;
                     continue;
                 }
-                [[fallthrough]];
+                if (plain_binary_step<Oper_add>(r, op)) continue;
+                goto operation;
+            case op_kind::plain_sub:
+                if (integer_binary_step<Oper_sub>(r, op)) {
+                    if (op->kind == op_kind::end) goto end_of_integer;
+                    continue;
+                }
+                if (plain_binary_step<Oper_sub>(r, op)) continue;
+                goto operation;
+            case op_kind::plain_binary:
+                if (plain_binary_step<0>(r, op)) continue;
+                goto operation;
             case op_kind::operation:
+            operation:
                 if (op->token) r.token = op->pc;
                 r.top = op->operation(r.top);
                 r.pc = op->next;
                 op = op->next_op;
-                if (!may_be_error(r.top, r.frame)) continue;
-                s = r;
-                return Step::check;
-            case op_kind::general: break;
+                if (may_be_error(r.top, r.frame)) {
+                    s = r;
+                    return Step::check;
+                }
+                // The result's size is its own: the room is checked again.
+                if (!room_for(r, *op)) goto general;
+                continue;
+            case op_kind::general: goto general;
         }
-        // Not begun: the general step takes it.
-        s = r;
-        return Step::next;
+        __builtin_unreachable();
     }
+general:
+    // Not begun (the general step takes it, as it takes every instruction
+    // whose room is not known to be there).
+    s = r;
+    return Step::next;
 }
 
 } // namespace
@@ -570,24 +730,19 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
     return error_wrap_at(out, format, text, first, token_end(instruction));
 }
 
-caller_blocks detail::callers;
-
-bool detail::grow_callers() {
-    std::size_t capacity = callers.capacity == 0 ? 256 : callers.capacity * 2;
-    void* grown = mem_resize(callers.items, static_cast<long long>(capacity * sizeof(caller)),
-                             "caller blocks");
-    if (grown == nullptr) return false;
-    callers.items = static_cast<caller*>(grown);
-    callers.capacity = capacity;
-    return true;
-}
+frame_caller detail::callers[1u << 16];
 
 void request_cancel(bool on) {
     cancel_flag = on ? 1 : 0;
+    hold_calls(on);
 }
 
 bool cancel_requested() {
     return cancel_flag != 0;
+}
+
+void set_common_loop(bool on) {
+    common_loop = on;
 }
 
 Word* interpret(Word* frame, Word* code) {
@@ -597,16 +752,8 @@ Word* interpret(Word* frame, Word* code) {
     if (is_tuple_header(*code)) code += 2;
 
     run_state s;
-    // The callers' decoded blocks of this run lie above those of the runs
-    // it is nested in; whatever way the run ends, it leaves them as it found
-    // them.
-    struct restore_callers {
-        std::size_t size = detail::callers.size, lost = detail::callers.lost;
-        ~restore_callers() {
-            detail::callers.size = size;
-            detail::callers.lost = lost;
-        }
-    } restore;
+    // Records may have changed since the last run.
+    records_changed();
     Word placed = frame[FRAME_HEADER] >> FRAME_DEPTH_SHIFT;
     frame[FRAME_HEADER] = (nested_run_depth << FRAME_DEPTH_SHIFT) | (frame[FRAME_HEADER] & 0xFFFFu);
     s.entry = frame;
@@ -619,9 +766,11 @@ Word* interpret(Word* frame, Word* code) {
         // Between instructions the running frame lies inside this run, and
         // the stack top and the try mark are never below it.
         ZFET_ASSERT(s.frame >= s.entry && s.try_mark >= s.frame && s.top >= s.frame + FRAME_WORDS);
-        Step r = run_common(s);
+        Step r = common_loop ? run_common(s) : Step::next;
         if (r == Step::next) {
             if (carries_token(*s.pc)) s.token = s.pc;
+            // A frame that a general step pushes has no decoded record to go on at.
+            s.after_call = nullptr;
             if (cancel_flag) {
                 // Member calls and the other general steps end here.
                 s.top = error_make_text(s.top, CANCELLED);

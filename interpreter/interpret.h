@@ -30,4 +30,9 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction);
 void request_cancel(bool on);
 bool cancel_requested();
 
+// Whether the interpreter runs the common instructions in its own loop (on
+// unless a test compares that loop with the general steps, which then take
+// every instruction).
+void set_common_loop(bool on);
+
 } // namespace zfet

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "components/component.h"
+#include "interpreter/decoded.h"
 #include "support/assert.h"
 #include "support/words.h"
 #include "tables/ids.h"
@@ -42,9 +43,6 @@ enum class Step {
     finish, // the run is over; top is the position after the result
 };
 
-struct decoded_block;
-struct decoded_op;
-
 struct run_state {
     Word* entry = nullptr;                // the entry frame of this run
     Word* pc = nullptr;                   // the current instruction
@@ -58,40 +56,17 @@ struct run_state {
     const decoded_op* after_call = nullptr;
 };
 
-// The decoded blocks of the callers: every frame push keeps the caller's,
-// every return takes it back, so that they stay parallel to the frames of
-// all runs (a nested run of eval or call() above those of its caller). Once
-// the stack could not grow, the pushes that follow keep nothing and their
-// returns go on without a decoded form, until the stack is back below.
-struct caller {
-    const decoded_block* block;
+// The decoded record at which a frame's caller goes on after the return
+// (which also gives the caller's decoded block): kept by the frame push at
+// the frame's depth, read back by the return when the entry there is still
+// the frame's own (16-bit depths wrap, so a much deeper frame may have taken
+// it; the caller then goes on without).
+struct frame_caller {
+    const Word* frame;
     const decoded_op* after_call;
 };
-struct caller_blocks {
-    caller* items = nullptr;
-    std::size_t size = 0;
-    std::size_t capacity = 0;
-    std::size_t lost = 0; // pushes kept nowhere, on top of the items
-};
 namespace detail {
-extern caller_blocks callers;
-bool grow_callers();
-} // namespace detail
-inline void push_caller(const decoded_block* block, const decoded_op* after_call) {
-    caller_blocks& c = detail::callers;
-    if (c.lost > 0 || (c.size == c.capacity && !detail::grow_callers())) {
-        ++c.lost;
-        return;
-    }
-    c.items[c.size++] = {block, after_call};
-}
-inline caller pop_caller() {
-    caller_blocks& c = detail::callers;
-    if (c.lost > 0) {
-        --c.lost;
-        return {nullptr, nullptr};
-    }
-    return c.size > 0 ? c.items[--c.size] : caller{nullptr, nullptr};
+extern frame_caller callers[1u << 16];
 }
 
 // Pushes a copy of the value at v (which lies outside the free stack), or the
@@ -159,7 +134,8 @@ inline bool take_plain_condition(run_state& s) {
 
 // The depth of a call from the running frame, kept in 16 bits.
 inline Word call_depth(const run_state& s) {
-    return (frame_depth(s.frame) + 1) & 0xFFFFu;
+    // The depth field is the header's top 16 bits: adding one there wraps it.
+    return (s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT)) >> FRAME_DEPTH_SHIFT;
 }
 
 // The code block of a component that a call can run: compiled, and no
@@ -173,25 +149,36 @@ inline Word* runnable_code(const component* c, bool pending) {
 // The frame push of a call: writes the frame at `frame` for a call from the
 // running component of s (its frame and try mark) that returns to `ret`, in
 // context x, with `names` parameter pointers below it and the result placed
-// `result` words back from it; then the code position moves into the code
-// block and the new frame, with no try active, becomes the running one.
+// `result` words back from it; then the code position moves to `start`, the
+// first instruction of the code block, and the new frame, with no try
+// active, becomes the running one. The caller goes on in the decoded record
+// after_call when it has one (null: without a decoded form).
 [[gnu::always_inline]] inline void push_frame(run_state& s, Word* frame, Word depth, Word names,
                                               std::int32_t result, Word* ret, component* x,
-                                              Word* code, const decoded_block* block) {
-    frame[FRAME_HEADER] = (depth << FRAME_DEPTH_SHIFT) |
-                          (s.frame[FRAME_HEADER] & FRAME_FLAGS_MASK) | (names & FRAME_PARAMS_MASK);
+                                              Word* start, const decoded_block* block,
+                                              const decoded_op* after_call) {
+    // The caller's flags and one more than its depth (call_depth), with the
+    // number of parameters.
+    Word header = ((s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT)) & ~FRAME_PARAMS_MASK) |
+                  (names & FRAME_PARAMS_MASK);
+    ZFET_ASSERT(header >> FRAME_DEPTH_SHIFT == depth);
+    frame[FRAME_HEADER] = header;
     frame[FRAME_RESULT] = static_cast<Word>(result);
     frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
     frame[FRAME_TRY] = static_cast<Word>(frame - s.try_mark);
     store_address(frame + FRAME_RETURN, ret);
     store_address(frame + FRAME_CONTEXT, x);
-    s.pc = is_tuple_header(*code) ? code_start(code) : code;
+    detail::callers[depth & 0xFFFFu] = {frame, after_call};
+    s.pc = start;
     s.frame = frame;
     s.try_mark = frame;
     s.top = frame + FRAME_WORDS;
-    push_caller(s.block, s.after_call);
-    s.after_call = nullptr;
     s.block = block;
+}
+
+// The first instruction of a code block.
+inline Word* first_instruction(Word* code) {
+    return is_tuple_header(*code) ? code_start(code) : code;
 }
 
 // Whether the end instruction fills its owner's result cache: the owner is
@@ -202,8 +189,12 @@ inline bool caches_result(const component* owner) {
 
 // The return from a frame that has a caller: the value v (what the top value
 // designates, starting at `start`) goes to the frame's result place, and the
-// caller's code position, frame and try mark come back.
-[[gnu::always_inline]] inline void return_to_caller(run_state& s, Word* start, const Word* v) {
+// caller's code position, frame and try mark come back. Returns the decoded
+// record at which the caller goes on, or null. `integer`: v is known to be
+// an integer.
+template <bool integer = false>
+[[gnu::always_inline]] inline const decoded_op* return_to_caller(run_state& s, Word* start,
+                                                                 const Word* v) {
     Word* frame = s.frame;
     // The result may be placed over the frame: read it first.
     Word* ret = frame_return(frame);
@@ -212,13 +203,19 @@ inline bool caches_result(const component* owner) {
     s.try_mark = frame - frame_distance(frame, FRAME_TRY);
     s.frame = frame - frame_distance(frame, FRAME_CALLER);
     s.pc = ret;
-    s.top = value_copy_or_null(place, v);
-    caller back = pop_caller();
-    s.block = back.block;
-    s.after_call = back.after_call;
+    const frame_caller& back = detail::callers[frame_depth(frame)];
+    const decoded_op* after = back.frame == frame ? back.after_call : nullptr;
+    s.block = after != nullptr ? after->block : nullptr;
+    // The result place lies below the value: the copy needs no room.
+    if (integer) {
+        s.top = put_integer(place, static_cast<std::int64_t>(load_pair(v + 1)));
+    } else {
+        s.top = v != nullptr ? value_copy_down(place, v) : value_copy_or_null(place, v);
+    }
     // The caller's frame lies below the one left, its try mark not below
     // its frame, and the result ends the caller's stack.
     ZFET_ASSERT(s.frame < frame && s.try_mark >= s.frame && value_back(s.top) == place);
+    return after;
 }
 
 } // namespace zfet

@@ -71,10 +71,22 @@ bool sum_plain(const Word* tuple, Word* top, Number& sum) {
     const Word* slot = tuple + 2;
     if (!plain_number(value_resolve(slot), sum)) return false;
     Number m;
-    for (Word i = 1; i < n; ++i) {
+    for (Word i = 1; i < n;) {
         slot = value_next(slot);
+        // A run of integers held in their slots added to an integer sum at
+        // once (modulo 2^64, as real_sum adds them).
+        if (sum.kind == NumKind::integer && *slot == HDR_INTEGER) {
+            auto total = static_cast<std::uint64_t>(sum.i);
+            for (; i < n && *slot == HDR_INTEGER; ++i, slot += 3)
+                total += static_cast<std::uint64_t>(integer_of(slot));
+            sum.i = static_cast<std::int64_t>(total);
+            if (i == n) break;
+            slot -= 3; // the last integer added: the next member follows it
+            continue;
+        }
         if (!plain_number(value_resolve(slot), m)) return false;
         sum = real_sum(sum, m);
+        ++i;
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include "operations/operand.h"
 #include "operations/operations.h"
 #include "operations/plain.h"
+#include "support/assert.h"
 #include "values/error.h"
 
 namespace zfet {
@@ -187,6 +188,23 @@ template <Fn f> Word* elementary_member(Word* out, const Word* v) {
     return write_float(out, r);
 }
 
+// The functions whose real rule gives a float for every float (real_float
+// holds for every number), and their float kernel.
+constexpr bool float_for_every_float(Fn f) {
+    return f != Fn::sqrt && f != Fn::log && f != Fn::acos && f != Fn::asin;
+}
+template <Fn f> double float_member(double x) {
+    double r = 0;
+    bool real = real_float(f, x, r);
+    ZFET_ASSERT(real);
+    (void)real;
+    return r;
+}
+template <Fn f> constexpr FloatKernel float_kernel() {
+    if constexpr (float_for_every_float(f)) return float_member<f>;
+    return nullptr;
+}
+
 template <Fn f> Word* elementary_rule(Word* out, Word*, const Word* v) {
     Number n = read_number(v);
     switch (n.kind) {
@@ -308,52 +326,68 @@ Word* fn_factorial(Word* top) {
 }
 
 Word* fn_sqrt(Word* top) {
-    return unary_operation(top, fn_sqrt, elementary_rule<Fn::sqrt>, elementary_member<Fn::sqrt>);
+    return unary_operation(top, fn_sqrt, elementary_rule<Fn::sqrt>, elementary_member<Fn::sqrt>,
+                           float_kernel<Fn::sqrt>());
 }
 Word* fn_cbrt(Word* top) {
-    return unary_operation(top, fn_cbrt, elementary_rule<Fn::cbrt>, elementary_member<Fn::cbrt>);
+    return unary_operation(top, fn_cbrt, elementary_rule<Fn::cbrt>, elementary_member<Fn::cbrt>,
+                           float_kernel<Fn::cbrt>());
 }
 Word* fn_exp(Word* top) {
-    return unary_operation(top, fn_exp, elementary_rule<Fn::exp>, elementary_member<Fn::exp>);
+    return unary_operation(top, fn_exp, elementary_rule<Fn::exp>, elementary_member<Fn::exp>,
+                           float_kernel<Fn::exp>());
 }
 Word* fn_log(Word* top) {
-    return unary_operation(top, fn_log, elementary_rule<Fn::log>, elementary_member<Fn::log>);
+    return unary_operation(top, fn_log, elementary_rule<Fn::log>, elementary_member<Fn::log>,
+                           float_kernel<Fn::log>());
 }
 Word* fn_cos(Word* top) {
-    return unary_operation(top, fn_cos, elementary_rule<Fn::cos>, elementary_member<Fn::cos>);
+    return unary_operation(top, fn_cos, elementary_rule<Fn::cos>, elementary_member<Fn::cos>,
+                           float_kernel<Fn::cos>());
 }
 Word* fn_sin(Word* top) {
-    return unary_operation(top, fn_sin, elementary_rule<Fn::sin>, elementary_member<Fn::sin>);
+    return unary_operation(top, fn_sin, elementary_rule<Fn::sin>, elementary_member<Fn::sin>,
+                           float_kernel<Fn::sin>());
 }
 Word* fn_tan(Word* top) {
-    return unary_operation(top, fn_tan, elementary_rule<Fn::tan>, elementary_member<Fn::tan>);
+    return unary_operation(top, fn_tan, elementary_rule<Fn::tan>, elementary_member<Fn::tan>,
+                           float_kernel<Fn::tan>());
 }
 Word* fn_acos(Word* top) {
-    return unary_operation(top, fn_acos, elementary_rule<Fn::acos>, elementary_member<Fn::acos>);
+    return unary_operation(top, fn_acos, elementary_rule<Fn::acos>, elementary_member<Fn::acos>,
+                           float_kernel<Fn::acos>());
 }
 Word* fn_asin(Word* top) {
-    return unary_operation(top, fn_asin, elementary_rule<Fn::asin>, elementary_member<Fn::asin>);
+    return unary_operation(top, fn_asin, elementary_rule<Fn::asin>, elementary_member<Fn::asin>,
+                           float_kernel<Fn::asin>());
 }
 Word* fn_atan(Word* top) {
-    return unary_operation(top, fn_atan, elementary_rule<Fn::atan>, elementary_member<Fn::atan>);
+    return unary_operation(top, fn_atan, elementary_rule<Fn::atan>, elementary_member<Fn::atan>,
+                           float_kernel<Fn::atan>());
 }
 Word* fn_cosh(Word* top) {
-    return unary_operation(top, fn_cosh, elementary_rule<Fn::cosh>, elementary_member<Fn::cosh>);
+    return unary_operation(top, fn_cosh, elementary_rule<Fn::cosh>, elementary_member<Fn::cosh>,
+                           float_kernel<Fn::cosh>());
 }
 Word* fn_sinh(Word* top) {
-    return unary_operation(top, fn_sinh, elementary_rule<Fn::sinh>, elementary_member<Fn::sinh>);
+    return unary_operation(top, fn_sinh, elementary_rule<Fn::sinh>, elementary_member<Fn::sinh>,
+                           float_kernel<Fn::sinh>());
 }
 Word* fn_tanh(Word* top) {
-    return unary_operation(top, fn_tanh, elementary_rule<Fn::tanh>, elementary_member<Fn::tanh>);
+    return unary_operation(top, fn_tanh, elementary_rule<Fn::tanh>, elementary_member<Fn::tanh>,
+                           float_kernel<Fn::tanh>());
 }
 Word* fn_acosh(Word* top) {
-    return unary_operation(top, fn_acosh, elementary_rule<Fn::acosh>, elementary_member<Fn::acosh>);
+    return unary_operation(top, fn_acosh, elementary_rule<Fn::acosh>, elementary_member<Fn::acosh>,
+                           float_kernel<Fn::acosh>());
 }
 Word* fn_asinh(Word* top) {
-    return unary_operation(top, fn_asinh, elementary_rule<Fn::asinh>, elementary_member<Fn::asinh>);
+    return unary_operation(top, fn_asinh, elementary_rule<Fn::asinh>, elementary_member<Fn::asinh>,
+                           float_kernel<Fn::asinh>());
 }
 Word* fn_atanh(Word* top) {
-    return unary_operation(top, fn_atanh, elementary_rule<Fn::atanh>, elementary_member<Fn::atanh>);
+    return unary_operation(top, fn_atanh, elementary_rule<Fn::atanh>, elementary_member<Fn::atanh>,
+                           float_kernel<Fn::atanh>());
 }
 
 Word* fn_cabs(Word* top) {

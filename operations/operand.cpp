@@ -70,6 +70,47 @@ Word* map_plain_members(Word* top, const Unary& u, MemberKernel kernel) {
     return finish_kernel(top, end, n, u.start);
 }
 
+// The tuple of plain numbers that is the operand itself, mapped in place
+// to floats: false, with nothing written, when it is held elsewhere (through
+// a pointer), a member is not an integer or a float of its own slot, or more
+// than a few are integers. Each result is a float, one word more than an
+// integer: the results are written from the last member back, each where
+// the general path puts it, at or after the member it replaces, so that no
+// member is overwritten before it is read. The tuple grows by a word for
+// each integer, into the room above the top that the caller has checked.
+bool map_reals_in_place(const Unary& u, FloatKernel floats) {
+    constexpr Word MOST_INTEGERS = 64;
+    if (u.value != u.start || !in_stack(u.value)) return false;
+    Word n = tuple_count(u.value);
+    if (u.value[0] != tuple_header(n)) return false;
+    Word* first = u.value + 2;
+    Word integers[MOST_INTEGERS];
+    Word k = 0;
+    Word* p = first;
+    for (Word i = 0; i < n; ++i) {
+        if (*p == HDR_FLOAT) {
+            p += 4;
+        } else if (*p == HDR_INTEGER && k < MOST_INTEGERS) {
+            integers[k++] = i;
+            p += 3;
+        } else {
+            return false;
+        }
+    }
+    if (Word(p - first) != u.value[1]) return false;
+    Word before = k; // the integers before member i
+    for (Word i = n; i-- > 0;) {
+        while (before > 0 && integers[before - 1] >= i)
+            --before;
+        Word* member = first + 4 * std::size_t(i) - before;
+        bool integer = before < k && integers[before] == i;
+        double x = integer ? static_cast<double>(integer_of(member)) : float_of(member);
+        write_float(first + 4 * std::size_t(i), floats(x));
+    }
+    u.value[1] = 4 * n;
+    return true;
+}
+
 // One operand may be a single plain value, which stands for every member.
 Word* map_plain_pairs(Word* top, const Binary& b, Word id) {
     bool left_tuple = is_tuple_header(*b.left);
@@ -112,8 +153,17 @@ void set_plain_kernels(bool on) {
     kernels = on;
 }
 
-Word* map_unary(Word* top, const Unary& u, Operation self, MemberKernel kernel) {
+Word* map_unary(Word* top, const Unary& u, Operation self, MemberKernel kernel,
+                FloatKernel floats) {
     if (host_stack_exhausted()) return nesting_error(u.start);
+    // In place only where the general path would have found room for its
+    // result above the top.
+    if (floats != nullptr && kernels && kernel_room(top, tuple_count(u.value)) &&
+        map_reals_in_place(u, floats)) {
+        Word size = value_size(u.start);
+        u.start[size] = trailer_word(size);
+        return u.start + size + 1;
+    }
     if (kernel != nullptr && kernels)
         if (Word* done = map_plain_members(top, u, kernel)) return done;
     Word* result = tuple_map(top, u.value, self);
@@ -128,10 +178,11 @@ Word* map_binary(Word* top, const Binary& b, Operation self, Word plain_id) {
     return value_copy(b.start, result);
 }
 
-Word* unary_operation(Word* top, Operation self, UnaryRule rule, MemberKernel kernel) {
+Word* unary_operation(Word* top, Operation self, UnaryRule rule, MemberKernel kernel,
+                      FloatKernel floats) {
     Unary u = fetch_unary(top);
     if (is_error_value(u.value)) return top;
-    if (is_tuple_header(*u.value)) return map_unary(top, u, self, kernel);
+    if (is_tuple_header(*u.value)) return map_unary(top, u, self, kernel, floats);
     return rule(u.start, top, u.value);
 }
 

@@ -47,34 +47,31 @@ inline Binary fetch_binary(Word* top) {
 }
 
 // Two operands that are plain numbers of the same kind, the common case of
-// small arithmetic: plain_pair gives their common header (HDR_INTEGER or
-// HDR_FLOAT) and fills the pair; any other pair gives 0 and takes the
-// general path, which sees exactly the same operands.
+// small arithmetic: two integers just pushed (two_pushed_integers), or any
+// other pair for which plain_pair_general gives their common header
+// (HDR_INTEGER or HDR_FLOAT) and fills the pair; any other pair gives 0 and
+// takes the general path, which sees exactly the same operands.
 struct PlainPair {
     Word* start;
     const Word* left;
     const Word* right;
 };
 
+// Two integers just pushed, each with its trailer: the back-walks of the
+// general path would read exactly these words.
+inline bool two_pushed_integers(const Word* top) {
+    return top[-1] == trailer_word(3) && top[-4] == HDR_INTEGER && top[-5] == trailer_word(3) &&
+           top[-8] == HDR_INTEGER;
+}
+
 // Operands reached through pointers, or floats.
 Word plain_pair_general(Word* top, PlainPair& p);
 
-inline Word plain_pair(Word* top, PlainPair& p) {
-    // Two integers just pushed, each with its trailer: the back-walks of the
-    // general path would read exactly these words.
-    if (top[-1] == trailer_word(3) && top[-4] == HDR_INTEGER && top[-5] == trailer_word(3) &&
-        top[-8] == HDR_INTEGER) {
-        p = {top - 8, top - 8, top - 4};
-        return HDR_INTEGER;
-    }
-    return plain_pair_general(top, p);
-}
-
 inline std::int64_t integer_of(const Word* v) {
-    return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);
+    return static_cast<std::int64_t>(load_pair(v + 1));
 }
 inline double float_of(const Word* v) {
-    return std::bit_cast<double>((std::uint64_t(v[1]) << 32) | v[2]);
+    return std::bit_cast<double>(load_pair(v + 1));
 }
 
 // The operations with a rule for two plain numbers below.
@@ -107,10 +104,12 @@ template <typename T> [[gnu::always_inline]] inline int plain_comparison(Word id
 // its trailer; null when `id` has no rule for them, and for a remainder by 0.
 // The results are those of the general rules: integers wrap modulo 2^64, a
 // quotient is a float, and no result is an error (but the stack-full one).
+// Unchecked, the caller has made sure of the room for any of the results.
+template <bool checked = true>
 [[gnu::always_inline]] inline Word* integer_rule(Word id, std::int64_t a, std::int64_t b,
                                                  Word* out) {
     int truth = plain_comparison(id, a, b);
-    if (truth >= 0) return push_bool(out, truth != 0);
+    if (truth >= 0) return checked ? push_bool(out, truth != 0) : put_bool(out, truth != 0);
     auto ua = static_cast<std::uint64_t>(a);
     auto ub = static_cast<std::uint64_t>(b);
     std::uint64_t n;
@@ -126,40 +125,69 @@ template <typename T> [[gnu::always_inline]] inline int plain_comparison(Word id
             n = b == -1 ? 0 : static_cast<std::uint64_t>(a % b);
             break;
         case Oper_div1:
-        case Oper_div2: return push_float(out, static_cast<double>(a) / static_cast<double>(b));
+        case Oper_div2: {
+            double q = static_cast<double>(a) / static_cast<double>(b);
+            return checked ? push_float(out, q) : put_float(out, q);
+        }
         default: return nullptr;
     }
-    return push_integer(out, static_cast<std::int64_t>(n));
+    auto result = static_cast<std::int64_t>(n);
+    return checked ? push_integer(out, result) : put_integer(out, result);
+}
+
+// The float arithmetic of the rules: IEEE leaves open which of two NaN
+// operands a result carries, and a compiler may choose either way wherever
+// it adds; here it is the left one's (quieted), so that every path that
+// computes two floats gives the same words.
+inline double float_sum(double a, double b) {
+    return a != a ? a + a : a + b;
+}
+inline double float_difference(double a, double b) {
+    return a != a ? a - a : a - b;
+}
+inline double float_product(double a, double b) {
+    return a != a ? a * a : a * b;
+}
+inline double float_quotient(double a, double b) {
+    return a != a ? a / a : a / b;
 }
 
 // As integer_rule for two floats.
-inline Word* float_rule(Word id, double a, double b, Word* out) {
+template <bool checked = true> inline Word* float_rule(Word id, double a, double b, Word* out) {
     int truth = plain_comparison(id, a, b);
-    if (truth >= 0) return push_bool(out, truth != 0);
+    if (truth >= 0) return checked ? push_bool(out, truth != 0) : put_bool(out, truth != 0);
+    double x;
     switch (id) {
-        case Oper_add: return push_float(out, a + b);
-        case Oper_sub: return push_float(out, a - b);
+        case Oper_add: x = float_sum(a, b); break;
+        case Oper_sub: x = float_difference(a, b); break;
         case Oper_implicit_mul:
         case Oper_mul1:
-        case Oper_mul2: return push_float(out, a * b);
+        case Oper_mul2: x = float_product(a, b); break;
         case Oper_div1:
-        case Oper_div2: return push_float(out, a / b);
+        case Oper_div2: x = float_quotient(a, b); break;
         default: return nullptr;
     }
+    return checked ? push_float(out, x) : put_float(out, x);
 }
 
 // The operation `id` on two plain integers or two plain floats on top: the
 // result written over the operands and the new top. Null for other operands
 // and where the rules above have none; the general operation then sees
 // exactly the same stack.
+// The result lies within the operands' words, whose room is therefore known
+// (unchecked, the caller knows that the operands lie in the stack).
+template <bool checked = true>
 [[gnu::always_inline]] inline Word* plain_binary(Word id, Word* top) {
     // Only two-operand operations may look for a second operand.
     if (!has_plain_rule(id)) return nullptr;
+    if (two_pushed_integers(top))
+        return integer_rule<checked>(id, integer_of(top - 8), integer_of(top - 4), top - 8);
     PlainPair p;
-    Word header = plain_pair(top, p);
+    Word header = plain_pair_general(top, p);
     if (header == HDR_INTEGER)
-        return integer_rule(id, integer_of(p.left), integer_of(p.right), p.start);
-    if (header == HDR_FLOAT) return float_rule(id, float_of(p.left), float_of(p.right), p.start);
+        return integer_rule<checked>(id, integer_of(p.left), integer_of(p.right), p.start);
+    if (header == HDR_FLOAT)
+        return float_rule<checked>(id, float_of(p.left), float_of(p.right), p.start);
     return nullptr;
 }
 
@@ -191,8 +219,16 @@ Word* result_error(Word* out, Word message_id);
 // not be plain), for two the ID of a rule of plain_member_rule (plain.h).
 // The kernel writes the words the general path writes; any other member
 // leaves the whole tuple to the general path.
+//
+// An operation whose rule gives a float for every float may also have a
+// float kernel, the same rule on the number: a tuple of floats that is
+// itself the operand on the stack then takes its results in place, member by
+// member, since each is as large as the float it replaces (the words are
+// those the general path writes, and its room is still required).
 using MemberKernel = Word* (*)(Word* out, const Word* member);
-Word* map_unary(Word* top, const Unary& u, Operation self, MemberKernel kernel = nullptr);
+using FloatKernel = double (*)(double x);
+Word* map_unary(Word* top, const Unary& u, Operation self, MemberKernel kernel = nullptr,
+                FloatKernel floats = nullptr);
 Word* map_binary(Word* top, const Binary& b, Operation self, Word plain_id = 0);
 
 // Whether the kernels of plain members are used (on unless a test compares
@@ -205,7 +241,8 @@ void set_plain_kernels(bool on);
 // new top. `top` is where scratch work may begin.
 using UnaryRule = Word* (*)(Word* out, Word* top, const Word* v);
 using BinaryRule = Word* (*)(Word* out, Word* top, const Word* left, const Word* right);
-Word* unary_operation(Word* top, Operation self, UnaryRule rule, MemberKernel kernel = nullptr);
+Word* unary_operation(Word* top, Operation self, UnaryRule rule, MemberKernel kernel = nullptr,
+                      FloatKernel floats = nullptr);
 Word* binary_operation(Word* top, Operation self, BinaryRule rule, Word plain_id = 0);
 
 // The numeric reading of a single value.

@@ -44,24 +44,24 @@ inline Word* push_real(Word* top, const Number& n) {
 
 // The four rules for two real numbers (integer class or float): two
 // integers give the integer modulo 2^64 (the quotient is always a float),
-// anything else the float computed from both as doubles.
+// anything else the float computed from both as doubles (float_sum, ...).
 inline Number real_sum(const Number& a, const Number& b) {
     if (a.kind == NumKind::integer && b.kind == NumKind::integer)
         return {NumKind::integer, std::int64_t(std::uint64_t(a.i) + std::uint64_t(b.i)), 0.0, 0.0};
-    return {NumKind::real, 0, real_of(a) + real_of(b), 0.0};
+    return {NumKind::real, 0, float_sum(real_of(a), real_of(b)), 0.0};
 }
 inline Number real_difference(const Number& a, const Number& b) {
     if (a.kind == NumKind::integer && b.kind == NumKind::integer)
         return {NumKind::integer, std::int64_t(std::uint64_t(a.i) - std::uint64_t(b.i)), 0.0, 0.0};
-    return {NumKind::real, 0, real_of(a) - real_of(b), 0.0};
+    return {NumKind::real, 0, float_difference(real_of(a), real_of(b)), 0.0};
 }
 inline Number real_product(const Number& a, const Number& b) {
     if (a.kind == NumKind::integer && b.kind == NumKind::integer)
         return {NumKind::integer, std::int64_t(std::uint64_t(a.i) * std::uint64_t(b.i)), 0.0, 0.0};
-    return {NumKind::real, 0, real_of(a) * real_of(b), 0.0};
+    return {NumKind::real, 0, float_product(real_of(a), real_of(b)), 0.0};
 }
 inline Number real_quotient(const Number& a, const Number& b) {
-    return {NumKind::real, 0, real_of(a) / real_of(b), 0.0};
+    return {NumKind::real, 0, float_quotient(real_of(a), real_of(b)), 0.0};
 }
 // a < b: as integers when both are, else as doubles (false with a NaN).
 inline bool real_less(const Number& a, const Number& b) {

@@ -100,6 +100,15 @@ void append(lstring& s, lchar*& last, lchar* c) {
     last = c;
 }
 
+// The index of a source name already entered, else 0 (nothing is entered).
+std::uint16_t known_source(const char16_t* name) {
+    if (name == nullptr || name[0] == 0) return 0;
+    for (unsigned i = 1; i < SOURCE_SLOTS; ++i)
+        if (source_names[i] != nullptr && wide_compare(source_names[i], name) == 0)
+            return static_cast<std::uint16_t>(i);
+    return 0;
+}
+
 } // namespace
 
 lstring lchar_new(int count) {
@@ -142,11 +151,50 @@ lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
                         const char16_t* source_name) {
     lchar_free(old_start, old_end);
     std::size_t n = wide_length(text);
-    lstring s = lchar_new(static_cast<int>(n));
-    lchar* c = s.start;
-    for (std::size_t i = 0; i < n && c != nullptr; ++i, c = c->next)
-        c->ch = text[i];
-    if (source_name != nullptr) lchar_set_positions(s.start, nullptr, 1, 1, source_name);
+    // The characters and the terminator, each made whole at once (as
+    // lchar_new, then lchar_set_positions from line 1, column 1 when there is
+    // a source name, else positions 0). A source name not seen before is
+    // entered once the chain is made, as lchar_set_positions enters it.
+    std::uint16_t source = known_source(source_name);
+    int line = source_name != nullptr ? 1 : 0;
+    int column = line;
+    lstring s;
+    lchar* last = nullptr;
+    constexpr std::size_t RUN = 1024;
+    for (std::size_t i = 0; i <= n;) {
+        std::size_t want = std::min(RUN, n + 1 - i);
+        auto* run = static_cast<lchar*>(node_take_run(sizeof(lchar), want));
+        if (run == nullptr) {
+            run = new_lchar();
+            if (run == nullptr) {
+                lchar_free(s.start, nullptr);
+                return {};
+            }
+            want = 1;
+        }
+        for (std::size_t j = 0; j < want; ++j, ++i) {
+            lchar* c = run + j;
+            char16_t ch = i < n ? text[i] : u'\0';
+            c->ch = ch;
+            c->line = line;
+            c->column = column;
+            c->source = source;
+            c->prev = last;
+            c->next = nullptr;
+            append(s, last, c);
+            if (source_name != nullptr) {
+                if (ch == u'\n') {
+                    ++line;
+                    column = 1;
+                } else {
+                    ++column;
+                }
+            }
+        }
+    }
+    if (source == 0 && source_name != nullptr && (source = source_index(source_name)) != 0)
+        for (lchar* c = s.start; c != nullptr; c = c->next)
+            c->source = source;
     return s;
 }
 
@@ -298,10 +346,8 @@ const char16_t* source_name(const lchar* c) {
 }
 
 std::uint16_t source_index(const char16_t* name) {
+    if (std::uint16_t known = known_source(name)) return known;
     if (name == nullptr || name[0] == 0) return 0;
-    for (unsigned i = 1; i < SOURCE_SLOTS; ++i)
-        if (source_names[i] != nullptr && wide_compare(source_names[i], name) == 0)
-            return static_cast<std::uint16_t>(i);
     std::size_t n = wide_length(name);
     auto* copy = static_cast<char16_t*>(
         mem_resize(nullptr, static_cast<long long>((n + 1) * sizeof(char16_t)), "wchar"));

@@ -84,7 +84,22 @@ std::size_t encode(char* out, std::size_t room, const char16_t* text) {
 std::size_t decode(char16_t* out, std::size_t room, const char* text) {
     std::size_t n = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(text);
+    // Eight ASCII bytes at once where eight lie before the terminator: the
+    // common case.
+    const unsigned char* ascii_end = p != nullptr ? p + std::strlen(text) : nullptr;
     while (p != nullptr && *p != 0 && n < room) {
+        if (ascii_end - p >= 8 && room - n >= 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, sizeof w);
+            if ((w & 0x8080808080808080u) == 0) {
+                if (out != nullptr)
+                    for (int i = 0; i < 8; ++i)
+                        out[n + i] = static_cast<char16_t>(p[i]);
+                n += 8;
+                p += 8;
+                continue;
+            }
+        }
         unsigned b = *p;
         if (b < 0x80) { // the common case, a sequence of one byte
             if (out != nullptr) out[n] = static_cast<char16_t>(b);

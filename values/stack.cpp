@@ -2,6 +2,7 @@
 #include "values/stack.h"
 
 #include <algorithm>
+#include <csignal>
 
 #include "support/memory.h"
 #include "values/value.h"
@@ -11,20 +12,34 @@ namespace zfet {
 namespace detail {
 Word* stack_begin = nullptr;
 Word* stack_limit = nullptr;
+std::atomic<Word*> call_limit{nullptr};
 } // namespace detail
 
 namespace {
 std::size_t words = 0;
+volatile std::sig_atomic_t calls_held = 0;
+
+void set_call_limit() {
+    detail::call_limit.store(calls_held ? nullptr : detail::stack_limit, std::memory_order_relaxed);
+}
+} // namespace
+
+static_assert(std::atomic<Word*>::is_always_lock_free, "a signal handler writes the call limit");
+
+void hold_calls(bool on) {
+    calls_held = on ? 1 : 0;
+    set_call_limit();
 }
 
 bool stack_allocate(std::size_t n) {
     std::size_t want = std::max(n, STACK_MIN_WORDS);
-    void* p = mem_resize(detail::stack_begin, static_cast<long long>(want * sizeof(Word)),
-                         "stackArray");
+    void* p =
+        mem_resize(detail::stack_begin, static_cast<long long>(want * sizeof(Word)), "stackArray");
     if (p == nullptr) return false;
     detail::stack_begin = static_cast<Word*>(p);
     words = want;
     detail::stack_limit = detail::stack_begin + (want - STACK_RESERVE);
+    set_call_limit();
     return true;
 }
 
@@ -32,11 +47,16 @@ void stack_release() {
     mem_resize(detail::stack_begin, 0, "stackArray");
     detail::stack_begin = nullptr;
     detail::stack_limit = nullptr;
+    set_call_limit();
     words = 0;
 }
 
-Word* stack_array() { return detail::stack_begin; }
-std::size_t stack_words() { return words; }
+Word* stack_array() {
+    return detail::stack_begin;
+}
+std::size_t stack_words() {
+    return words;
+}
 
 Word* stack_full_error(Word* out) {
     // The reserve holds this error once. A write that already stands in the

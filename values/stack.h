@@ -5,6 +5,7 @@
 // leaves room for that error.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -27,10 +28,15 @@ std::size_t stack_words();
 namespace detail {
 extern Word* stack_begin;
 extern Word* stack_limit; // stack end minus the reserve
+// The limit a call checks its frame against: stack_limit, or null while
+// calls are held. A signal handler may write it.
+extern std::atomic<Word*> call_limit;
 } // namespace detail
 
 // The first position that an ordinary write may not reach.
-inline Word* stack_limit() { return detail::stack_limit; }
+inline Word* stack_limit() {
+    return detail::stack_limit;
+}
 inline bool in_stack(const Word* p) {
     return p >= detail::stack_begin && p < detail::stack_limit + STACK_RESERVE;
 }
@@ -44,6 +50,19 @@ inline bool stack_fits(const Word* pos, std::size_t n) {
     if (p <= limit && n <= (limit - p) / sizeof(Word)) return true;
     return !in_stack(pos);
 }
+// True when n words (far fewer than the stack holds) may be written from pos,
+// which lies in the stack: the room check of a call's frame. While calls are held it is false for
+// every position, so that each call takes its slow side, which sees why.
+inline bool call_fits(const Word* pos, std::size_t n) {
+    // n is small: the sum cannot wrap.
+    auto end = reinterpret_cast<std::uintptr_t>(pos) + n * sizeof(Word);
+    return end <=
+           reinterpret_cast<std::uintptr_t>(detail::call_limit.load(std::memory_order_relaxed));
+}
+// Holds every call at its room check (on) or lets calls go on (off). Safe to
+// call from a signal handler.
+void hold_calls(bool on);
+
 // Writes the error "Evaluation stack is full." with its trailer at out and
 // returns the position after it.
 Word* stack_full_error(Word* out);

@@ -149,7 +149,7 @@ inline std::int64_t value_get_integer(const Word* v) {
     switch (kind_of(h)) {
         case KIND_WCHAR: return low_field(h);
         case KIND_BOOL: return h & 0xFFFFu;
-        default: return static_cast<std::int64_t>((std::uint64_t(v[1]) << 32) | v[2]);
+        default: return static_cast<std::int64_t>(load_pair(v + 1));
     }
 }
 double value_get_float(const Word* v);
@@ -186,20 +186,30 @@ inline Word* after_value(Word* v) {
     return v + value_size(v) + 1;
 }
 
+// The integer at src with its trailer written at dst, where the caller has
+// made sure of the room; both words are read before any is written, so an
+// overlap is safe. Returns dst + 4.
+inline Word* copy_integer(Word* dst, const Word* src) {
+    Word high = src[1], low = src[2];
+    dst[0] = HDR_INTEGER;
+    dst[1] = high;
+    dst[2] = low;
+    dst[3] = trailer_word(3);
+    return dst + 4;
+}
 // Copies value_size(src) words to dst (overlap allowed) and writes the
 // trailer; returns dst + size + 1. A value of size 0 (the null word) is copied
 // as the null word alone. A copy that would pass the end of the stack becomes
-// the stack-full error. An integer, the common case, is moved in registers
-// here (both words are read before any is written, so an overlap is safe).
+// the stack-full error. An integer, the common case, is moved in registers.
 inline Word* value_copy(Word* dst, const Word* src) {
-    if (src != nullptr && src[0] == HDR_INTEGER && stack_fits(dst, 4)) {
-        Word high = src[1], low = src[2];
-        dst[0] = HDR_INTEGER;
-        dst[1] = high;
-        dst[2] = low;
-        dst[3] = trailer_word(3);
-        return dst + 4;
-    }
+    if (src != nullptr && src[0] == HDR_INTEGER && stack_fits(dst, 4))
+        return copy_integer(dst, src);
+    return detail::value_copy_general(dst, src);
+}
+// As value_copy where dst lies at or below src, so that the copy ends within
+// the words the source already takes (no room to check).
+inline Word* value_copy_down(Word* dst, const Word* src) {
+    if (src[0] == HDR_INTEGER) return copy_integer(dst, src);
     return detail::value_copy_general(dst, src);
 }
 // As value_copy; without a source writes the null word and returns dst + 1.
@@ -244,10 +254,8 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op);
 
 // Writes the value words alone (no trailer) and returns the position after.
 inline Word* write_integer(Word* at, std::int64_t value) {
-    auto bits = static_cast<std::uint64_t>(value);
     at[0] = HDR_INTEGER;
-    at[1] = Word(bits >> 32);
-    at[2] = Word(bits);
+    store_pair(at + 1, static_cast<std::uint64_t>(value));
     return at + 3;
 }
 inline Word* write_float(Word* at, double value) {
@@ -276,6 +284,23 @@ inline Word* push_float(Word* top, double value) {
 }
 inline Word* push_bool(Word* top, bool value) {
     if (!stack_fits(top, 2)) return stack_full_error(top);
+    top[0] = value ? HDR_TRUE : HDR_FALSE;
+    top[1] = trailer_word(1);
+    return top + 2;
+}
+// As push_integer, push_float and push_bool where the caller has made sure
+// of the room.
+inline Word* put_integer(Word* top, std::int64_t value) {
+    Word* end = write_integer(top, value);
+    *end = trailer_word(3);
+    return end + 1;
+}
+inline Word* put_float(Word* top, double value) {
+    Word* end = write_float(top, value);
+    *end = trailer_word(4);
+    return end + 1;
+}
+inline Word* put_bool(Word* top, bool value) {
     top[0] = value ? HDR_TRUE : HDR_FALSE;
     top[1] = trailer_word(1);
     return top + 2;

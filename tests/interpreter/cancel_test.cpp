@@ -56,6 +56,18 @@ TEST_F(Cancel, TheNextCallEndsTheRunPastItsTry) {
     EXPECT_TRUE(cancel_requested());
 }
 
+TEST_F(Cancel, TheNextCallOfCodeThatRunsOftenEndsTheRun) {
+    // The cancel comes at the bottom of the first recursion, after count has
+    // run often; the returns go on, the next call ends the run.
+    EXPECT_EQ(evaluate(u"count(30) + count(5);\n"
+                       u"count(n) = n == 0 ? stop : 1 + count(n - 1);"),
+              "error: Error on 'count' at (1,13) in test:\r\nEvaluation cancelled.");
+    request_cancel(false);
+    EXPECT_EQ(evaluate(u"count(30) + count(5);\n"
+                       u"count(n) = n == 0 ? 0 : 1 + count(n - 1);"),
+              "35");
+}
+
 TEST_F(Cancel, ANestedRunEndsAndSoDoesTheRunAroundIt) {
     EXPECT_EQ(evaluate(u"try(eval(\"stop + f(1); f(x) = x;\"), 5)").rfind("error: ", 0), 0u);
 }

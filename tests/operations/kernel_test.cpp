@@ -76,6 +76,24 @@ class Kernels : public StackTest {
         return std::vector<Word>(base(), end);
     }
 
+    // The words of the result of op on an absolute pointer to t, which lies
+    // below the pointer.
+    std::vector<Word> result_through_pointer(Operation op, const V& t, bool kernels) {
+        set_plain_kernels(kernels);
+        Word* held = base();
+        Word* top = push(held, t);
+        Word* start = top;
+        top = write_absolute_pointer(top, held);
+        Word* end = op(top);
+        set_plain_kernels(true);
+        std::vector<Word> words(start, end);
+        // The tuple it points to stays as it was.
+        std::vector<Word> before(base(), start);
+        top = push(held, t);
+        EXPECT_EQ(before, std::vector<Word>(held, top));
+        return words;
+    }
+
     void expect_same(Operation op, const std::vector<V>& operands, const std::string& what) {
         std::vector<Word> kernel = result_of(op, operands, true);
         std::vector<Word> general = result_of(op, operands, false);
@@ -129,6 +147,19 @@ TEST_F(Kernels, FunctionsMemberByMemberAsTheGeneralPath) {
     for (const auto& o : ops)
         for (int round = 0; round < 60; ++round)
             expect_same(o.op, {plain_tuple(Word(1 + random() % 12), round % 3)}, o.name);
+    // A tuple of floats on the stack takes the results in place, from its
+    // last member back, each integer among them growing it by a word; a long
+    // one with many integers, and one reached through a pointer, are mapped
+    // above the top instead. The words are the same in every case.
+    for (const auto& o : ops)
+        for (int mix = 0; mix < 3; ++mix)
+            expect_same(o.op, {plain_tuple(Word(60 + random() % 80), mix)}, o.name);
+    for (const auto& o : ops) {
+        V t = plain_tuple(Word(1 + random() % 12), 2);
+        std::vector<Word> kernel = result_through_pointer(o.op, t, true);
+        ASSERT_EQ(kernel, result_through_pointer(o.op, t, false))
+            << o.name << " on " << describe(t);
+    }
 }
 
 TEST_F(Kernels, SequencesAsTheGeneralPath) {
@@ -158,6 +189,24 @@ TEST_F(Kernels, MatrixProductAsTheGeneralPath) {
             b.members.push_back(plain_tuple(q, right_mix));
         expect_same(op_mul1, {a, b}, "matrix product");
     }
+}
+
+// Of two NaN operands a result carries the left one's, on every path: the
+// kernels, the rule of two plain numbers and the rule of any two numbers.
+TEST_F(Kernels, OfTwoNaNsTheLeftOnesOnEveryPath) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const V left = F(-nan), right = F(nan);
+    for (Operation op : {op_add, op_sub, op_mul2, op_div2}) {
+        expect_same(op, {T({left, right, I(2)}), T({right, left, left})}, "member-wise");
+        expect_same(op, {T({left, right}), right}, "by a number");
+        // Two floats alone.
+        std::vector<Word> words = result_of(op, {left, right}, true);
+        ASSERT_EQ(words.size(), 5u);
+        EXPECT_EQ(words[1], 0xFFF80000u) << "the left NaN's sign and payload";
+    }
+    expect_same(fn_sum, {T({left, right})}, "sum");
+    expect_same(fn_sum, {T({right, I(1), left, F(2.5)})}, "sum");
+    expect_same(op_mul1, {T({T({left, right})}), T({T({right}), T({left})})}, "matrix product");
 }
 
 // The kernel stands aside for whatever is not plain, and the general path
