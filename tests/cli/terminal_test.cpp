@@ -228,10 +228,10 @@ TEST_F(Session, CtrlCAbandonsTheLineAndCancelsAnEvaluation) {
     t.type("12345\x03");
     ASSERT_TRUE(t.wait_for("^C\r\n" + std::string(PROMPT))) << t.rest();
     EXPECT_EQ(enter(t, "fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2)"), "");
-    // fib(32) makes millions of component calls: the Ctrl+C typed once the
-    // input shows as accepted arrives while it runs.
-    t.type("fib(32)\r");
-    ASSERT_TRUE(t.wait_for("fib(32)\r\n")) << t.rest();
+    // fib(40) makes hundreds of millions of component calls (many seconds):
+    // the Ctrl+C typed once the input shows as accepted arrives while it runs.
+    t.type("fib(40)\r");
+    ASSERT_TRUE(t.wait_for("fib(40)\r\n")) << t.rest();
     t.type_now("\x03");
     ASSERT_TRUE(t.wait_for("Evaluation cancelled.")) << t.rest();
     ASSERT_TRUE(t.wait_for(PROMPT)) << t.rest();
