@@ -51,7 +51,8 @@ namespace {
 
 #if !defined(__SANITIZE_ADDRESS__)
 // One pool per multiple of 16 bytes: a list of returned blocks, and the rest
-// of the chunk that new blocks are cut from.
+// of the chunk that new blocks are cut from. Each chunk begins with the link
+// to the pool's previous chunk, then CHUNK_BYTES for nodes.
 constexpr std::size_t NODE_STEP = 16;
 constexpr std::size_t NODE_CLASSES = NODE_POOL_BYTES / NODE_STEP;
 constexpr std::size_t CHUNK_BYTES = std::size_t(64) << 10;
@@ -59,10 +60,16 @@ constexpr std::size_t CHUNK_BYTES = std::size_t(64) << 10;
 struct free_node {
     free_node* next;
 };
+struct alignas(16) chunk_link {
+    chunk_link* previous;
+};
 struct node_pool {
     free_node* returned = nullptr;
     char* fresh = nullptr;
     char* fresh_end = nullptr;
+    chunk_link* chunks = nullptr; // the newest chunk
+    std::size_t chunk_count = 0;
+    std::size_t nodes = 0; // taken and not given back
 };
 node_pool pools[NODE_CLASSES];
 
@@ -76,20 +83,39 @@ std::size_t class_of(std::size_t bytes) {
 char* cut(node_pool& pool, std::size_t size, std::size_t need) {
     if (pool.fresh == nullptr || std::size_t(pool.fresh_end - pool.fresh) < need) {
         // The chunk's first bytes are aligned as malloc aligns (16).
-        auto* chunk = static_cast<char*>(mem_resize(nullptr, CHUNK_BYTES, "node pool"));
+        auto* chunk = static_cast<chunk_link*>(
+            mem_resize(nullptr, sizeof(chunk_link) + CHUNK_BYTES, "node pool"));
         if (chunk == nullptr) return nullptr;
-        --live; // a chunk stays for the process: its nodes are what counts
+        --live; // a chunk is no block of its own: its nodes are what counts
+        chunk->previous = pool.chunks;
+        pool.chunks = chunk;
+        ++pool.chunk_count;
         for (; pool.fresh != nullptr && pool.fresh + size <= pool.fresh_end; pool.fresh += size) {
             auto* n = reinterpret_cast<free_node*>(pool.fresh);
             n->next = pool.returned;
             pool.returned = n;
         }
-        pool.fresh = chunk;
-        pool.fresh_end = chunk + CHUNK_BYTES;
+        pool.fresh = reinterpret_cast<char*>(chunk + 1);
+        pool.fresh_end = pool.fresh + CHUNK_BYTES;
     }
     char* block = pool.fresh;
     pool.fresh += need;
     return block;
+}
+
+// When the last node of a pool of several chunks comes back, its chunks go
+// back to the heap: nodes that lived only for a while (the statements of a
+// text being read, say) leave their memory to whatever comes next, of any
+// size. A pool of one chunk keeps it, so that a pool that empties and fills
+// again and again does not take and free a chunk each time.
+void release_chunks(node_pool& pool) {
+    for (chunk_link* c = pool.chunks; c != nullptr;) {
+        chunk_link* previous = c->previous;
+        ++live; // mem_resize counts the free
+        mem_resize(c, 0, "node pool");
+        c = previous;
+    }
+    pool = node_pool{};
 }
 #endif
 
@@ -102,12 +128,15 @@ void* node_take(std::size_t bytes, const char* tag) {
         node_pool& pool = pools[k];
         if (free_node* n = pool.returned) {
             pool.returned = n->next;
+            ++pool.nodes;
             ++live;
             return n;
         }
         std::size_t size = (k + 1) * NODE_STEP;
         char* block = cut(pool, size, size);
-        if (block != nullptr) ++live;
+        if (block == nullptr) return nullptr;
+        ++pool.nodes;
+        ++live;
         return block;
     }
 #endif
@@ -121,7 +150,9 @@ void* node_take_run(std::size_t bytes, std::size_t count) {
     std::size_t size = (k + 1) * NODE_STEP;
     if (count > CHUNK_BYTES / size) return nullptr;
     char* run = cut(pools[k], size, size * count);
-    if (run != nullptr) live += static_cast<long long>(count);
+    if (run == nullptr) return nullptr;
+    pools[k].nodes += count;
+    live += static_cast<long long>(count);
     return run;
 #else
     (void)bytes;
@@ -139,6 +170,7 @@ void node_give(void* node, std::size_t bytes, const char* tag) {
         n->next = pool.returned;
         pool.returned = n;
         --live;
+        if (--pool.nodes == 0 && pool.chunk_count > 1) release_chunks(pool);
         return;
     }
 #endif
