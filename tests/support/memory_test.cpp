@@ -114,5 +114,35 @@ TEST(NodePool, RunsAreArraysOfSingleNodes) {
     EXPECT_EQ(mem_live_blocks(), before);
 }
 
+TEST(NodePool, NodesMadeLaterLieHigherOnceThePoolsOutgrowTheHeap) {
+    // An update compiles its changes in the order of their addresses, so the
+    // records of a long text must lie in the order they are made. A size no
+    // other test takes, so that no returned node comes back out of order;
+    // enough for several regions of 2 MB.
+    if (void* probe = node_take_run(1008, 1)) {
+        node_give(probe, 1008, "test");
+    } else {
+        GTEST_SKIP() << "the sanitizer build gives every node on its own";
+    }
+    const long long before = mem_live_blocks();
+    std::vector<block> blocks;
+    take(blocks, 1008, 4 * (std::size_t(2) << 20) / 1008);
+    expect_intact(blocks);
+    // The first chunks may come from anywhere on the heap; the last three
+    // regions' worth follow each other upwards.
+    std::size_t from = blocks.size() / 4;
+    std::size_t out_of_order = 0;
+    for (std::size_t i = from + 1; i < blocks.size(); ++i)
+        out_of_order += blocks[i].at <= blocks[i - 1].at;
+    EXPECT_EQ(out_of_order, 0u);
+    give_all(blocks);
+    EXPECT_EQ(mem_live_blocks(), before);
+    // The freed chunks serve again.
+    take(blocks, 1008, 2 * (std::size_t(2) << 20) / 1008);
+    expect_intact(blocks);
+    give_all(blocks);
+    EXPECT_EQ(mem_live_blocks(), before);
+}
+
 } // namespace
 } // namespace zfet
