@@ -2,6 +2,9 @@
 // test fail a chosen allocation, and the word-array resize on top of it.
 #include "support/memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 
 namespace zfet {
@@ -12,6 +15,20 @@ bool fail_later = false; // set with the switch: the failures go on after it
 bool failing = false;    // every allocation fails from now on
 long long live = 0;
 
+// Whether the allocation asked for now may be made: false for the ones that
+// the injection fails.
+bool may_allocate() {
+    if (countdown != 0 || failing) {
+        // Only a test that switched the injection on comes here.
+        if (failing) return false;
+        if (--countdown == 0) {
+            failing = fail_later;
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void* mem_resize(void* block, long long size, const char* /*tag*/) {
@@ -20,14 +37,7 @@ void* mem_resize(void* block, long long size, const char* /*tag*/) {
         std::free(block);
         return nullptr;
     }
-    if (countdown != 0 || failing) {
-        // Only a test that switched the injection on comes here.
-        if (failing) return nullptr;
-        if (--countdown == 0) {
-            failing = fail_later;
-            return nullptr;
-        }
-    }
+    if (!may_allocate()) return nullptr;
     void* p = std::realloc(block, static_cast<std::size_t>(size));
     if (block == nullptr && p != nullptr) ++live;
     return p;
@@ -51,7 +61,8 @@ namespace {
 
 #if !defined(__SANITIZE_ADDRESS__)
 // One pool per multiple of 16 bytes: a list of returned blocks, and the rest
-// of the chunk that new blocks are cut from.
+// of the chunk that new blocks are cut from. Each chunk begins with the link
+// to the pool's previous chunk, then CHUNK_BYTES for nodes.
 constexpr std::size_t NODE_STEP = 16;
 constexpr std::size_t NODE_CLASSES = NODE_POOL_BYTES / NODE_STEP;
 constexpr std::size_t CHUNK_BYTES = std::size_t(64) << 10;
@@ -59,10 +70,109 @@ constexpr std::size_t CHUNK_BYTES = std::size_t(64) << 10;
 struct free_node {
     free_node* next;
 };
+struct alignas(16) chunk_link {
+    chunk_link* previous;
+    bool from_region; // cut from a region, not made by mem_resize
+};
+constexpr std::size_t CHUNK_SPAN = sizeof(chunk_link) + CHUNK_BYTES;
+
+// Where the chunks come from. The first HEAP_CHUNKS are blocks of the heap,
+// enough for what a short text needs. A text that needs more (thousands of
+// definitions) gets its further chunks from regions of 2 MB that ask the
+// kernel for huge pages: the records, characters and tree nodes of a large
+// text then cost a few page faults instead of one per 4 KB, which is most of
+// the time such a text takes to load. The regions follow each other upwards
+// in one reserved range above the heap, so that records made later lie at
+// higher addresses, as they do on the heap (the change set of an update is
+// ordered by address, and that order is the order of compilation). A region
+// chunk that a pool frees goes to the spare list for the next pool that needs
+// one; regions stay until the process ends. Without the range (an address
+// space limit), every chunk comes from the heap.
+constexpr std::size_t HEAP_CHUNKS = 8;
+constexpr std::size_t REGION_BYTES = std::size_t(2) << 20;
+constexpr std::size_t RESERVED_BYTES = std::size_t(64) << 30;
+std::size_t heap_chunks = 0;
+chunk_link* spare_chunks = nullptr; // region chunks, linked through previous
+char* reserved = nullptr;           // the range's next region; null before it is made
+char* reserved_end = nullptr;
+bool no_range = false;        // the range could not be reserved
+char* region_fresh = nullptr; // the rest of the newest region
+char* region_end = nullptr;
+
+// The next region of the range, readable and writable; false when there is
+// none.
+bool next_region() {
+    if (reserved == nullptr) {
+        if (no_range) return false;
+        // Address space only: nothing is committed before a region is opened.
+        std::size_t span = RESERVED_BYTES + REGION_BYTES;
+        void* m =
+            mmap(nullptr, span, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (m == MAP_FAILED) {
+            no_range = true;
+            return false;
+        }
+        auto start = reinterpret_cast<std::uintptr_t>(m);
+        auto aligned = (start + REGION_BYTES - 1) & ~std::uintptr_t(REGION_BYTES - 1);
+        reserved = reinterpret_cast<char*>(aligned);
+        reserved_end = reserved + RESERVED_BYTES;
+    }
+    if (reserved == reserved_end) return false;
+    if (mprotect(reserved, REGION_BYTES, PROT_READ | PROT_WRITE) != 0) return false;
+    // Only a hint: without huge pages the region is plain memory.
+    madvise(reserved, REGION_BYTES, MADV_HUGEPAGE);
+    region_fresh = reserved;
+    region_end = reserved + REGION_BYTES;
+    reserved += REGION_BYTES;
+    return true;
+}
+
+chunk_link* heap_chunk() {
+    auto* chunk = static_cast<chunk_link*>(mem_resize(nullptr, CHUNK_SPAN, "node pool"));
+    if (chunk == nullptr) return nullptr;
+    --live;
+    ++heap_chunks;
+    chunk->from_region = false;
+    return chunk;
+}
+
+// A new chunk, null when memory ran out. Chunks are no blocks of their own
+// for the count of live blocks: their nodes are what counts.
+chunk_link* new_chunk() {
+    // Once the regions are in use, the chunks that follow stay above them.
+    if (heap_chunks < HEAP_CHUNKS && reserved == nullptr && !no_range) return heap_chunk();
+    if (chunk_link* chunk = spare_chunks) {
+        if (!may_allocate()) return nullptr;
+        spare_chunks = chunk->previous;
+        return chunk;
+    }
+    if (region_fresh == nullptr || std::size_t(region_end - region_fresh) < CHUNK_SPAN) {
+        if (!next_region()) return heap_chunk();
+    }
+    if (!may_allocate()) return nullptr;
+    auto* chunk = reinterpret_cast<chunk_link*>(region_fresh);
+    region_fresh += CHUNK_SPAN;
+    chunk->from_region = true;
+    return chunk;
+}
+
+void free_chunk(chunk_link* chunk) {
+    if (chunk->from_region) {
+        chunk->previous = spare_chunks;
+        spare_chunks = chunk;
+        return;
+    }
+    --heap_chunks;
+    ++live; // mem_resize counts the free
+    mem_resize(chunk, 0, "node pool");
+}
 struct node_pool {
     free_node* returned = nullptr;
     char* fresh = nullptr;
     char* fresh_end = nullptr;
+    chunk_link* chunks = nullptr; // the newest chunk
+    std::size_t chunk_count = 0;
+    std::size_t nodes = 0; // taken and not given back
 };
 node_pool pools[NODE_CLASSES];
 
@@ -76,20 +186,36 @@ std::size_t class_of(std::size_t bytes) {
 char* cut(node_pool& pool, std::size_t size, std::size_t need) {
     if (pool.fresh == nullptr || std::size_t(pool.fresh_end - pool.fresh) < need) {
         // The chunk's first bytes are aligned as malloc aligns (16).
-        auto* chunk = static_cast<char*>(mem_resize(nullptr, CHUNK_BYTES, "node pool"));
+        chunk_link* chunk = new_chunk();
         if (chunk == nullptr) return nullptr;
-        --live; // a chunk stays for the process: its nodes are what counts
+        chunk->previous = pool.chunks;
+        pool.chunks = chunk;
+        ++pool.chunk_count;
         for (; pool.fresh != nullptr && pool.fresh + size <= pool.fresh_end; pool.fresh += size) {
             auto* n = reinterpret_cast<free_node*>(pool.fresh);
             n->next = pool.returned;
             pool.returned = n;
         }
-        pool.fresh = chunk;
-        pool.fresh_end = chunk + CHUNK_BYTES;
+        pool.fresh = reinterpret_cast<char*>(chunk + 1);
+        pool.fresh_end = pool.fresh + CHUNK_BYTES;
     }
     char* block = pool.fresh;
     pool.fresh += need;
     return block;
+}
+
+// When the last node of a pool of several chunks comes back, its chunks go
+// back to the heap: nodes that lived only for a while (the statements of a
+// text being read, say) leave their memory to whatever comes next, of any
+// size. A pool of one chunk keeps it, so that a pool that empties and fills
+// again and again does not take and free a chunk each time.
+void release_chunks(node_pool& pool) {
+    for (chunk_link* c = pool.chunks; c != nullptr;) {
+        chunk_link* previous = c->previous;
+        free_chunk(c);
+        c = previous;
+    }
+    pool = node_pool{};
 }
 #endif
 
@@ -102,12 +228,15 @@ void* node_take(std::size_t bytes, const char* tag) {
         node_pool& pool = pools[k];
         if (free_node* n = pool.returned) {
             pool.returned = n->next;
+            ++pool.nodes;
             ++live;
             return n;
         }
         std::size_t size = (k + 1) * NODE_STEP;
         char* block = cut(pool, size, size);
-        if (block != nullptr) ++live;
+        if (block == nullptr) return nullptr;
+        ++pool.nodes;
+        ++live;
         return block;
     }
 #endif
@@ -121,7 +250,9 @@ void* node_take_run(std::size_t bytes, std::size_t count) {
     std::size_t size = (k + 1) * NODE_STEP;
     if (count > CHUNK_BYTES / size) return nullptr;
     char* run = cut(pools[k], size, size * count);
-    if (run != nullptr) live += static_cast<long long>(count);
+    if (run == nullptr) return nullptr;
+    pools[k].nodes += count;
+    live += static_cast<long long>(count);
     return run;
 #else
     (void)bytes;
@@ -130,7 +261,7 @@ void* node_take_run(std::size_t bytes, std::size_t count) {
 #endif
 }
 
-void node_give(void* node, std::size_t bytes, const char* tag) {
+void node_give(void* node, [[maybe_unused]] std::size_t bytes, const char* tag) {
     if (node == nullptr) return;
 #if !defined(__SANITIZE_ADDRESS__)
     if (bytes != 0 && bytes <= NODE_POOL_BYTES) {
@@ -139,6 +270,7 @@ void node_give(void* node, std::size_t bytes, const char* tag) {
         n->next = pool.returned;
         pool.returned = n;
         --live;
+        if (--pool.nodes == 0 && pool.chunk_count > 1) release_chunks(pool);
         return;
     }
 #endif

@@ -20,12 +20,15 @@ void* mem_resize(void* block, long long size, const char* tag);
 Word* words_resize(Word* block, std::size_t count);
 
 // Small nodes that live and die one by one (positioned characters, tree and
-// list nodes, expression nodes): node_take gives a block of `bytes` (16-byte
-// aligned, not cleared) from a pool of its size, node_give returns it; the
-// caller gives back the same size it took. Blocks above NODE_POOL_BYTES, and
-// every block in the sanitizer build (so that it sees each node), go to
-// mem_resize. Pool chunks come from mem_resize too and stay for the process.
-constexpr std::size_t NODE_POOL_BYTES = 256;
+// list nodes with the component records among them, expression nodes):
+// node_take gives a block of `bytes` (16-byte aligned, not cleared) from a
+// pool of its size, node_give returns it; the caller gives back the same size
+// it took. Blocks above NODE_POOL_BYTES, and every block in the sanitizer
+// build (so that it sees each node), go to mem_resize. The first pool chunks
+// come from mem_resize too, the later ones from regions of huge pages above
+// the heap (memory.cpp says why); a pool of several chunks frees them when
+// its last node comes back.
+constexpr std::size_t NODE_POOL_BYTES = 1024;
 void* node_take(std::size_t bytes, const char* tag);
 void node_give(void* node, std::size_t bytes, const char* tag);
 // `count` nodes of `bytes` at once, one after the other at a stride of
