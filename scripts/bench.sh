@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs the engine benchmarks from the given build folder, then times whole
 # programs side by side: zfet, lua5.4 and python3 on the same computations
-# (hyperfine, median of RUNS runs each, default 20), and prints the table of
-# the medians and of the ratios to lua5.4. Only ratios measured in one run
-# mean anything: this machine's speed drifts.
+# (hyperfine, median of RUNS runs each, default 20, the commands of a
+# workload taking turns), and prints the table of the medians and of the
+# ratios to lua5.4. Only ratios measured in one run mean anything: this
+# machine's speed drifts.
 set -euo pipefail
 build=${1:-build}
 runs=${RUNS:-20}
@@ -156,16 +157,33 @@ if ! command -v hyperfine >/dev/null 2>&1; then
   exit 0
 fi
 
-# The median in milliseconds of each command of one hyperfine run, in the
-# order given, one per line.
+# The median in milliseconds of each command, in the order given, one per
+# line. The commands take turns: RUNS rounds of one run each, every other
+# round in the reverse order, so that a drift of the machine's speed reaches
+# them all alike (one hyperfine run of all the runs of each command after the
+# other would let it favour one of them).
 medians() {
-  local csv="$work/times.csv"
-  hyperfine -N --style none --warmup 3 --runs "$runs" --export-csv "$csv" "$@" >/dev/null 2>&1
-  awk -F, 'NR > 1 { printf "%.2f\n", $4 * 1000 }' "$csv"
+  local csv="$work/times.csv" samples="$work/samples" n=$# r i
+  : >"$samples"
+  hyperfine -N --style none --warmup 3 --runs 1 "$@" >/dev/null 2>&1
+  for ((r = 0; r < runs; r++)); do
+    local order=()
+    for ((i = 0; i < n; i++)); do
+      if ((r % 2 == 0)); then order+=("${@:i+1:1}"); else order+=("${@:n-i:1}"); fi
+    done
+    hyperfine -N --style none --runs 1 --export-csv "$csv" "${order[@]}" >/dev/null 2>&1
+    awk -F, -v r="$r" -v n="$n" 'NR > 1 {
+      k = r % 2 == 0 ? NR - 2 : n - (NR - 1)
+      printf "%d %.6f\n", k, $4 * 1000 }' "$csv" >>"$samples"
+  done
+  for ((i = 0; i < n; i++)); do
+    awk -v k="$i" '$1 == k { print $2 }' "$samples" | sort -n |
+      awk '{ v[NR] = $1 } END { printf "%.2f\n", NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  done
 }
 
 echo
-echo "== Whole programs, median of $runs runs (ms), each workload in one hyperfine run"
+echo "== Whole programs, median of $runs runs (ms), the commands of each workload taking turns"
 printf '%-10s %10s %10s %10s %10s %10s\n' workload zfet lua5.4 python3 zfet/lua python/lua
 for name in startup fib sum floatloop matmul defs defs1000 defs4000 defs16000; do
   # The chain of 16000 definitions passes the recursion question at depth
@@ -180,11 +198,12 @@ for name in startup fib sum floatloop matmul defs defs1000 defs4000 defs16000; d
   [ -z "$lua" ] && { p=$l; l=-; }
   ratio() { [ "$2" = - ] || [ "$1" = - ] && echo - || awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
   printf '%-10s %10s %10s %10s %10s %10s\n' "$name" "$z" "$l" "$p" "$(ratio "$z" "$l")" "$(ratio "$p" "$l")"
-  eval "median_$name=$z"
 done
 echo
-awk -v a="$median_defs16000" -v b="$median_defs" \
-  'BEGIN { printf "zfet defs at 16000 definitions: %.2f times its time at 2000\n", a / b }'
+# How zfet's time grows with the definitions: the two texts taking turns.
+mapfile -t t < <(medians "$zfet --yes $work/defs.zfet" "$zfet --yes $work/defs16000.zfet")
+awk -v a="${t[1]}" -v b="${t[0]}" \
+  'BEGIN { printf "zfet defs at 16000 definitions: %.2f times its time at 2000 (%s ms against %s, taking turns)\n", a / b, a, b }'
 
 if [ -x "$build/shell/zfet-calc-start-bench" ]; then
   echo
