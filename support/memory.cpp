@@ -205,10 +205,11 @@ char* cut(node_pool& pool, std::size_t size, std::size_t need) {
 }
 
 // When the last node of a pool of several chunks comes back, its chunks go
-// back to the heap: nodes that lived only for a while (the statements of a
-// text being read, say) leave their memory to whatever comes next, of any
-// size. A pool of one chunk keeps it, so that a pool that empties and fills
-// again and again does not take and free a chunk each time.
+// back (to the heap, or to the spare region chunks): nodes that lived only
+// for a while (the statements of a text being read, say) leave their memory
+// to whatever comes next, of any size. A pool of one chunk keeps it, so that
+// a pool that empties and fills again and again does not take and free a
+// chunk each time.
 void release_chunks(node_pool& pool) {
     for (chunk_link* c = pool.chunks; c != nullptr;) {
         chunk_link* previous = c->previous;
