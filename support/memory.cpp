@@ -93,11 +93,12 @@ constexpr std::size_t REGION_BYTES = std::size_t(2) << 20;
 constexpr std::size_t RESERVED_BYTES = std::size_t(64) << 30;
 std::size_t heap_chunks = 0;
 chunk_link* spare_chunks = nullptr; // region chunks, linked through previous
-char* reserved = nullptr;           // the range's next region; null before it is made
+// The end of the newest region, where the next one begins; null before the
+// range is made.
+char* reserved = nullptr;
 char* reserved_end = nullptr;
 bool no_range = false;        // the range could not be reserved
-char* region_fresh = nullptr; // the rest of the newest region
-char* region_end = nullptr;
+char* region_fresh = nullptr; // the rest of the newest region, up to reserved
 
 // The next region of the range, readable and writable; false when there is
 // none.
@@ -122,7 +123,6 @@ bool next_region() {
     // Only a hint: without huge pages the region is plain memory.
     madvise(reserved, REGION_BYTES, MADV_HUGEPAGE);
     region_fresh = reserved;
-    region_end = reserved + REGION_BYTES;
     reserved += REGION_BYTES;
     return true;
 }
@@ -146,7 +146,7 @@ chunk_link* new_chunk() {
         spare_chunks = chunk->previous;
         return chunk;
     }
-    if (region_fresh == nullptr || std::size_t(region_end - region_fresh) < CHUNK_SPAN) {
+    if (region_fresh == nullptr || std::size_t(reserved - region_fresh) < CHUNK_SPAN) {
         if (!next_region()) return heap_chunk();
     }
     if (!may_allocate()) return nullptr;
