@@ -12,6 +12,7 @@
 #include "app/memory_host.h"
 #include "app/state.h"
 #include "app/timer.h"
+#include "components/entry.h"
 #include "support/host_stack.h"
 #include "support/text.h"
 #include "support/textfile.h"
@@ -87,6 +88,7 @@ class Script {
             {"options", &Script::options}, {"goto", &Script::go_to},
             {"convert", &Script::convert}, {"answer", &Script::answer},
             {"print", &Script::print},     {"layout", &Script::layout},
+            {"check", &Script::check},
         };
         return table;
     }
@@ -277,6 +279,12 @@ class Script {
         } else {
             return fail("print needs a field name, title, selection, timer or modified");
         }
+        return true;
+    }
+    // The engine's record check, so that a script can end in it in any build.
+    bool check(Arguments& a) {
+        if (!a.done()) return fail("check takes no arguments");
+        host_.line(records_consistent() ? "records ok" : "records broken");
         return true;
     }
     bool layout(Arguments& a) {

@@ -186,7 +186,7 @@ bool nothing_follows(const lchar* p, const lchar* end) {
 TokenRecord* component_token(Word* out, const lstring& range, const lchar* text_end,
                              component* context, component* m) {
     if (prepare_reference(out, m) == nullptr) return nullptr;
-    if (m != context && pointer_set_add(&context->depend2, m) < 0)
+    if (m != context && record_set_add(&context->depend2, m) < 0)
         return fail_at(out, NO_MEMORY, range.start, range.end);
     TokenRecord* r;
     if (effective_parameters(m).count == 0) {

@@ -22,14 +22,6 @@ namespace {
 component root_record;
 bool root_made = false;
 std::uint64_t records_made = 0;
-
-// The inheritors of a container in the order in which they were created, so
-// that the removal question lists them the same way in every run.
-int compare_by_creation(const void* key, const void* element, int) {
-    auto a = (*static_cast<const component* const*>(key))->serial;
-    auto b = (*static_cast<const component* const*>(element))->serial;
-    return a < b ? -1 : a > b ? 1 : 0;
-}
 linked_list containers;
 std::uint32_t counter = 0;
 
@@ -104,14 +96,15 @@ bool collect_inheritors(component* c, linked_list* collected, avl_tree* seen) {
     while (ok) {
         auto* e = static_cast<removal_entry*>(list_pop_front(&pending));
         if (e == nullptr) break;
-        int added = pointer_set_add(seen, e->c);
+        int added = record_set_add(seen, e->c);
         if (added <= 0) {
             list_delete(nullptr, e);
             ok = added == 0;
             continue;
         }
         list_push_back(collected, e);
-        // Children go on the stack so that the first in set order comes next.
+        // Children go on the stack so that the first in set order (the
+        // first created) comes next.
         linked_list children;
         for (component* x : pointers_of<component>(e->c->inherits)) {
             removal_entry child{x, e->depth + 1};
@@ -157,7 +150,7 @@ char16_t* removal_text(const linked_list& collected) {
 
 bool has_ancestor_in(const component* c, const avl_tree* set) {
     for (const component* k = c->parent; k != nullptr; k = k->parent)
-        if (pointer_set_contains(set, k)) return true;
+        if (record_set_contains(set, k)) return true;
     return false;
 }
 
@@ -188,7 +181,6 @@ component* root_container() {
         root_record = component{};
         root_record.state = CREATED;
         root_record.inners.compare = compare_components;
-        root_record.inherits.compare = compare_by_creation;
         root_record.serial = ++records_made;
         root_made = true;
     }
@@ -379,7 +371,6 @@ component* component_create(component* parent, lstring name) {
     if (element == nullptr) return nullptr;
     auto* c = new (element) component();
     c->inners.compare = compare_components;
-    c->inherits.compare = compare_by_creation;
     c->serial = ++records_made;
     c->parent = parent;
     c->name2 = name;
@@ -413,9 +404,9 @@ void component_delete(component* c) {
     avl_clear(&c->inherits);
     // 3. Dependencies, both directions.
     for (component* x : pointers_of<component>(c->depOnMe))
-        pointer_set_remove(&x->depend1, c);
+        record_set_remove(&x->depend1, c);
     for (component* x : pointers_of<component>(c->depend1))
-        pointer_set_remove(&x->depOnMe, c);
+        record_set_remove(&x->depOnMe, c);
     avl_clear(&c->depend1);
     avl_clear(&c->depend2);
     avl_clear(&c->depOnMe);
@@ -441,7 +432,7 @@ void component_delete(component* c) {
     if (c->holder != nullptr && *c->holder == c) *c->holder = nullptr;
     c->holder = nullptr;
     // 7. The type's inherits.
-    if (c->type1 != nullptr) pointer_set_remove(&c->type1->inherits, c);
+    if (c->type1 != nullptr) record_set_remove(&c->type1->inherits, c);
     c->type1 = nullptr;
     // 8. The record itself.
     if (c == &root_record) {
@@ -595,18 +586,19 @@ bool component_check(const component* c, bool recursive, bool committed_only) {
     if (c == nullptr) return false;
     for (const lstring* s : {&c->name1, &c->name2, &c->text1, &c->text2, &c->zfet1, &c->zfet2})
         if (!range_well_formed(*s)) return false;
-    for (const avl_tree* t :
-         {&c->replacement, &c->depOnMe, &c->depend1, &c->depend2, &c->inherits, &c->inners})
+    for (const avl_tree* t : {&c->replacement, &c->inners})
         if (!avl_check(t)) return false;
+    for (const avl_tree* t : {&c->depOnMe, &c->depend1, &c->depend2, &c->inherits})
+        if (!keyed_set_check(t)) return false;
     if (c->zfet1.start != nullptr && !in_container_list(c)) return false;
     for (component* x : pointers_of<component>(c->depOnMe))
-        if (!pointer_set_contains(&x->depend1, c)) return false;
+        if (!record_set_contains(&x->depend1, c)) return false;
     for (component* x : pointers_of<component>(c->depend1))
-        if (!pointer_set_contains(&x->depOnMe, c)) return false;
+        if (!record_set_contains(&x->depOnMe, c)) return false;
     if (c->parent != nullptr && inner_by_name(c->parent, effective_name(c)) != c) return false;
     name_key key = key_of(effective_name(c));
     if (key.prefix != c->name_prefix || key.length != c->name_short) return false;
-    if (c->type1 != nullptr && !pointer_set_contains(&c->type1->inherits, c)) return false;
+    if (c->type1 != nullptr && !record_set_contains(&c->type1->inherits, c)) return false;
     for (component* x : pointers_of<component>(c->inherits))
         if (x->type1 != c) return false;
     if (committed_only &&

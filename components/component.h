@@ -71,19 +71,19 @@ struct component {
     component* cache_context;  // the container for which the cached value was computed
     Word* oper1;               // committed code block, owned
     Word* oper2;               // pending code block, owned; COMPILING while being compiled
-    avl_tree replacement;      // := instructions whose stored value changed
-    avl_tree depOnMe;          // components whose committed code uses this one
-    avl_tree depend1;          // components that the committed code uses
-    avl_tree depend2;          // components that the pending code uses
+    avl_tree replacement;      // := instructions whose stored value changed (a pointer set)
+    avl_tree depOnMe;          // components whose committed code uses this one (a record set)
+    avl_tree depend1;          // components that the committed code uses (a record set)
+    avl_tree depend2;          // components that the pending code uses (a record set)
     lstring zfet1;             // committed definition text: present exactly for a container
     lstring zfet2;             // pending definition text
     component* type1;          // committed type: the container this one inherits from
     component* type2;          // pending type
-    avl_tree inherits;         // containers whose committed type is this one, in creation order
+    avl_tree inherits;         // containers whose committed type is this one (a record set)
     avl_tree inners;           // the components of this container (the records themselves)
     component** holder;        // the application slot that refers to this container
     Word cache_words;          // size of the separate cache block, 0 when inline or none
-    std::uint64_t serial;      // the order of creation
+    std::uint64_t serial;      // the order of creation: unique, never reused
     // The effective name's first four units packed high to low, so that the
     // keys of two names order as their starts; and its length, 5 for any
     // longer name. A record's name text never changes while it is in its
@@ -159,6 +159,21 @@ inline bool is_container_record(const component* c) {
 // a container, else its parent.
 inline component* container_of(component* c) {
     return is_container_record(c) ? c : c->parent;
+}
+
+// Sets of records: keyed sets (support/avl.h) in creation order. Every order
+// of records that a user or a check can see (the removal question, the order
+// of compilation and so of the first error) is this one, never the records'
+// addresses, which the node pool hands out again in any order. The record
+// given must be alive; the set never reads through the records it holds.
+inline int record_set_add(avl_tree* set, const component* c) {
+    return keyed_set_add(set, c, c->serial);
+}
+inline bool record_set_remove(avl_tree* set, const component* c) {
+    return keyed_set_remove(set, c, c->serial);
+}
+inline bool record_set_contains(const avl_tree* set, const component* c) {
+    return keyed_set_contains(set, c, c->serial);
 }
 
 // The root container (created on first use: empty name, state CREATED).

@@ -25,6 +25,14 @@ constexpr char16_t EMPTY_INPUT[] = u"Empty input.";
 
 int evaluations = 0;
 
+// The containers with a definition text under c, c included.
+int containers_below(const component* c) {
+    int n = c->zfet1.start != nullptr ? 1 : 0;
+    for (const component* inner : elements_of<const component>(c->inners))
+        n += containers_below(inner);
+    return n;
+}
+
 // The handle check of the entry points that must leave a value at out: a
 // null handle is refused with the same error.
 bool valid_handle(Word* out, component* c) {
@@ -34,6 +42,14 @@ bool valid_handle(Word* out, component* c) {
 }
 
 } // namespace
+
+bool records_consistent() {
+    component* root = root_container();
+    // Every record checks itself against its relations; the container list
+    // holds exactly the containers of the tree (each of those is in it).
+    return component_check(root, true, true) &&
+           container_list().count == containers_below(root) - (root->zfet1.start != nullptr);
+}
 
 int evaluation_depth() {
     return evaluations;

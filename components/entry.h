@@ -45,6 +45,11 @@ bool apply_replacements(Word* out, component* c);
 // when there are such); true when it removed anything.
 bool remove_container(Word* out, component* c);
 
+// The consistency check of every record under the root, each committed (no
+// update pending), with the container list: what the checked builds assert
+// after each update, for a host or a test to ask in any build.
+bool records_consistent();
+
 // Builds a throw-away container from the text (source name "input" when none
 // is given), evaluates it with the argument and removes it; the result at out.
 Word* evaluate_text(Word* out, const char16_t* text, const char16_t* source_name, Word* argument);

@@ -70,7 +70,7 @@ component* prepare_component(Word* out, component* c) {
     bool named = c->parent != nullptr && !lstring_empty(name);
     component* inherited = named ? find_by_path(nullptr, c, name, FIND_SKIP_OWN) : nullptr;
     if (inherited != nullptr) {
-        if (pointer_set_add(&c->depend2, inherited) < 0) return fail(out, NO_MEMORY, name);
+        if (record_set_add(&c->depend2, inherited) < 0) return fail(out, NO_MEMORY, name);
         if (!access_downgrade_check(out, effective_access(inherited), effective_access(c), name))
             return nullptr;
     } else if (effective_access(c) == ACCESS_REPLACE) {

@@ -37,19 +37,23 @@ constexpr auto TYPE_REMOVED =
 constexpr auto IN_USE = on_token(u"An existing container cannot "
                                  u"be updated while an evaluation runs.");
 
-// The change set: elements ordered by component address.
+// The change set: the records an update touched, in creation order (a keyed
+// set, support/avl.h), which is the order in which they are compiled.
 struct change {
-    component* c;
+    keyed_pointer record;
     std::int32_t counter;
+    component* c() const { return static_cast<component*>(const_cast<void*>(record.pointer)); }
 };
 
 avl_tree change_set;
 bool change_set_short = false; // a record could not be added: the update must fail
 bool containers_deleted = false;
 
+// c must be alive: its serial is the key.
 change* find_change(const component* c) {
+    keyed_pointer key{c, c->serial};
     return static_cast<change*>(
-        avl_do(AVL_FIND, &change_set, &c, sizeof(change), 0, compare_pointers));
+        avl_do(AVL_FIND, &change_set, &key, sizeof(change), 0, compare_keyed_pointers));
 }
 
 // A growable stack of pointers for the walks that must not recurse; the
@@ -99,7 +103,7 @@ void release_spares() {
 // (with the spares released) when memory runs out.
 bool reserve_spares(std::size_t set_nodes, std::size_t list_nodes) {
     while (spare_set_nodes.count < set_nodes) {
-        void* e = avl_new_node(nullptr, sizeof(void*));
+        void* e = avl_new_node(nullptr, sizeof(keyed_pointer));
         if (e == nullptr || !spare_set_nodes.push(e)) {
             avl_free_node(e);
             release_spares();
@@ -117,16 +121,18 @@ bool reserve_spares(std::size_t set_nodes, std::size_t list_nodes) {
     return true;
 }
 
-// Adds the pointer to the set with a spare node (one was reserved for it).
-void add_with_spare(avl_tree* set, const void* pointer) {
-    if (pointer_set_contains(set, pointer)) return;
+// Adds the record to the record set with a spare node (one was reserved for
+// it).
+void add_with_spare(avl_tree* set, const component* c) {
+    if (record_set_contains(set, c)) return;
     void* e = spare_set_nodes.pop();
     if (e == nullptr) {
-        pointer_set_add(set, pointer); // not reserved: a fault of the count
+        record_set_add(set, c); // not reserved: a fault of the count
         return;
     }
-    std::memcpy(e, &pointer, sizeof pointer);
-    avl_do(AVL_INSERT_NODE, set, e, sizeof(void*), 0, compare_pointers);
+    keyed_pointer entry{c, c->serial};
+    std::memcpy(e, &entry, sizeof entry);
+    keyed_set_add_node(set, e);
 }
 
 // Puts c at the front of the container list with a spare node.
@@ -317,7 +323,7 @@ void commit_component(component* c) {
         c->zfet2 = lstring{};
 
         if (c->type1 != c->type2) {
-            if (c->type1 != nullptr) pointer_set_remove(&c->type1->inherits, c);
+            if (c->type1 != nullptr) record_set_remove(&c->type1->inherits, c);
             if (c->type2 != nullptr) add_with_spare(&c->type2->inherits, c);
         }
         c->type1 = c->type2;
@@ -326,7 +332,7 @@ void commit_component(component* c) {
     }
     avl_clear(&c->replacement);
     for (component* x : pointers_of<component>(c->depend1))
-        pointer_set_remove(&x->depOnMe, c);
+        record_set_remove(&x->depOnMe, c);
     for (component* x : pointers_of<component>(c->depend2))
         add_with_spare(&x->depOnMe, c);
     avl_clear(&c->depend1);
@@ -664,9 +670,10 @@ void mark(component* c) {
         return;
     }
     while (auto* x = static_cast<component*>(pending.pop())) {
-        change element{x, 0};
+        change element{{x, x->serial}, 0};
         bool inserted = false;
-        if (avl_insert_copy(&change_set, &element, sizeof element, 0, compare_pointers,
+        change_set.compare = compare_keyed_pointers;
+        if (avl_insert_copy(&change_set, &element, sizeof element, 0, compare_keyed_pointers,
                             &inserted) == nullptr) {
             change_set_short = true;
             continue;
@@ -685,13 +692,13 @@ bool prepare_all(Word* out) {
     }
     // A container must not keep a type that this update removes.
     for (change* e : elements_of<change>(change_set)) {
-        component* c = e->c;
+        component* c = e->c();
         if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND)
             return fail_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
     }
     if (!compile_each(out, std::size_t(change_set.count), [](auto&& compile) {
             for (change* e : elements_of<change>(change_set))
-                if (!compile(e->c)) return false;
+                if (!compile(e->c())) return false;
             return true;
         }))
         return false;
@@ -699,7 +706,7 @@ bool prepare_all(Word* out) {
     // is made now.
     std::size_t set_nodes = 0, list_nodes = 0;
     for (change* e : elements_of<change>(change_set)) {
-        const component* c = e->c;
+        const component* c = e->c();
         set_nodes += set_nodes_for(c);
         if (c->parent != nullptr && c->state != NOFOUND && becomes_container(c)) ++list_nodes;
     }
@@ -750,16 +757,16 @@ void finish(bool commit) {
         }
     } change_of_parent;
     for (change* e : elements_of<change>(change_set)) {
-        if (change* p = change_of_parent(e->c->parent)) ++p->counter;
+        if (change* p = change_of_parent(e->c()->parent)) ++p->counter;
     }
     for (change* e : elements_of<change>(change_set)) {
         while (e != nullptr && e->counter == 0) {
             e->counter = -1;
-            component* parent = e->c->parent; // read before the record may go
+            component* parent = e->c()->parent; // read before the record may go
             if (commit) {
-                commit_component(e->c);
+                commit_component(e->c());
             } else {
-                rollback_component(e->c);
+                rollback_component(e->c());
             }
             change* p = change_of_parent(parent);
             if (p == nullptr || --p->counter != 0) break;
@@ -919,7 +926,7 @@ namespace {
 // Every record of c's subtree; the nesting of containers bounds the depth.
 // False when memory ran out before all were collected.
 bool collect_subtree(component* c, avl_tree* records) {
-    bool complete = pointer_set_add(records, c) >= 0;
+    bool complete = record_set_add(records, c) >= 0;
     for (component* inner : elements_of<component>(c->inners))
         complete = collect_subtree(inner, records) && complete;
     return complete;
@@ -937,7 +944,7 @@ bool remove_with_dependents(Word* out, component* c) {
     pointer_stack pending;
     bool complete = pending.push(c);
     while (auto* x = static_cast<component*>(pending.pop())) {
-        int added = pointer_set_add(&seen, x);
+        int added = record_set_add(&seen, x);
         if (added != 1) {
             complete = complete && added == 0;
             continue;
@@ -949,8 +956,8 @@ bool remove_with_dependents(Word* out, component* c) {
     // What stays but was compiled against a record that goes.
     for (component* d : pointers_of<component>(doomed)) {
         for (component* u : pointers_of<component>(d->depOnMe))
-            if (!pointer_set_contains(&doomed, u))
-                complete = pointer_set_add(&survivors, u) >= 0 && complete;
+            if (!record_set_contains(&doomed, u))
+                complete = record_set_add(&survivors, u) >= 0 && complete;
     }
     avl_clear(&doomed);
     avl_clear(&seen);

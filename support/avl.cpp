@@ -1,6 +1,7 @@
 // The AVL tree with elements inside its nodes, and the sets of pointers.
 #include "support/avl.h"
 
+#include "support/assert.h"
 #include "support/memory.h"
 
 #include <cstring>
@@ -170,6 +171,7 @@ void* avl_insert_copy(avl_tree* tree, const void* key, std::uint32_t size, int a
     if (tree == nullptr || key == nullptr) return nullptr;
     Resolved r = resolve(tree, size, argument, compare);
     if (r.compare == nullptr) return nullptr;
+    ZFET_ASSERT(tree->compare == nullptr || r.compare == tree->compare);
     Place p = place_for(tree, key, r.argument, r.compare);
     if (p.equal != nullptr) return avl_element_of(p.equal);
     void* element = avl_new_node(key, r.size);
@@ -201,6 +203,7 @@ void* avl_do(int code, avl_tree* tree, const void* key, std::uint32_t size, int 
             return reinterpret_cast<void*>(std::uintptr_t{1});
         }
         case AVL_INSERT_NODE: {
+            ZFET_ASSERT(tree->compare == nullptr || r.compare == tree->compare);
             Place p = place_for(tree, key, r.argument, r.compare);
             if (p.equal != nullptr) return avl_element_of(p.equal);
             attach(tree, p, avl_node_of(key));
@@ -326,33 +329,84 @@ int compare_pointers(const void* key, const void* element, int /*argument*/) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
 
-namespace {
-// A set orders by its own comparator when it has one, else by address.
-element_comparator pointer_order(const avl_tree* set) {
-    return set->compare != nullptr ? set->compare : compare_pointers;
-}
-} // namespace
-
 int pointer_set_add(avl_tree* set, const void* pointer) {
     if (set == nullptr) return -1;
+    ZFET_ASSERT(set->compare == nullptr || set->compare == compare_pointers);
     bool inserted = false;
-    void* element = avl_insert_copy(set, &pointer, sizeof(void*), 0, pointer_order(set), &inserted);
+    void* element = avl_insert_copy(set, &pointer, sizeof(void*), 0, compare_pointers, &inserted);
     if (element == nullptr) return -1;
     return inserted ? 1 : 0;
 }
 
 bool pointer_set_remove(avl_tree* set, const void* pointer) {
     if (set == nullptr) return false;
-    return avl_do(AVL_REMOVE, set, &pointer, sizeof(void*), 0, pointer_order(set)) != nullptr;
+    ZFET_ASSERT(set->compare == nullptr || set->compare == compare_pointers);
+    return avl_do(AVL_REMOVE, set, &pointer, sizeof(void*), 0, compare_pointers) != nullptr;
 }
 
 bool pointer_set_contains(const avl_tree* set, const void* pointer) {
     if (set == nullptr) return false;
-    return find(set, &pointer, 0, pointer_order(set)) != nullptr;
+    ZFET_ASSERT(set->compare == nullptr || set->compare == compare_pointers);
+    return find(set, &pointer, 0, compare_pointers) != nullptr;
 }
 
 int pointer_set_count(const avl_tree* set) {
     return set != nullptr ? set->count : 0;
+}
+
+int compare_keyed_pointers(const void* key, const void* element, int /*argument*/) {
+    auto a = static_cast<const keyed_pointer*>(key)->key;
+    auto b = static_cast<const keyed_pointer*>(element)->key;
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
+
+int keyed_set_add(avl_tree* set, const void* pointer, std::uint64_t key) {
+    if (set == nullptr) return -1;
+    if (set->compare == nullptr) set->compare = compare_keyed_pointers;
+    keyed_pointer k{pointer, key};
+    bool inserted = false;
+    void* element = avl_insert_copy(set, &k, sizeof k, 0, compare_keyed_pointers, &inserted);
+    if (element == nullptr) return -1;
+    // One key, one pointer.
+    ZFET_ASSERT(static_cast<keyed_pointer*>(element)->pointer == pointer);
+    return inserted ? 1 : 0;
+}
+
+int keyed_set_add_node(avl_tree* set, void* element) {
+    if (set == nullptr || element == nullptr) return 0;
+    if (set->compare == nullptr) set->compare = compare_keyed_pointers;
+    return avl_do(AVL_INSERT_NODE, set, element, sizeof(keyed_pointer), 0,
+                  compare_keyed_pointers) == nullptr
+               ? 1
+               : 0;
+}
+
+bool keyed_set_remove(avl_tree* set, const void* pointer, std::uint64_t key) {
+    if (set == nullptr || set->root == nullptr) return false;
+    keyed_pointer k{pointer, key};
+    avl_node* n = find(set, &k, 0, compare_keyed_pointers);
+    if (n == nullptr) return false;
+    ZFET_ASSERT(static_cast<keyed_pointer*>(avl_element_of(n))->pointer == pointer);
+    return avl_remove_node(set, avl_element_of(n));
+}
+
+bool keyed_set_contains(const avl_tree* set, const void* pointer, std::uint64_t key) {
+    if (set == nullptr || set->root == nullptr) return false;
+    keyed_pointer k{pointer, key};
+    avl_node* n = find(set, &k, 0, compare_keyed_pointers);
+    return n != nullptr && static_cast<keyed_pointer*>(avl_element_of(n))->pointer == pointer;
+}
+
+bool keyed_set_check(const avl_tree* set) {
+    if (!avl_check(set)) return false;
+    if (set->root != nullptr && set->compare != compare_keyed_pointers) return false;
+    const keyed_pointer* previous = nullptr;
+    for (void* e = avl_first(set); e != nullptr; e = avl_next(e)) {
+        auto* k = static_cast<const keyed_pointer*>(e);
+        if (previous != nullptr && previous->key >= k->key) return false;
+        previous = k;
+    }
+    return true;
 }
 
 } // namespace zfet

@@ -1,7 +1,7 @@
 // The AVL tree: a height-balanced search tree whose elements live inside its
 // nodes. Nodes are relinked, never moved, so an element keeps its address for
 // as long as it is in the tree; component records rely on that. Also the
-// pointer order and the small helpers for the sets of pointers.
+// pointer order, the sets of pointers and the sets of keyed pointers.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +39,10 @@ enum avl_code : int {
 };
 
 // One entry for find, insert and remove. A zero size or argument and a null
-// comparator stand for the tree's own. A missing tree, key or comparator gives
+// comparator stand for the tree's own. An insert into a tree that has a
+// comparator of its own must use that one (a find may use another that orders
+// a different kind of key the same way): a node placed by another order is a
+// tree out of order, whose later finds miss. A missing tree, key or comparator gives
 // null. An insert by copy that runs out of memory inserts nothing and also
 // gives null; avl_insert_copy tells the two apart.
 void* avl_do(int code, avl_tree* tree, const void* key, std::uint32_t size, int argument,
@@ -76,16 +79,39 @@ bool avl_check(const avl_tree* tree);
 // Key and element each begin with one pointer; orders by its value.
 int compare_pointers(const void* key, const void* element, int argument);
 
-// Sets of pointers: trees of one-pointer elements in pointer order, or in the
-// order of the set's own comparator when it has one. They work on a zeroed
-// header, so a zero-filled record needs no setup.
+// Sets of pointers: trees of one-pointer elements in pointer order. They work
+// on a zeroed header, so a zero-filled record needs no setup. Membership is
+// all they are for: an order that anyone can see must not come from
+// addresses, which the allocator hands out as it likes (keyed sets below).
 // 1 when added, 0 when already present, -1 when memory ran out.
 int pointer_set_add(avl_tree* set, const void* pointer);
 bool pointer_set_remove(avl_tree* set, const void* pointer);
 bool pointer_set_contains(const avl_tree* set, const void* pointer);
 int pointer_set_count(const avl_tree* set);
-// The pointer held by an element of a pointer set (as avl_first and avl_next
-// give them).
+// Sets of keyed pointers: elements of a pointer and a key that the caller
+// gives with it (a record's creation serial, say), in key order. The tree
+// never reads through its pointers, so the order stays whatever happens to
+// what they point at, and a walk gives the same order in every run. A key is
+// given once per pointer: the same pointer is always added, found and removed
+// with the same key. They also work on a zeroed header (the first add gives
+// the set its comparator). Return values as for the pointer sets.
+struct keyed_pointer {
+    const void* pointer;
+    std::uint64_t key;
+};
+int compare_keyed_pointers(const void* key, const void* element, int argument);
+int keyed_set_add(avl_tree* set, const void* pointer, std::uint64_t key);
+bool keyed_set_remove(avl_tree* set, const void* pointer, std::uint64_t key);
+bool keyed_set_contains(const avl_tree* set, const void* pointer, std::uint64_t key);
+// Links a node made by avl_new_node(&keyed_pointer, sizeof(keyed_pointer))
+// into the set, for a caller that must not allocate: 1 when linked, 0 when
+// the pointer is there already (the node is then still the caller's).
+int keyed_set_add_node(avl_tree* set, void* element);
+// True when the set is a well-formed tree whose keys rise strictly in order.
+bool keyed_set_check(const avl_tree* set);
+
+// The pointer held by an element of a pointer set or a keyed set (as
+// avl_first and avl_next give them).
 inline void* pointer_set_value(const void* element) {
     return element != nullptr ? *static_cast<void* const*>(element) : nullptr;
 }

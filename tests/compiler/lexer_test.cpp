@@ -142,10 +142,10 @@ TEST_F(LexerTest, ResolutionOfWords) {
     EXPECT_EQ(t[10].kind, START | FUNCTION);
 
     // What the context uses is recorded, but never the context itself.
-    EXPECT_TRUE(pointer_set_contains(&ctx->depend2, x));
-    EXPECT_TRUE(pointer_set_contains(&ctx->depend2, f));
+    EXPECT_TRUE(record_set_contains(&ctx->depend2, x));
+    EXPECT_TRUE(record_set_contains(&ctx->depend2, f));
     lex(u"ctx", ctx);
-    EXPECT_FALSE(pointer_set_contains(&ctx->depend2, ctx));
+    EXPECT_FALSE(record_set_contains(&ctx->depend2, ctx));
 
     // A component hides the built-in function of the same name.
     component* sin = make(a, u"sin", ACCESS_PROTECTED);

@@ -24,8 +24,10 @@ void collect(component* c, std::vector<component*>* all) {
 }
 
 bool refers_to(const component* c, const void* p) {
+    // p may be freed: the sets are walked, never searched by its serial.
     for (const avl_tree* set : {&c->depOnMe, &c->depend1, &c->depend2, &c->inherits})
-        if (pointer_set_contains(set, p)) return true;
+        for (const component* x : pointers_of<const component>(*set))
+            if (x == p) return true;
     return c->type1 == p || c->type2 == p || c->parent == p;
 }
 
@@ -109,9 +111,9 @@ TEST_F(ComponentTest, CheckFindsABrokenDependencyEdge) {
     component* y = make(a, u"y", ACCESS_PUBLIC);
     uses(x, y);
     EXPECT_TRUE(component_check(a, true, true));
-    pointer_set_remove(&y->depOnMe, x);
+    record_set_remove(&y->depOnMe, x);
     EXPECT_FALSE(component_check(a, true, false));
-    pointer_set_add(&y->depOnMe, x);
+    record_set_add(&y->depOnMe, x);
     container_list_remove(a);
     EXPECT_FALSE(component_check(a, false, false));
     container_list_add(a);

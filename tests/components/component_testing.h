@@ -88,11 +88,11 @@ class ComponentTest : public ::testing::Test {
     }
     static void set_type(component* c, component* type) {
         c->type1 = type;
-        pointer_set_add(&type->inherits, c);
+        record_set_add(&type->inherits, c);
     }
     static void uses(component* user, component* used) {
-        pointer_set_add(&user->depend1, used);
-        pointer_set_add(&used->depOnMe, user);
+        record_set_add(&user->depend1, used);
+        record_set_add(&used->depOnMe, user);
     }
 
     std::string error_at_out() const { return utf8(error_text(out)); }

@@ -84,8 +84,8 @@ TEST_F(PrepareTest, MutualRecursionTerminates) {
     ASSERT_NE(p->oper2, nullptr);
     ASSERT_NE(q->oper2, nullptr);
     EXPECT_NE(q->oper2, COMPILING);
-    EXPECT_TRUE(pointer_set_contains(&p->depend2, q));
-    EXPECT_TRUE(pointer_set_contains(&q->depend2, p));
+    EXPECT_TRUE(record_set_contains(&p->depend2, q));
+    EXPECT_TRUE(record_set_contains(&q->depend2, p));
     // q's code calls p, which was being compiled when q was.
     EXPECT_EQ(q->oper2[2], 0x10B90006u);
     EXPECT_EQ(load_address<component>(&q->oper2[2 + 5]), p);
@@ -106,7 +106,7 @@ TEST_F(PrepareTest, TheOverriddenComponentLimitsTheAccess) {
 
     x->access2 = ACCESS_REPLACE;
     ASSERT_EQ(prepare_component(out, x), x) << error_at_out();
-    EXPECT_TRUE(pointer_set_contains(&x->depend2, inherited));
+    EXPECT_TRUE(record_set_contains(&x->depend2, inherited));
 }
 
 TEST_F(PrepareTest, AReplaceComponentMustReplaceSomething) {
@@ -141,7 +141,7 @@ TEST_F(PrepareTest, ALongChainCompilesOnTheEngineStack) {
         ASSERT_NE(c->oper2, nullptr);
         ASSERT_NE(c->oper2, COMPILING);
     }
-    EXPECT_TRUE(pointer_set_contains(&cs[5000]->depend2, cs[4999]));
+    EXPECT_TRUE(record_set_contains(&cs[5000]->depend2, cs[4999]));
 }
 
 TEST_F(PrepareTest, AChainDeeperThanTheHostStackIsAnError) {

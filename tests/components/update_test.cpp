@@ -1,7 +1,12 @@
 // The update transaction: what a commit keeps and removes, what a failed
 // update leaves alone, the access rules of inheritance and replacement, and
 // the write-back of := values into the definition text.
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "support/memory.h"
 
 #include "definition_testing.h"
 
@@ -48,8 +53,8 @@ TEST_F(UpdateTest, MutualRecursionCompilesAndUpdatesTerminate) {
     ASSERT_NE(k, nullptr) << error_at_out();
     EXPECT_EQ(value(k), "0");
     component* b = inner(k, u"b");
-    EXPECT_TRUE(pointer_set_contains(&inner(k, u"a")->depOnMe, b));
-    EXPECT_TRUE(pointer_set_contains(&b->depOnMe, inner(k, u"a")));
+    EXPECT_TRUE(record_set_contains(&inner(k, u"a")->depOnMe, b));
+    EXPECT_TRUE(record_set_contains(&b->depOnMe, inner(k, u"a")));
     ASSERT_EQ(parse(u"a(3); a(n) = n > 0 ? b(n - 1) : 7; b(n) = a(n)", k), k) << error_at_out();
     EXPECT_EQ(value(k), "7");
     expect_clean();
@@ -80,7 +85,7 @@ TEST_F(UpdateTest, AccessThroughASiblingType) {
     ASSERT_NE(c, nullptr) << error_at_out();
     EXPECT_EQ(value(c), "5");
     EXPECT_EQ(c->type1, top(u"B"));
-    EXPECT_TRUE(pointer_set_contains(&top(u"B")->inherits, c));
+    EXPECT_TRUE(record_set_contains(&top(u"B")->inherits, c));
 
     // An absolute path needs Public access all the way.
     ASSERT_EQ(parse(u"\"|B\".z; name=\"C\"", c), c) << error_at_out();
@@ -88,7 +93,7 @@ TEST_F(UpdateTest, AccessThroughASiblingType) {
                         "\r\nComponent has Protected access inside B.\r\nExpected at least "
                         "Public access.");
     EXPECT_EQ(c->type1, nullptr);
-    EXPECT_FALSE(pointer_set_contains(&top(u"B")->inherits, c));
+    EXPECT_FALSE(record_set_contains(&top(u"B")->inherits, c));
 
     EXPECT_EQ(parse(u"u; type=\"D\"", nullptr, u"u"), nullptr);
     EXPECT_EQ(error_at_out(), "Error on 'D' at (1,10) in u:\r\nCannot find component from |."
@@ -257,6 +262,30 @@ TEST_F(UpdateTest, AnUpdateDuringAnEvaluationCannotTouchAnExistingContainer) {
         << v;
     EXPECT_EQ(definition(k), "eval(\"1; name = \\\"test\\\"\")");
     expect_clean();
+}
+
+// The records of an update are compiled in the order of their creation, so
+// the first error that an update reports cannot depend on where the
+// allocator puts them: here the pool of their size hands out its nodes in a
+// shuffled order before each update.
+TEST_F(UpdateTest, TheFirstErrorDoesNotDependOnWhereRecordsLie) {
+    const char16_t* text = u"1; a = 1; b = no_such_b; c = 2; d = no_such_d; e = no_such_e";
+    EXPECT_EQ(parse(text, nullptr, u"first"), nullptr);
+    const std::string expected = error_at_out();
+    EXPECT_NE(expected.find("no_such_b"), std::string::npos) << expected;
+
+    constexpr std::size_t record_bytes = sizeof(avl_node) + sizeof(component);
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        std::vector<void*> nodes(64);
+        for (void*& n : nodes)
+            n = node_take(record_bytes, "test");
+        std::shuffle(nodes.begin(), nodes.end(), std::mt19937(seed));
+        for (void* n : nodes)
+            node_give(n, record_bytes, "test");
+        EXPECT_EQ(parse(text, nullptr, u"first"), nullptr);
+        EXPECT_EQ(error_at_out(), expected) << "seed " << seed;
+        expect_clean();
+    }
 }
 
 } // namespace

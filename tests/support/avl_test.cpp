@@ -234,5 +234,57 @@ TEST(PointerSet, ElementsMayCarryMoreThanThePointer) {
     avl_clear(&set);
 }
 
+TEST(KeyedSet, OrdersByTheKeyWhateverTheAddresses) {
+    // Pointers that rise while their keys fall: a walk gives the key order.
+    int items[4] = {};
+    avl_tree set;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(keyed_set_add(&set, &items[i], std::uint64_t(40 - 10 * i)), 1);
+    EXPECT_EQ(keyed_set_add(&set, &items[2], 20), 0);
+    std::vector<void*> seen;
+    for (void* p : pointers_of<void>(set))
+        seen.push_back(p);
+    EXPECT_EQ(seen, (std::vector<void*>{&items[3], &items[2], &items[1], &items[0]}));
+    EXPECT_TRUE(keyed_set_check(&set));
+
+    EXPECT_TRUE(keyed_set_contains(&set, &items[1], 30));
+    EXPECT_FALSE(keyed_set_contains(&set, &items[1], 31));
+    // The key finds the element, the pointer must match it too.
+    EXPECT_FALSE(keyed_set_contains(&set, &items[0], 30));
+    EXPECT_TRUE(keyed_set_remove(&set, &items[1], 30));
+    EXPECT_FALSE(keyed_set_remove(&set, &items[1], 30));
+    EXPECT_EQ(set.count, 3);
+
+    // A node linked by hand at a wrong place is caught by the check.
+    keyed_pointer stray{&items[1], 5};
+    void* node = avl_new_node(&stray, sizeof stray);
+    avl_node* last = avl_node_of(avl_first(&set));
+    while (last->right != nullptr)
+        last = last->right;
+    last->right = avl_node_of(node);
+    avl_node_of(node)->parent = last;
+    avl_node_of(node)->height = 1;
+    ++set.count;
+    EXPECT_TRUE(avl_check(&set));
+    EXPECT_FALSE(keyed_set_check(&set));
+    avl_clear(&set);
+}
+
+TEST(KeyedSet, APreparedNodeIsLinkedOnceAndInOrder) {
+    int a = 0, b = 0;
+    avl_tree set;
+    keyed_pointer ka{&a, 2}, kb{&b, 1};
+    void* na = avl_new_node(&ka, sizeof ka);
+    void* nb = avl_new_node(&kb, sizeof kb);
+    EXPECT_EQ(keyed_set_add_node(&set, na), 1);
+    EXPECT_EQ(keyed_set_add_node(&set, nb), 1);
+    void* again = avl_new_node(&ka, sizeof ka);
+    EXPECT_EQ(keyed_set_add_node(&set, again), 0);
+    avl_free_node(again);
+    EXPECT_EQ(pointer_set_value(avl_first(&set)), &b);
+    EXPECT_TRUE(keyed_set_check(&set));
+    avl_clear(&set);
+}
+
 } // namespace
 } // namespace zfet
