@@ -10,6 +10,8 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -126,7 +128,34 @@ constexpr int SHORTEST_INTERVAL_MS = 10;
 // The find texts are read back up to this many characters.
 constexpr qsizetype FIND_TEXT_LIMIT = 10000;
 
+// Fixed width as the user sees it. The fixed-pitch flag is no test of that:
+// some fixed-width fonts (Noto Sans Mono) do not set it.
+bool equal_advances(const QFont& font) {
+    QFontMetrics m(font);
+    return m.horizontalAdvance(QStringLiteral("iiii")) ==
+           m.horizontalAdvance(QStringLiteral("MMMM"));
+}
+
 } // namespace
+
+QFont fixed_width_font(const QFont& preferred) {
+    if (equal_advances(preferred)) return preferred;
+    static const char* const FAMILIES[] = {
+        "DejaVu Sans Mono", "Liberation Mono", "Noto Mono",
+        "Noto Sans Mono",   "monospace",       "Courier",
+    };
+    for (const char* family : FAMILIES) {
+        QFont font = preferred;
+        font.setFamily(QString::fromLatin1(family));
+        font.setStyleHint(QFont::TypeWriter);
+        if (!equal_advances(font)) continue;
+        // A missing family is shown as a substitute; naming that one lets
+        // the font dialog start on it.
+        font.setFamily(QFontInfo(font).family());
+        return font;
+    }
+    return preferred;
+}
 
 MainWindow::MainWindow() {
     setWindowTitle(QStringLiteral("Zendravoxil Calculator"));
@@ -156,7 +185,7 @@ bool MainWindow::create_application() {
     if (!created_) return false;
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(16);
-    install_font(font);
+    install_font(fixed_width_font(font));
     main_text_->setFocus();
     return true;
 }

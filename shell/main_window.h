@@ -68,6 +68,11 @@ enum Command : int {
     CMD_CALC = 30514,
 };
 
+// The preferred font when it shows narrow and wide letters at one width,
+// else the first known fixed-width family that does, at the same size and
+// named by the family shown.
+QFont fixed_width_font(const QFont& preferred);
+
 class MainWindow : public QMainWindow, public app::HostUi {
     Q_OBJECT
   public:

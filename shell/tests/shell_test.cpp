@@ -2,15 +2,19 @@
 // drops on the real widgets (offscreen platform).
 #include <QAction>
 #include <QCheckBox>
+#include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QUrl>
 #include <QtTest>
 #include <memory>
@@ -84,6 +88,17 @@ class ShellTest : public QObject {
         QTextCursor c = edit(MAIN)->textCursor();
         c.setPosition(position);
         edit(MAIN)->setTextCursor(c);
+    }
+    // Narrow and wide letters take the same room.
+    static bool equal_widths(const QFontMetrics& m) {
+        return m.horizontalAdvance("iiii") == m.horizontalAdvance("MMMM");
+    }
+    // The width of a line as the editor lays it out.
+    qreal laid_out_width(const QTextBlock& block) {
+        auto* layout =
+            qobject_cast<QPlainTextDocumentLayout*>(edit(MAIN)->document()->documentLayout());
+        layout->ensureBlockLayout(block);
+        return block.layout()->lineAt(0).naturalTextWidth();
     }
 
   private slots:
@@ -159,9 +174,45 @@ class ShellTest : public QObject {
         QCOMPARE(text(MESG), QString("3"));
         QCOMPARE(text(MAIN), QString("1+2"));
         QCOMPARE(text(PATH), QString("|entry"));
-        // The fixed-pitch font is on every control.
-        QVERIFY(QFontInfo(w->control(MAIN)->font()).fixedPitch());
-        QCOMPARE(w->control(EVAL)->font().pixelSize(), 16);
+    }
+
+    void controls_show_a_fixed_width_font() {
+        for (int i = 0; i < app::CONTROL_COUNT; ++i) {
+            QVERIFY2(equal_widths(w->control(i)->fontMetrics()), qPrintable(QString::number(i)));
+            QCOMPARE(w->control(i)->font().pixelSize(), 16);
+        }
+        set_editor("iiii\nMMMM");
+        QTextBlock narrow = edit(MAIN)->document()->firstBlock();
+        QVERIFY(laid_out_width(narrow) > 0);
+        QCOMPARE(laid_out_width(narrow), laid_out_width(narrow.next()));
+        // The font dialog starts on that font; cancelled, it changes nothing.
+        QFont before = w->control(MAIN)->font();
+        bool seen = false;
+        QTimer::singleShot(0, this, [&seen] {
+            auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr) return;
+            seen = equal_widths(QFontMetrics(d->currentFont()));
+            d->reject();
+        });
+        w->action(CMD_FONT)->trigger();
+        QVERIFY(seen);
+        QCOMPARE(w->control(MAIN)->font(), before);
+    }
+
+    void a_proportional_font_gives_way_to_a_fixed_width_family() {
+        for (const char* family : {"DejaVu Sans", "DejaVu Serif", "Sans Serif"}) {
+            QFont proportional{QString(family)};
+            proportional.setPixelSize(16);
+            QVERIFY2(!equal_widths(QFontMetrics(proportional)), family); // the fixture itself
+            QFont chosen = fixed_width_font(proportional);
+            QVERIFY2(equal_widths(QFontMetrics(chosen)), family);
+            QCOMPARE(chosen.pixelSize(), 16);
+            // Named as shown, so that the font dialog finds it.
+            QCOMPARE(QFontInfo(chosen).family(), chosen.family());
+        }
+        QFont fixed("DejaVu Sans Mono");
+        fixed.setPixelSize(16);
+        QCOMPARE(fixed_width_font(fixed), fixed);
     }
 
     void enter_in_the_path_field_shows_that_container() {
