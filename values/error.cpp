@@ -107,15 +107,26 @@ void put_decimal(Sink& s, std::int64_t value) {
     s.put(buf);
 }
 
+// The token (%1) is written whole, or its first token_keep units and then
+// token_mark when it is longer.
 void format_positioned(Sink& s, const char16_t* const* args, int count, const lchar* first,
-                       const lchar* end) {
+                       const lchar* end, std::size_t token_keep = SIZE_MAX,
+                       const char16_t* token_mark = nullptr) {
     if (first == nullptr || args == nullptr || count <= 0) return;
     format_with(s, args, count, [&](int index) {
         switch (index) {
-            case 1:
-                for (const lchar* c = first; c != nullptr && c != end && c->ch != 0; c = c->next)
+            case 1: {
+                std::size_t written = 0;
+                for (const lchar* c = first; c != nullptr && c != end && c->ch != 0;
+                     c = c->next, ++written) {
+                    if (written == token_keep) {
+                        s.put(token_mark);
+                        break;
+                    }
                     s.put(c->ch);
+                }
                 break;
+            }
             case 2: put_decimal(s, first->line); break;
             case 3: put_decimal(s, first->column); break;
             case 4: s.put(source_name(first)); break;
@@ -247,8 +258,41 @@ Word* error_make(Word* out, Word message_id, const char16_t* const* args, int co
 Word* error_make_at(Word* out, Word message_id, const char16_t* const* args, int count,
                     const lchar* first, const lchar* end) {
     if (count <= 0) return make_id_only(out, message_id);
-    return make_error(out, message_id, args, count,
-                      [&](Sink& s) { format_positioned(s, args, count, first, end); });
+    auto whole = [&](Sink& s) { format_positioned(s, args, count, first, end); };
+    Sink measure;
+    whole(measure);
+    if (measure.n <= MAX_ERROR_UNITS) return make_error(out, message_id, args, count, whole);
+    // Too long: a long token (a whole text quoted, say) gives way, so that
+    // the place and the reason after it stay. The token keeps its first
+    // units and the cut mark, inside its quotes.
+    Sink without_token;
+    format_positioned(without_token, args, count, first, end, 0, u"");
+    std::size_t token_units = 0;
+    for (const lchar* c = first; c != nullptr && c != end && c->ch != 0; c = c->next)
+        ++token_units;
+    std::size_t times = token_units == 0 ? 0 : (measure.n - without_token.n) / token_units;
+    if (times != 0 && without_token.n < MAX_ERROR_UNITS) {
+        std::size_t room = (MAX_ERROR_UNITS - without_token.n) / times;
+        // The mark's length depends on the count it gives, and that count on
+        // the room the mark leaves: from the largest count down the two
+        // agree in a step or two.
+        char16_t mark[64];
+        std::size_t keep = 0, left = token_units;
+        for (int step = 0; step < 8; ++step) {
+            std::size_t mark_units =
+                std::size_t(put_mark(mark, CUT_MARK_START, left, CUT_MARK_END) - mark);
+            if (mark_units > room) break;
+            keep = std::min(token_units, room - mark_units);
+            if (token_units - keep == left) {
+                *put_mark(mark, CUT_MARK_START, left, CUT_MARK_END) = 0;
+                return make_error(out, message_id, args, count, [&](Sink& s) {
+                    format_positioned(s, args, count, first, end, keep, mark);
+                });
+            }
+            left = token_units - keep;
+        }
+    }
+    return make_error(out, message_id, args, count, whole);
 }
 
 Word* error_wrap_at(Word* out, const char16_t* format, const char16_t* inner, const lchar* first,

@@ -205,6 +205,45 @@ TEST_F(PositionedTest, WrappingACutTextCountsWhatWasLeftOut) {
     stack_allocate(STACK_MIN_WORDS);
 }
 
+// A token too long for an error value gives way: the message keeps its place
+// and its reason, and the token its first characters and the cut mark inside
+// its quotes. Tokens of many lengths, so that the mark's count crosses a
+// change of its own number of digits.
+TEST_F(PositionedTest, ALongTokenIsCutInsideItsQuotesAndTheReasonStays) {
+    ASSERT_TRUE(stack_allocate(400000));
+    Word* base = stack_array();
+    const std::size_t max_units = 2 * std::size_t(0xFFFF) - 1;
+    for (std::size_t length : {131072u, 131069u, 140000u, 1000000u}) {
+        std::vector<lchar> chars(length + 1);
+        for (std::size_t i = 0; i <= length; ++i) {
+            chars[i].ch = i < length ? u'b' : u'+';
+            chars[i].prev = i > 0 ? &chars[i - 1] : nullptr;
+            chars[i].next = i < length ? &chars[i + 1] : nullptr;
+        }
+        lchar_set_positions(&chars[0], nullptr, 4, 2, u"file.zfet");
+        const char16_t* args[] = {
+            u"Error on '%1' at (%2,%3) in %4:\r\nExpression part is too long."};
+        error_make_at(base, 0, args, 1, &chars[0], &chars[length]);
+        std::u16string text = error_text(base);
+        EXPECT_LE(text.size(), max_units) << length;
+        const std::u16string tail = u" characters left out)' at (4,2) in file.zfet:\r\n"
+                                    u"Expression part is too long.";
+        ASSERT_GT(text.size(), tail.size());
+        EXPECT_EQ(narrow(text.substr(text.size() - tail.size())), narrow(tail)) << length;
+        std::size_t mark = text.rfind(u"\r\n... (");
+        ASSERT_NE(mark, std::u16string::npos) << length;
+        std::size_t counted = std::stoul(narrow(text.substr(mark + 7)));
+        std::size_t shown = std::count(text.begin(), text.end(), u'b');
+        EXPECT_EQ(shown + counted, length) << length;
+        EXPECT_EQ(text.find(u"Error on 'bbb"), 0u) << length;
+    }
+    // A token that fits is whole.
+    const char16_t* args[] = {u"Error on '%1':\r\nreason"};
+    error_make_at(base, 0, args, 1, first, end);
+    EXPECT_EQ(narrow(error_text(base)), narrow(u"Error on 'abc':\r\nreason"));
+    stack_allocate(STACK_MIN_WORDS);
+}
+
 class ErrorTest : public StackTest {
   protected:
     void SetUp() override {
