@@ -1,11 +1,13 @@
 // The window driven as a user drives it, with simulated keys, clicks and
 // drops on the real widgets (offscreen platform).
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -101,6 +103,29 @@ class ShellTest : public QObject {
         return block.layout()->lineAt(0).naturalTextWidth();
     }
 
+    // A menu as the user sees it, one line per item: "-" for a separator,
+    // the items of a submenu indented below it, "[ ]" or "[x]" after a
+    // checkable item, "( )" or "(x)" after one of an exclusive group, "~"
+    // after a grayed one.
+    static QStringList items(const QMenu* menu, const QString& indent = {}) {
+        QStringList out;
+        for (const QAction* a : menu->actions()) {
+            if (a->isSeparator()) {
+                out << indent + "-";
+                continue;
+            }
+            QString line = indent + a->text();
+            bool group = a->actionGroup() != nullptr && a->actionGroup()->isExclusive();
+            if (a->isCheckable())
+                line +=
+                    group ? (a->isChecked() ? " (x)" : " ( )") : (a->isChecked() ? " [x]" : " [ ]");
+            if (!a->isEnabled()) line += " ~";
+            out << line;
+            if (const QMenu* sub = a->menu()) out += items(sub, indent + "  ");
+        }
+        return out;
+    }
+
   private slots:
     void init() {
         w = std::make_unique<MainWindow>();
@@ -148,6 +173,74 @@ class ShellTest : public QObject {
         QCOMPARE(w->windowTitle(), QString("newfile.txt - Zendravoxil Calculator"));
         QVERIFY(!w->windowIcon().isNull());
         QCOMPARE(w->client_area()->size(), QSize(600, 500));
+    }
+
+    void menus_show_every_item_with_its_shortcut_and_rule() {
+        for (int i = 0; i < 5; ++i)
+            w->update_menu(i);
+        const QStringList expected[] = {
+            {"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S ~", "Save &As...", "-", "&Reload ~",
+             "&Print...\tCtrl+P ~", "-", "E&xit"},
+            {"&Undo Redo\tCtrl+Z ~", "-", "Cu&t\tCtrl+X ~", "&Copy\tCtrl+C ~", "&Paste\tCtrl+V",
+             "&Delete\tDel ~", "-", "Select &All\tCtrl+A ~", "C&onvert Text",
+             "  Partly Code Number to &Character", "  Character to &Partly Code Number",
+             "  Character to &Fully Code Number", "  &Set Partly is Fully Code Number", "-",
+             "&Find...\tCtrl+F", "&Replace...\tCtrl+H", "&Go To...\tCtrl+G"},
+            {"F&ull Screen\tF11 [ ]", "&Keypad ~", "  &Standard ( ) ~", "  S&cientific ( ) ~",
+             "  St&atistics ( ) ~", "  &Programming ( ) ~", "  -", "  &Basic Text ( ) ~",
+             "  &Unicode Text ( ) ~", "  -", "  &None (x) ~", "&Font..."},
+            {"&Evaluate\tShift+Enter", "-", "&Previous container", "&Next container",
+             "&Delete container", "&Clear container path"},
+            {"&Help...\tF1 ~", "&About..."},
+        };
+        const char* titles[] = {"&File", "&Edit", "&View", "&Tools", "&Help"};
+        QCOMPARE(w->menuBar()->actions().size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(w->menuBar()->actions()[i]->menu(), w->menu(i));
+            QCOMPARE(w->menu(i)->title(), QString(titles[i]));
+            QCOMPARE(items(w->menu(i)), expected[i]);
+        }
+        // The rules follow the editor: a text, a selection, a change.
+        type(edit(MAIN), "ab");
+        edit(MAIN)->selectAll();
+        for (int i = 0; i < 5; ++i)
+            w->update_menu(i);
+        QCOMPARE(items(w->menu(0)).mid(0, 3),
+                 QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S"}));
+        QCOMPARE(items(w->menu(1)).mid(0, 8),
+                 QStringList({"&Undo Redo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+                              "&Paste\tCtrl+V", "&Delete\tDel", "-", "Select &All\tCtrl+A ~"}));
+    }
+
+    void every_button_gives_its_command() {
+        struct Case {
+            int button;
+            int field; // the control that shows what it did
+            QString shown;
+        } table[] = {
+            {EVAL, MESG, "3"},
+            {PREV, PATH, "|User_Interface_Definition_Text"},
+            {5, PATH, "|entry"}, // Next wraps around to the evaluated container
+            {7, PATH, ""},       // Clear
+            {FORWARD, FORWARD, "-->"},
+            {11, TIME, "(-125, 0)"}, // lower
+            {12, TIME, "(-100, 0)"}, // higher
+            {PAUSE, PAUSE, "||"},
+            {CALC_BUTTON, CALC_RESULT, "2"},
+        };
+        set_editor("1+2");
+        for (const Case& c : table) {
+            button(c.button)->click();
+            QVERIFY2(text(c.field) == c.shown, qPrintable(text(c.field)));
+        }
+        // Delete: the evaluated container goes, its text stays in the editor.
+        button(EVAL)->click();
+        QCOMPARE(text(PATH), QString("|entry"));
+        QCOMPARE(text(MESG), QString("3"));
+        button(6)->click();
+        QCOMPARE(text(PATH), QString());
+        QCOMPARE(text(MESG), QString());
+        QCOMPARE(text(MAIN), QString("1+2"));
     }
 
     void rectangles_follow_the_layout_and_the_size() {
@@ -261,6 +354,36 @@ class ShellTest : public QObject {
         type(edit(MAIN), "8");
         key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(text(MAIN), QString("7"));
+    }
+
+    void clipboard_keys_and_redo_keys_that_do_nothing() {
+        type(edit(MAIN), "ab");
+        edit(MAIN)->selectAll();
+        key(edit(MAIN), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString());
+        key(edit(MAIN), Qt::Key_V, Qt::ControlModifier);
+        key(edit(MAIN), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("abab"));
+        edit(MAIN)->selectAll();
+        key(edit(MAIN), Qt::Key_C, Qt::ControlModifier);
+        move_caret(1);
+        key(edit(MAIN), Qt::Key_Delete, Qt::ControlModifier); // nothing selected
+        QCOMPARE(text(MAIN), QString("abab"));
+        key(edit(MAIN), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("aababbab"));
+        QTextCursor c = edit(MAIN)->textCursor();
+        c.setPosition(0);
+        c.setPosition(5, QTextCursor::KeepAnchor);
+        edit(MAIN)->setTextCursor(c);
+        key(edit(MAIN), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("bab"));
+        // Undo undoes the delete; the redo keys are taken and do nothing,
+        // where the editor's own would redo it.
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("aababbab"));
+        key(edit(MAIN), Qt::Key_Y, Qt::ControlModifier);
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(text(MAIN), QString("aababbab"));
     }
 
     void status_bar_shows_line_and_column() {
