@@ -1,5 +1,5 @@
 // Find, Replace, Go To and About.
-#include "shell/dialogs.h"
+#include "window/dialogs.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -12,9 +12,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "shell/icon.h"
+#include "window/icon.h"
 
-namespace zfet::shell {
+namespace zfet::window {
 
 namespace {
 
@@ -118,4 +118,4 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     layout->addWidget(ok, 0, Qt::AlignRight);
 }
 
-} // namespace zfet::shell
+} // namespace zfet::window

@@ -21,12 +21,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "shell/dialogs.h"
-#include "shell/key_translation.h"
-#include "shell/main_window.h"
+#include "window/dialogs.h"
+#include "window/key_translation.h"
+#include "window/main_window.h"
 
 using namespace zfet;
-using namespace zfet::shell;
+using namespace zfet::window;
 
 namespace {
 
@@ -49,7 +49,7 @@ enum {
 
 } // namespace
 
-class ShellTest : public QObject {
+class WindowTest : public QObject {
     Q_OBJECT
 
   private:
@@ -611,5 +611,5 @@ class ShellTest : public QObject {
     }
 };
 
-QTEST_MAIN(ShellTest)
-#include "shell_test.moc"
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

@@ -1,6 +1,6 @@
 // The main window: controls, menus, accelerators, the active edit control,
 // the status bar and the dialogs, as the host of the application.
-#include "shell/main_window.h"
+#include "window/main_window.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -34,12 +34,12 @@
 #include "app/document.h"
 #include "app/evaluate.h"
 #include "app/timer.h"
-#include "shell/dialogs.h"
-#include "shell/icon.h"
-#include "shell/key_translation.h"
+#include "window/dialogs.h"
+#include "window/icon.h"
+#include "window/key_translation.h"
 #include "support/textfile.h"
 
-namespace zfet::shell {
+namespace zfet::window {
 
 namespace {
 
@@ -875,4 +875,4 @@ void MainWindow::toggle_full_screen() {
     }
 }
 
-} // namespace zfet::shell
+} // namespace zfet::window

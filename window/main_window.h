@@ -24,7 +24,7 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace zfet::shell {
+namespace zfet::window {
 
 class FindDialog;
 
@@ -169,4 +169,4 @@ class MainWindow : public QMainWindow, public app::HostUi {
     std::u16string find_buffer_, replace_buffer_;
 };
 
-} // namespace zfet::shell
+} // namespace zfet::window

@@ -11,7 +11,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace zfet::shell {
+namespace zfet::window {
 
 class FindDialog : public QDialog {
     Q_OBJECT
@@ -50,4 +50,4 @@ class AboutDialog : public QDialog {
     explicit AboutDialog(QWidget* parent);
 };
 
-} // namespace zfet::shell
+} // namespace zfet::window
