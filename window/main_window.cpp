@@ -13,6 +13,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -34,10 +35,10 @@
 #include "app/document.h"
 #include "app/evaluate.h"
 #include "app/timer.h"
+#include "support/textfile.h"
 #include "window/dialogs.h"
 #include "window/icon.h"
 #include "window/key_translation.h"
-#include "support/textfile.h"
 
 namespace zfet::window {
 
@@ -66,60 +67,6 @@ QString plain_text(const QPlainTextEdit* edit) {
     s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     return s;
 }
-
-// The command that a button's click gives.
-int button_command(const char* name) {
-    static const std::pair<const char*, int> table[] = {
-        {"eval_button", CMD_EVALUATE},
-        {"lock_button", CMD_LOCK},
-        {"prev_button", CMD_PREV},
-        {"next_button", CMD_NEXT},
-        {"delete_button", CMD_DELETE_CONTAINER},
-        {"clear_button", CMD_CLEAR_PATH},
-        {"pause_button", CMD_PAUSE},
-        {"forward_button", CMD_REVERSE},
-        {"lower_button", CMD_LOWER},
-        {"higher_button", CMD_HIGHER},
-        {"calc_button", CMD_CALC},
-    };
-    for (const auto& [n, id] : table)
-        if (std::string_view(n) == name) return id;
-    return 0;
-}
-
-// The accelerators: key, the Shift, Ctrl and Alt states exactly, command.
-struct Accelerator {
-    int key;
-    Qt::KeyboardModifiers modifiers;
-    int command;
-};
-
-const Accelerator ACCELERATORS[] = {
-    {Qt::Key_N, Qt::ControlModifier, CMD_NEW},
-    {Qt::Key_O, Qt::ControlModifier, CMD_OPEN},
-    {Qt::Key_S, Qt::ControlModifier, CMD_SAVE},
-    {Qt::Key_P, Qt::ControlModifier, CMD_PRINT},
-    {Qt::Key_Z, Qt::ControlModifier, CMD_UNDO},
-    {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, CMD_REDO},
-    {Qt::Key_Y, Qt::ControlModifier, CMD_REDO},
-    {Qt::Key_X, Qt::ControlModifier, CMD_CUT},
-    {Qt::Key_C, Qt::ControlModifier, CMD_COPY},
-    {Qt::Key_V, Qt::ControlModifier, CMD_PASTE},
-    {Qt::Key_Delete, Qt::ControlModifier, CMD_DELETE},
-    {Qt::Key_A, Qt::ControlModifier, CMD_SELECT_ALL},
-    {Qt::Key_F, Qt::ControlModifier, CMD_FIND},
-    {Qt::Key_H, Qt::ControlModifier, CMD_REPLACE},
-    {Qt::Key_G, Qt::ControlModifier, CMD_GO_TO},
-    {Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier, CMD_FULL_SCREEN},
-    {Qt::Key_F11, Qt::NoModifier, CMD_FULL_SCREEN},
-    {Qt::Key_Return, Qt::ShiftModifier, CMD_EVALUATE},
-    {Qt::Key_Space, Qt::ControlModifier, CMD_PAUSE},
-    {Qt::Key_F1, Qt::NoModifier, CMD_HELP},
-    {Qt::Key_Help, Qt::NoModifier, CMD_HELP},
-};
-
-// The popups whose opening runs enabling rules.
-constexpr int FILE_MENU = 0, EDIT_MENU = 1, VIEW_MENU = 2;
 
 // A dropped path is read up to this many characters.
 constexpr qsizetype DROP_PATH_LIMIT = 4096;
@@ -163,6 +110,9 @@ MainWindow::MainWindow() {
     setAcceptDrops(true);
     create_menus();
     create_controls();
+    // The menus start as their rules say.
+    for (int m = 0; m < app::MENU_COUNT; ++m)
+        if (app::MENUS[std::size_t(m)].parent == app::NO_MENU) update_menu(m);
     connect(&timer_, &QTimer::timeout, this, [this] { app_timer_tick(app_); });
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { focus_changed(now); });
@@ -246,8 +196,8 @@ void MainWindow::create_controls() {
         } else {
             auto* button = new QPushButton(to_q(info.initial_text), client_);
             button->setAutoDefault(false);
-            int id = button_command(info.name);
-            connect(button, &QPushButton::clicked, this, [this, id] { command(id); });
+            if (std::optional<app::CommandId> id = app::command_of_button(info.name))
+                connect(button, &QPushButton::clicked, this, [this, id] { command(*id); });
             if (name == "pause_button") pause_button_ = button;
             if (name == "forward_button") forward_button_ = button;
             w = button;
@@ -258,116 +208,74 @@ void MainWindow::create_controls() {
     }
 }
 
-QAction* MainWindow::add_action(QMenu* menu, int id, const char16_t* text) {
-    QAction* a = menu->addAction(to_q(text));
-    actions_[id] = a;
-    connect(a, &QAction::triggered, this, [this, id] { command(id); });
-    return a;
-}
-
-QAction* MainWindow::action(int id) const {
-    auto it = actions_.find(id);
-    return it != actions_.end() ? it->second : nullptr;
-}
-
 void MainWindow::create_menus() {
-    QMenuBar* bar = menuBar();
-    QMenu* file = menus_[0] = bar->addMenu(QStringLiteral("&File"));
-    add_action(file, CMD_NEW, u"&New\tCtrl+N");
-    add_action(file, CMD_OPEN, u"&Open...\tCtrl+O");
-    add_action(file, CMD_SAVE, u"&Save\tCtrl+S");
-    add_action(file, CMD_SAVE_AS, u"Save &As...");
-    file->addSeparator();
-    add_action(file, CMD_RELOAD, u"&Reload");
-    add_action(file, CMD_PRINT, u"&Print...\tCtrl+P")->setEnabled(false);
-    file->addSeparator();
-    add_action(file, CMD_EXIT, u"E&xit");
-
-    QMenu* edit = menus_[1] = bar->addMenu(QStringLiteral("&Edit"));
-    add_action(edit, CMD_UNDO, u"&Undo Redo\tCtrl+Z")->setEnabled(false);
-    edit->addSeparator();
-    add_action(edit, CMD_CUT, u"Cu&t\tCtrl+X")->setEnabled(false);
-    add_action(edit, CMD_COPY, u"&Copy\tCtrl+C")->setEnabled(false);
-    add_action(edit, CMD_PASTE, u"&Paste\tCtrl+V");
-    add_action(edit, CMD_DELETE, u"&Delete\tDel")->setEnabled(false);
-    edit->addSeparator();
-    add_action(edit, CMD_SELECT_ALL, u"Select &All\tCtrl+A");
-    QMenu* convert = edit->addMenu(QStringLiteral("C&onvert Text"));
-    add_action(convert, CMD_DECODE, u"Partly Code Number to &Character");
-    add_action(convert, CMD_PARTLY, u"Character to &Partly Code Number");
-    add_action(convert, CMD_FULLY, u"Character to &Fully Code Number");
-    add_action(convert, CMD_FLAG, u"&Set Partly is Fully Code Number");
-    edit->addSeparator();
-    add_action(edit, CMD_FIND, u"&Find...\tCtrl+F");
-    add_action(edit, CMD_REPLACE, u"&Replace...\tCtrl+H");
-    add_action(edit, CMD_GO_TO, u"&Go To...\tCtrl+G");
-
-    QMenu* view = menus_[2] = bar->addMenu(QStringLiteral("&View"));
-    add_action(view, CMD_FULL_SCREEN, u"F&ull Screen\tF11")->setCheckable(true);
-    QMenu* keypad = view->addMenu(QStringLiteral("&Keypad"));
-    auto* keypads = new QActionGroup(this);
-    const std::pair<int, const char16_t*> keypad_items[] = {
-        {30201, u"&Standard"},
-        {30202, u"S&cientific"},
-        {30203, u"St&atistics"},
-        {30204, u"&Programming"},
-        {0, nullptr},
-        {30205, u"&Basic Text"},
-        {30206, u"&Unicode Text"},
-        {0, nullptr},
-        {30208, u"&None"},
-    };
-    for (const auto& [id, text] : keypad_items) {
-        if (text == nullptr) {
-            keypad->addSeparator();
-            continue;
+    for (int m = 0; m < app::MENU_COUNT; ++m)
+        if (app::MENUS[std::size_t(m)].parent == app::NO_MENU)
+            menus_[std::size_t(m)] = menuBar()->addMenu(to_q(app::MENUS[std::size_t(m)].text));
+    std::array<QActionGroup*, app::MENU_COUNT> groups{};
+    for (const app::Command& c : app::COMMANDS) {
+        for (const char* name : c.keys) {
+            if (name == nullptr) continue;
+            QKeyCombination k =
+                QKeySequence::fromString(QString::fromLatin1(name), QKeySequence::PortableText)[0];
+            accelerators_.push_back({k.key(), k.keyboardModifiers(), c.id});
         }
-        QAction* a = add_action(keypad, id, text);
-        a->setCheckable(true);
-        a->setEnabled(false);
-        keypads->addAction(a);
-        if (id == 30208) a->setChecked(true);
+        if (c.menu == app::NO_MENU) continue;
+        // A popup goes into its menu where its first item is.
+        QMenu*& menu = menus_[std::size_t(c.menu)];
+        if (menu == nullptr) {
+            const app::MenuInfo& info = app::MENUS[std::size_t(c.menu)];
+            menu = menus_[std::size_t(info.parent)]->addMenu(to_q(info.text));
+        }
+        if (c.separator_before) menu->addSeparator();
+        QAction* a = menu->addAction(to_q(app::menu_text(c)));
+        actions_[std::size_t(c.id)] = a;
+        a->setCheckable(c.check != app::Check::none);
+        if (c.check == app::Check::exclusive) {
+            QActionGroup*& group = groups[std::size_t(c.menu)];
+            if (group == nullptr) group = new QActionGroup(this);
+            group->addAction(a);
+        }
+        connect(a, &QAction::triggered, this, [this, id = c.id] { command(id); });
     }
-    keypad->setEnabled(false);
-    add_action(view, CMD_FONT, u"&Font...");
-
-    QMenu* tools = menus_[3] = bar->addMenu(QStringLiteral("&Tools"));
-    add_action(tools, CMD_EVALUATE, u"&Evaluate\tShift+Enter");
-    tools->addSeparator();
-    add_action(tools, CMD_PREV, u"&Previous container");
-    add_action(tools, CMD_NEXT, u"&Next container");
-    add_action(tools, CMD_DELETE_CONTAINER, u"&Delete container");
-    add_action(tools, CMD_CLEAR_PATH, u"&Clear container path");
-
-    QMenu* help = menus_[4] = bar->addMenu(QStringLiteral("&Help"));
-    add_action(help, CMD_HELP, u"&Help...\tF1")->setEnabled(false);
-    add_action(help, CMD_ABOUT, u"&About...");
-
-    for (int i = 0; i < 5; ++i)
-        connect(menus_[std::size_t(i)], &QMenu::aboutToShow, this, [this, i] { update_menu(i); });
+    for (int m = 0; m < app::MENU_COUNT; ++m)
+        if (app::MENUS[std::size_t(m)].parent == app::NO_MENU)
+            connect(menus_[std::size_t(m)], &QMenu::aboutToShow, this,
+                    [this, m] { update_menu(m); });
 }
 
 void MainWindow::update_menu(int index) {
-    if (index == FILE_MENU) {
-        action(CMD_SAVE)->setEnabled(is_modified());
-        action(CMD_RELOAD)->setEnabled(!app_.document.path.empty());
-    } else if (index == EDIT_MENU) {
-        QWidget* w = edit_widget(active_);
-        bool modified = false;
-        if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
-            modified = edit->document()->isModified();
-        if (auto* line = qobject_cast<QLineEdit*>(w)) modified = line->isModified();
-        app::Selection s = selection(active_);
-        bool selected = s.start != s.end;
-        action(CMD_UNDO)->setEnabled(modified);
-        action(CMD_CUT)->setEnabled(selected);
-        action(CMD_COPY)->setEnabled(selected);
-        action(CMD_DELETE)->setEnabled(selected);
-        action(CMD_SELECT_ALL)
-            ->setEnabled(!(s.start == 0 && std::size_t(s.end) == get_text(active_).size()));
-    } else if (index == VIEW_MENU) {
-        action(CMD_FULL_SCREEN)->setChecked(isMaximized());
+    auto in_menu = [index](app::MenuId m) {
+        while (m != app::NO_MENU && app::MENUS[std::size_t(m)].parent != app::NO_MENU)
+            m = app::MENUS[std::size_t(m)].parent;
+        return m == index;
+    };
+    app::WindowState state = window_state();
+    for (const app::Command& c : app::COMMANDS) {
+        if (c.menu == app::NO_MENU || !in_menu(c.menu)) continue;
+        QAction* a = actions_[std::size_t(c.id)];
+        a->setEnabled(app::rule_holds(c.enabled, app_, state));
+        if (c.check != app::Check::none) a->setChecked(app::rule_holds(c.checked, app_, state));
     }
+    for (int m = 0; m < app::MENU_COUNT; ++m) {
+        const app::MenuInfo& info = app::MENUS[std::size_t(m)];
+        if (info.parent != app::NO_MENU && in_menu(app::MenuId(m)))
+            menus_[std::size_t(m)]->menuAction()->setEnabled(
+                app::rule_holds(info.enabled, app_, state));
+    }
+}
+
+app::WindowState MainWindow::window_state() {
+    app::WindowState s;
+    s.document_modified = is_modified();
+    QWidget* w = edit_widget(active_);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
+        s.edit_modified = edit->document()->isModified();
+    if (auto* line = qobject_cast<QLineEdit*>(w)) s.edit_modified = line->isModified();
+    s.selection = selection(active_);
+    s.text_length = get_text(active_).size();
+    s.maximized = isMaximized();
+    return s;
 }
 
 void MainWindow::install_font(const QFont& font) {
@@ -628,22 +536,24 @@ bool MainWindow::accelerator(QKeyEvent* event) {
     if (target == nullptr ||
         (target->window() != this && (find_dialog_ == nullptr || target->window() != find_dialog_)))
         return false;
-    int key = event->key() == Qt::Key_Enter ? Qt::Key_Return : event->key();
-    Qt::KeyboardModifiers mods =
-        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
-    for (const Accelerator& a : ACCELERATORS) {
-        if (a.key != key || a.modifiers != mods) continue;
-        // The popup's enabling rules decide, as when it opens; a grayed
-        // item's accelerator does nothing.
-        if (QAction* item = action(a.command)) {
-            for (int i = 0; i < 5; ++i)
-                if (menus_[std::size_t(i)]->actions().contains(item)) update_menu(i);
-            if (!item->isEnabled()) return true;
-        }
-        command(a.command);
+    std::optional<app::CommandId> id = accelerator_command(event->key(), event->modifiers());
+    if (!id) return false;
+    // The enabling rule decides, as when the menu opens; a grayed item's
+    // accelerator does nothing.
+    const app::Command& c = app::COMMANDS[std::size_t(*id)];
+    if (c.enabled != app::Rule::always && !app::rule_holds(c.enabled, app_, window_state()))
         return true;
-    }
-    return false;
+    command(*id);
+    return true;
+}
+
+std::optional<app::CommandId>
+MainWindow::accelerator_command(int key, Qt::KeyboardModifiers modifiers) const {
+    if (key == Qt::Key_Enter) key = Qt::Key_Return;
+    modifiers &= Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+    for (const Accelerator& a : accelerators_)
+        if (a.key == key && a.modifiers == modifiers) return a.command;
+    return std::nullopt;
 }
 
 bool MainWindow::client_key(QKeyEvent* event) {
@@ -683,51 +593,42 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 
 // Commands.
 
-void MainWindow::command(int id) {
+void MainWindow::command(app::CommandId id) {
+    const app::Command& c = app::COMMANDS[std::size_t(id)];
+    if (c.action == nullptr) {
+        window_command(id);
+        return;
+    }
+    // Exit has asked its question and shut the application down: the
+    // window closes.
+    if (!c.action(app_, {})) close();
+}
+
+void MainWindow::window_command(app::CommandId id) {
     switch (id) {
-        case CMD_NEW: app::doc_new(app_); break;
-        case CMD_OPEN: app::doc_open(app_, std::nullopt); break;
-        case CMD_SAVE: app::doc_save(app_); break;
-        case CMD_SAVE_AS: app::doc_save_as(app_, std::nullopt); break;
-        case CMD_RELOAD: app::doc_reload(app_); break;
-        case CMD_PRINT: print_document(); break;
-        case CMD_EXIT: close(); break;
-        case CMD_UNDO:
-        case CMD_CUT:
-        case CMD_COPY:
-        case CMD_PASTE:
-        case CMD_DELETE:
-        case CMD_SELECT_ALL: edit_command(id); break;
-        case CMD_DECODE: app::app_convert(app_, app::Conversion::decode); break;
-        case CMD_PARTLY: app::app_convert(app_, app::Conversion::partly); break;
-        case CMD_FULLY: app::app_convert(app_, app::Conversion::fully); break;
-        case CMD_FLAG: app::app_convert(app_, app::Conversion::flag); break;
-        case CMD_FIND: open_find(false); break;
-        case CMD_REPLACE: open_find(true); break;
-        case CMD_GO_TO: go_to(); break;
-        case CMD_FULL_SCREEN: toggle_full_screen(); break;
-        case CMD_FONT: choose_font(); break;
-        case CMD_ABOUT: about(); break;
-        case CMD_EVALUATE: app::app_evaluate(app_); break;
-        case CMD_LOCK: client_->setFocus(); break;
-        case CMD_PREV: app::app_prev_container(app_); break;
-        case CMD_NEXT: app::app_next_container(app_); break;
-        case CMD_DELETE_CONTAINER: app::app_delete_container(app_); break;
-        case CMD_CLEAR_PATH: app::app_clear_path(app_); break;
-        case CMD_PAUSE: app::app_toggle_pause(app_); break;
-        case CMD_REVERSE: app::app_reverse(app_); break;
-        case CMD_LOWER: app::app_lower_period(app_); break;
-        case CMD_HIGHER: app::app_higher_period(app_); break;
-        case CMD_CALC: app::app_calc(app_); break;
+        case app::CMD_PRINT: print_document(); break;
+        case app::CMD_UNDO:
+        case app::CMD_CUT:
+        case app::CMD_COPY:
+        case app::CMD_PASTE:
+        case app::CMD_DELETE:
+        case app::CMD_SELECT_ALL: edit_command(id); break;
+        case app::CMD_FIND: open_find(false); break;
+        case app::CMD_REPLACE: open_find(true); break;
+        case app::CMD_GO_TO: go_to(); break;
+        case app::CMD_FULL_SCREEN: toggle_full_screen(); break;
+        case app::CMD_FONT: choose_font(); break;
+        case app::CMD_ABOUT: about(); break;
+        case app::CMD_LOCK: client_->setFocus(); break;
         default: break; // Redo, Help and the keypads do nothing
     }
 }
 
-void MainWindow::edit_command(int id) {
+void MainWindow::edit_command(app::CommandId id) {
     QWidget* w = edit_widget(active_);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
         switch (id) {
-            case CMD_UNDO:
+            case app::CMD_UNDO:
                 // One step that undoes, and undoes the undo.
                 if (edit->document()->isUndoAvailable()) {
                     edit->undo();
@@ -735,26 +636,28 @@ void MainWindow::edit_command(int id) {
                     edit->redo();
                 }
                 break;
-            case CMD_CUT: edit->cut(); break;
-            case CMD_COPY: edit->copy(); break;
-            case CMD_PASTE: edit->paste(); break;
-            case CMD_DELETE: edit->textCursor().removeSelectedText(); break;
-            case CMD_SELECT_ALL: edit->selectAll(); break;
+            case app::CMD_CUT: edit->cut(); break;
+            case app::CMD_COPY: edit->copy(); break;
+            case app::CMD_PASTE: edit->paste(); break;
+            case app::CMD_DELETE: edit->textCursor().removeSelectedText(); break;
+            case app::CMD_SELECT_ALL: edit->selectAll(); break;
+            default: break;
         }
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
         switch (id) {
-            case CMD_UNDO:
+            case app::CMD_UNDO:
                 if (line->isUndoAvailable()) {
                     line->undo();
                 } else {
                     line->redo();
                 }
                 break;
-            case CMD_CUT: line->cut(); break;
-            case CMD_COPY: line->copy(); break;
-            case CMD_PASTE: line->paste(); break;
-            case CMD_DELETE: line->del(); break;
-            case CMD_SELECT_ALL: line->selectAll(); break;
+            case app::CMD_CUT: line->cut(); break;
+            case app::CMD_COPY: line->copy(); break;
+            case app::CMD_PASTE: line->paste(); break;
+            case app::CMD_DELETE: line->del(); break;
+            case app::CMD_SELECT_ALL: line->selectAll(); break;
+            default: break;
         }
     }
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -212,6 +213,60 @@ class WindowTest : public QObject {
                               "&Paste\tCtrl+V", "&Delete\tDel", "-", "Select &All\tCtrl+A ~"}));
     }
 
+    void accelerators_give_their_commands() {
+        struct Case {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            app::CommandId command;
+        } table[] = {
+            {Qt::Key_N, Qt::ControlModifier, app::CMD_NEW},
+            {Qt::Key_O, Qt::ControlModifier, app::CMD_OPEN},
+            {Qt::Key_S, Qt::ControlModifier, app::CMD_SAVE},
+            {Qt::Key_P, Qt::ControlModifier, app::CMD_PRINT},
+            {Qt::Key_Z, Qt::ControlModifier, app::CMD_UNDO},
+            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, app::CMD_REDO},
+            {Qt::Key_Y, Qt::ControlModifier, app::CMD_REDO},
+            {Qt::Key_X, Qt::ControlModifier, app::CMD_CUT},
+            {Qt::Key_C, Qt::ControlModifier, app::CMD_COPY},
+            {Qt::Key_V, Qt::ControlModifier, app::CMD_PASTE},
+            {Qt::Key_Delete, Qt::ControlModifier, app::CMD_DELETE},
+            {Qt::Key_A, Qt::ControlModifier, app::CMD_SELECT_ALL},
+            {Qt::Key_F, Qt::ControlModifier, app::CMD_FIND},
+            {Qt::Key_H, Qt::ControlModifier, app::CMD_REPLACE},
+            {Qt::Key_G, Qt::ControlModifier, app::CMD_GO_TO},
+            {Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier, app::CMD_FULL_SCREEN},
+            {Qt::Key_F11, Qt::NoModifier, app::CMD_FULL_SCREEN},
+            {Qt::Key_Return, Qt::ShiftModifier, app::CMD_EVALUATE},
+            {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, app::CMD_EVALUATE},
+            {Qt::Key_Space, Qt::ControlModifier, app::CMD_PAUSE},
+            {Qt::Key_F1, Qt::NoModifier, app::CMD_HELP},
+            {Qt::Key_Help, Qt::NoModifier, app::CMD_HELP},
+        };
+        for (const Case& c : table)
+            QCOMPARE(w->accelerator_command(c.key, c.modifiers), std::optional(c.command));
+        // Shift, Ctrl and Alt count exactly: nothing else is a shortcut.
+        for (auto [key, modifiers] : std::initializer_list<std::pair<int, Qt::KeyboardModifiers>>{
+                 {Qt::Key_N, Qt::NoModifier},
+                 {Qt::Key_N, Qt::ControlModifier | Qt::AltModifier},
+                 {Qt::Key_Return, Qt::NoModifier},
+                 {Qt::Key_Return, Qt::ControlModifier},
+                 {Qt::Key_Delete, Qt::NoModifier},
+                 {Qt::Key_F11, Qt::ShiftModifier},
+             })
+            QCOMPARE(w->accelerator_command(key, modifiers), std::nullopt);
+        // Each key name of the table names one key, and no key gives two
+        // commands.
+        QSet<QKeyCombination> seen;
+        for (const app::Command& c : app::COMMANDS)
+            for (const char* name : c.keys) {
+                if (name == nullptr) continue;
+                QKeySequence k = QKeySequence::fromString(name, QKeySequence::PortableText);
+                QVERIFY2(k.count() == 1 && k[0].key() != Qt::Key_unknown, name);
+                QVERIFY2(!seen.contains(k[0]), name);
+                seen.insert(k[0]);
+            }
+    }
+
     void every_button_gives_its_command() {
         struct Case {
             int button;
@@ -287,7 +342,7 @@ class WindowTest : public QObject {
             seen = equal_widths(QFontMetrics(d->currentFont()));
             d->reject();
         });
-        w->action(CMD_FONT)->trigger();
+        w->action(app::CMD_FONT)->trigger();
         QVERIFY(seen);
         QCOMPARE(w->control(MAIN)->font(), before);
     }
@@ -311,7 +366,7 @@ class WindowTest : public QObject {
     void enter_in_the_path_field_shows_that_container() {
         type(edit(MAIN), "2*21");
         key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
-        w->action(CMD_CLEAR_PATH)->trigger(); // the path row has no height
+        w->action(app::CMD_CLEAR_PATH)->trigger(); // the path row has no height
         set_editor("");
         type(line(PATH), "|entry");
         key(line(PATH), Qt::Key_Return);
@@ -326,22 +381,22 @@ class WindowTest : public QObject {
         QCOMPARE(c.selectionEnd(), 5);
         QCOMPARE(w->state().ui->active_edit(), int(app::CALC_INPUT));
         w->update_menu(1);
-        QVERIFY(!w->action(CMD_SELECT_ALL)->isEnabled());
-        QVERIFY(w->action(CMD_COPY)->isEnabled());
-        QVERIFY(!w->action(CMD_UNDO)->isEnabled());
+        QVERIFY(!w->action(app::CMD_SELECT_ALL)->isEnabled());
+        QVERIFY(w->action(app::CMD_COPY)->isEnabled());
+        QVERIFY(!w->action(app::CMD_UNDO)->isEnabled());
         // Back in the empty editor: nothing to cut, everything to select.
         edit(MAIN)->setFocus();
         w->update_menu(1);
-        QVERIFY(!w->action(CMD_CUT)->isEnabled());
-        QVERIFY(!w->action(CMD_SELECT_ALL)->isEnabled()); // 0 to 0 is all of nothing
+        QVERIFY(!w->action(app::CMD_CUT)->isEnabled());
+        QVERIFY(!w->action(app::CMD_SELECT_ALL)->isEnabled()); // 0 to 0 is all of nothing
         type(edit(MAIN), "x");
         w->update_menu(1);
-        QVERIFY(w->action(CMD_SELECT_ALL)->isEnabled());
-        QVERIFY(w->action(CMD_UNDO)->isEnabled());
+        QVERIFY(w->action(app::CMD_SELECT_ALL)->isEnabled());
+        QVERIFY(w->action(app::CMD_UNDO)->isEnabled());
         w->update_menu(0);
-        QVERIFY(w->action(CMD_SAVE)->isEnabled());
-        QVERIFY(!w->action(CMD_RELOAD)->isEnabled());
-        QVERIFY(!w->action(CMD_PRINT)->isEnabled());
+        QVERIFY(w->action(app::CMD_SAVE)->isEnabled());
+        QVERIFY(!w->action(app::CMD_RELOAD)->isEnabled());
+        QVERIFY(!w->action(app::CMD_PRINT)->isEnabled());
     }
 
     void accelerator_of_a_grayed_item_does_nothing() {
@@ -386,6 +441,25 @@ class WindowTest : public QObject {
         QCOMPARE(text(MAIN), QString("aababbab"));
     }
 
+    void exit_asks_first_and_closes_unless_cancelled() {
+        type(edit(MAIN), "1");
+        bool asked = false;
+        QTimer::singleShot(0, this, [&asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            asked = true;
+            box->button(QMessageBox::Cancel)->click();
+        });
+        w->action(app::CMD_EXIT)->trigger();
+        QVERIFY(asked);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->state().started);
+        w->set_modified(false);
+        w->action(app::CMD_EXIT)->trigger();
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->state().started);
+    }
+
     void status_bar_shows_line_and_column() {
         type(edit(MAIN), "ab");
         key(edit(MAIN), Qt::Key_Return);
@@ -407,7 +481,7 @@ class WindowTest : public QObject {
         key(edit(MAIN), Qt::Key_F11);
         QVERIFY(w->isMaximized());
         w->update_menu(2);
-        QVERIFY(w->action(CMD_FULL_SCREEN)->isChecked());
+        QVERIFY(w->action(app::CMD_FULL_SCREEN)->isChecked());
         key(edit(MAIN), Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier);
         QVERIFY(!w->isMaximized());
         QCOMPARE(text(MAIN), QString()); // no line break typed
@@ -473,14 +547,14 @@ class WindowTest : public QObject {
         QString original = QString("a\tb\n\\") + QChar(0xE9);
         set_editor(original);
         edit(MAIN)->selectAll();
-        w->action(CMD_PARTLY)->trigger();
+        w->action(app::CMD_PARTLY)->trigger();
         QCOMPARE(text(MAIN), QString("a\\tb\\n\\\\") + QChar(0xE9));
         QCOMPARE(editor_selection(), qMakePair(0, 9));
-        w->action(CMD_DECODE)->trigger();
+        w->action(app::CMD_DECODE)->trigger();
         QCOMPARE(text(MAIN), original);
-        w->action(CMD_FULLY)->trigger();
+        w->action(app::CMD_FULLY)->trigger();
         QCOMPARE(text(MAIN), QString("\\97\\9\\98\\10\\92\\u00E9"));
-        w->action(CMD_DECODE)->trigger();
+        w->action(app::CMD_DECODE)->trigger();
         QCOMPARE(text(MAIN), original);
     }
 
