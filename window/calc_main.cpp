@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "window/main_window.h"
 #include "support/host_stack.h"
+#include "window/main_window.h"
 
 namespace zfet::window {
 

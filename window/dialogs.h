@@ -1,6 +1,7 @@
 // The dialogs of the window: Find and Replace (modeless, one at a time),
-// Go To (modal) and About. They hold widgets only; the main window connects
-// their buttons to the application.
+// Go To (modal) and About. They hold widgets only; the main window's
+// members that open them and connect their buttons to the application are
+// in dialogs.cpp beside them.
 #pragma once
 
 #include <QDialog>

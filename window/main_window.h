@@ -2,7 +2,9 @@
 // 18 controls at the rectangles that the layout gives, the menu bar with
 // its enabling rules, the accelerators, the active edit control and the
 // status bar, the dialogs and the timer, and turns every event into a call
-// of the application.
+// of the application. Its members are defined by concern: construction and
+// events in main_window.cpp, the host interface in host_ui.cpp, the
+// commands in commands.cpp, the dialogs' wiring in dialogs.cpp.
 #pragma once
 
 #include <QFont>
@@ -90,27 +92,31 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Construction and events.
     void create_controls();
-    void create_menus();
-    app::WindowState window_state();
     void install_font(const QFont& font);
     QWidget* edit_widget(int control) const;
     int control_index_of(const QWidget* widget) const;
     void focus_changed(QWidget* now);
     void update_status();
-    bool accelerator(QKeyEvent* event);
     bool client_key(QKeyEvent* event);
     bool drop(QEvent* event);
 
+    // Commands.
+    void create_menus();
+    app::WindowState window_state();
+    bool accelerator(QKeyEvent* event);
     void window_command(app::CommandId id);
     void edit_command(app::CommandId id);
+    void toggle_full_screen();
+
+    // The dialogs.
     void open_find(bool replace);
     void close_find_dialog();
     void go_to();
     void choose_font();
     void print_document();
     void about();
-    void toggle_full_screen();
 
     app::AppState app_;
     bool created_ = false;
