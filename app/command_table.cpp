@@ -161,7 +161,7 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
      .keys = {"F11", "Alt+Shift+Return"},
      .check = Check::toggle,
      .checked = Rule::maximized},
-    // The keypads are not there yet: shown, grayed, none chosen.
+    // The keypads: shown, grayed, with None chosen.
     {.id = CMD_KEYPAD_STANDARD,
      .menu = KEYPAD_MENU,
      .text = u"&Standard",
@@ -237,7 +237,7 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
      .button = "clear_button",
      .action = plain<app_clear_path>},
 
-    // There is no help yet.
+    // Help is shown grayed.
     {.id = CMD_HELP,
      .menu = HELP_MENU,
      .text = u"&Help...",
