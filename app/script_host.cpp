@@ -5,9 +5,8 @@
 #include <optional>
 
 #include "app/browse.h"
-#include "app/code_numbers.h"
+#include "app/command_table.h"
 #include "app/document.h"
-#include "app/evaluate.h"
 #include "app/find.h"
 #include "app/memory_host.h"
 #include "app/state.h"
@@ -59,36 +58,28 @@ class Script {
         Arguments a{line};
         std::u16string command = a.word();
         if (command.empty() || command[0] == u'#') return true;
-        auto it = commands().find(utf8_text(command));
-        if (it == commands().end()) {
-            host_.line("error: unknown command '" + utf8_text(command) + "'");
-            return true;
-        }
-        return (this->*(it->second))(a);
+        std::string name = utf8_text(command);
+        auto it = verbs().find(name);
+        if (it != verbs().end()) return (this->*(it->second))(a);
+        return run_command(name, a);
     }
 
   private:
-    using Command = bool (Script::*)(Arguments&);
+    // The script's own verbs: what the user does besides the commands of
+    // the menus and buttons (typing, keys, the dialogs' buttons, the clock,
+    // answers to questions), and what the script looks at.
+    using Verb = bool (Script::*)(Arguments&);
 
-    static const std::map<std::string, Command>& commands() {
-        static const std::map<std::string, Command> table = {
+    static const std::map<std::string, Verb>& verbs() {
+        static const std::map<std::string, Verb> table = {
             {"size", &Script::size},       {"set", &Script::set},
-            {"key", &Script::key},         {"evaluate", &Script::evaluate},
-            {"calc", &Script::calc},       {"tick", &Script::tick},
-            {"pause", &Script::pause},     {"reverse", &Script::reverse},
-            {"lower", &Script::lower},     {"higher", &Script::higher},
-            {"enter", &Script::enter},     {"prev", &Script::prev},
-            {"next", &Script::next},       {"delete", &Script::remove},
-            {"clear", &Script::clear},     {"new", &Script::new_document},
-            {"open", &Script::open},       {"save", &Script::save},
-            {"save-as", &Script::save_as}, {"reload", &Script::reload},
-            {"drop", &Script::drop},       {"exit", &Script::exit},
+            {"key", &Script::key},         {"tick", &Script::tick},
+            {"enter", &Script::enter},     {"drop", &Script::drop},
             {"select", &Script::select},   {"find", &Script::find},
             {"replace", &Script::replace}, {"replace-all", &Script::replace_all},
             {"options", &Script::options}, {"goto", &Script::go_to},
-            {"convert", &Script::convert}, {"answer", &Script::answer},
-            {"print", &Script::print},     {"layout", &Script::layout},
-            {"check", &Script::check},
+            {"answer", &Script::answer},   {"print", &Script::print},
+            {"layout", &Script::layout},   {"check", &Script::check},
         };
         return table;
     }
@@ -97,11 +88,34 @@ class Script {
         host_.line("error: " + message);
         return true;
     }
-    // A command without arguments runs when none came.
-    bool plain(Arguments& a, void (*action)(AppState&)) {
-        if (!a.done()) return fail("this command takes no arguments");
-        action(app_);
-        return true;
+
+    // A command of the table by its name, or a family's word and the kind
+    // after it; false when it ended the application.
+    bool run_command(const std::string& name, Arguments& a) {
+        std::vector<const Command*> family;
+        for (const Command& c : COMMANDS) {
+            if (c.name == nullptr) continue;
+            std::string_view n = c.name;
+            if (n == name) return run_with(c, a);
+            if (n.size() > name.size() && n.starts_with(name) && n[name.size()] == ' ')
+                family.push_back(&c);
+        }
+        if (family.empty()) return fail("unknown command '" + name + "'");
+        std::string kind = utf8_text(a.word());
+        if (!a.done()) return fail(name + " takes one kind");
+        std::string kinds;
+        for (std::size_t i = 0; i < family.size(); ++i) {
+            std::string_view k = std::string_view(family[i]->name).substr(name.size() + 1);
+            if (k == kind) return run_with(*family[i], a);
+            kinds += (i == 0 ? "" : i + 1 < family.size() ? ", " : " or ") + std::string(k);
+        }
+        return fail(name + " needs " + kinds);
+    }
+    bool run_with(const Command& c, Arguments& a) {
+        if (c.takes == Takes::text) return c.action(app_, a.text());
+        if (!a.done())
+            return fail(c.refusal != nullptr ? c.refusal : "this command takes no arguments");
+        return c.action(app_, {});
     }
 
     bool size(Arguments& a) {
@@ -125,11 +139,6 @@ class Script {
         app_key(app_, *n, way == u"down");
         return true;
     }
-    bool evaluate(Arguments& a) {
-        app_evaluate(app_, a.text());
-        return true;
-    }
-    bool calc(Arguments& a) { return plain(a, app_calc); }
     bool tick(Arguments& a) {
         int n = 1;
         if (!a.done()) {
@@ -141,10 +150,6 @@ class Script {
             app_timer_tick(app_);
         return true;
     }
-    bool pause(Arguments& a) { return plain(a, app_toggle_pause); }
-    bool reverse(Arguments& a) { return plain(a, app_reverse); }
-    bool lower(Arguments& a) { return plain(a, app_lower_period); }
-    bool higher(Arguments& a) { return plain(a, app_higher_period); }
     bool enter(Arguments& a) {
         std::u16string field = a.word();
         if (!a.done()) return fail("enter takes one field name");
@@ -157,41 +162,11 @@ class Script {
         }
         return true;
     }
-    bool prev(Arguments& a) { return plain(a, app_prev_container); }
-    bool next(Arguments& a) { return plain(a, app_next_container); }
-    bool remove(Arguments& a) { return plain(a, app_delete_container); }
-    bool clear(Arguments& a) { return plain(a, app_clear_path); }
-    bool new_document(Arguments& a) {
-        return plain(a, [](AppState& app) { doc_new(app); });
-    }
-    std::optional<std::u16string> optional_path(Arguments& a) {
-        std::u16string p = a.text();
-        if (p.empty()) return std::nullopt;
-        return p;
-    }
-    bool open(Arguments& a) {
-        doc_open(app_, optional_path(a));
-        return true;
-    }
-    bool save(Arguments& a) {
-        return plain(a, [](AppState& app) { doc_save(app); });
-    }
-    bool save_as(Arguments& a) {
-        doc_save_as(app_, optional_path(a));
-        return true;
-    }
-    bool reload(Arguments& a) {
-        return plain(a, [](AppState& app) { doc_reload(app); });
-    }
     bool drop(Arguments& a) {
         std::u16string p = a.text();
         if (p.empty()) return fail("drop needs a path");
         doc_open_by_name(app_, p);
         return true;
-    }
-    bool exit(Arguments& a) {
-        if (!a.done()) return fail("exit takes no arguments");
-        return !app_exit(app_);
     }
     bool select(Arguments& a) {
         std::optional<int> s = to_int(a.word()), e = to_int(a.word());
@@ -231,22 +206,6 @@ class Script {
     }
     bool go_to(Arguments& a) {
         app_go_to(app_, a.text());
-        return true;
-    }
-    bool convert(Arguments& a) {
-        std::u16string kind = a.word();
-        if (!a.done()) return fail("convert takes one kind");
-        if (kind == u"decode") {
-            app_convert(app_, Conversion::decode);
-        } else if (kind == u"partly") {
-            app_convert(app_, Conversion::partly);
-        } else if (kind == u"fully") {
-            app_convert(app_, Conversion::fully);
-        } else if (kind == u"flag") {
-            app_convert(app_, Conversion::flag);
-        } else {
-            return fail("convert needs decode, partly, fully or flag");
-        }
         return true;
     }
     bool answer(Arguments& a) {

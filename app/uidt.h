@@ -13,7 +13,11 @@ namespace zfet::app {
 
 struct AppState;
 
-// The built-in text, 79 lines ended by CR LF; its source name "BASE_UIDT".
+// The built-in text, app/base_uidt.zfet embedded at build time: 2129
+// characters in 79 lines ended by CR LF, giving the rectangles of the 18
+// controls in layout order for the size that MainWindowWidthHeight gives,
+// and the period formulas of the lower and higher buttons. Its source name
+// is "BASE_UIDT".
 extern const char16_t BASE_UIDT[];
 
 // Builds the built-in container at start; on failure prints

@@ -205,7 +205,7 @@ mapfile -t t < <(medians "$zfet --yes $work/defs.zfet" "$zfet --yes $work/defs16
 awk -v a="${t[1]}" -v b="${t[0]}" \
   'BEGIN { printf "zfet defs at 16000 definitions: %.2f times its time at 2000 (%s ms against %s, taking turns)\n", a / b, a, b }'
 
-if [ -x "$build/shell/zfet-calc-start-bench" ]; then
+if [ -x "$build/window/zfet-calc-start-bench" ]; then
   echo
   scripts/bench_calc.sh "$build"
 fi

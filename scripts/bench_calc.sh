@@ -5,7 +5,7 @@
 # xvfb-run when that is installed, else it says so and stops.
 set -euo pipefail
 build=${1:-build}
-bench="$build/shell/zfet-calc-start-bench"
+bench="$build/window/zfet-calc-start-bench"
 if [ ! -x "$bench" ]; then
   echo "The start-up benchmark of zfet-calc is not built: $bench" >&2
   exit 1

@@ -16,7 +16,7 @@ build=build-fuzz
 
 scripts/setup.sh fuzz
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DZFET_FUZZ=ON -DZFET_TESTS=OFF -DZFET_BENCHMARKS=OFF -DZFET_SHELL=OFF >/dev/null
+  -DZFET_FUZZ=ON -DZFET_TESTS=OFF -DZFET_BENCHMARKS=OFF -DZFET_WINDOW=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target fuzz_dictionary \
   $(for t in $targets; do printf ' fuzz_%s' "$t"; done)
 

@@ -6,7 +6,7 @@ set -euo pipefail
 build=${1:-build}
 shift || true
 zfet="$build/cli/zfet"
-calc="$build/shell/zfet-calc"
+calc="$build/window/zfet-calc"
 if [ ! -x "$zfet" ]; then
   echo "zfet is not built: $zfet" >&2
   exit 1

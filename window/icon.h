@@ -1,11 +1,11 @@
 // The program's icon, drawn at run time so that the window needs no image
-// plugin; desktop/zfet-calc.svg is the same picture for the desktop.
+// plugin; install/zfet-calc.svg is the same picture for the desktop.
 #pragma once
 
 #include <QIcon>
 
-namespace zfet::shell {
+namespace zfet::window {
 
 QIcon window_icon();
 
-} // namespace zfet::shell
+} // namespace zfet::window

@@ -1,11 +1,14 @@
 // The window driven as a user drives it, with simulated keys, clicks and
 // drops on the real widgets (offscreen platform).
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QPlainTextDocumentLayout>
 #include <QPlainTextEdit>
@@ -19,12 +22,12 @@
 #include <QtTest>
 #include <memory>
 
-#include "shell/dialogs.h"
-#include "shell/key_translation.h"
-#include "shell/main_window.h"
+#include "window/dialogs.h"
+#include "window/key_translation.h"
+#include "window/main_window.h"
 
 using namespace zfet;
-using namespace zfet::shell;
+using namespace zfet::window;
 
 namespace {
 
@@ -47,7 +50,7 @@ enum {
 
 } // namespace
 
-class ShellTest : public QObject {
+class WindowTest : public QObject {
     Q_OBJECT
 
   private:
@@ -101,6 +104,29 @@ class ShellTest : public QObject {
         return block.layout()->lineAt(0).naturalTextWidth();
     }
 
+    // A menu as the user sees it, one line per item: "-" for a separator,
+    // the items of a submenu indented below it, "[ ]" or "[x]" after a
+    // checkable item, "( )" or "(x)" after one of an exclusive group, "~"
+    // after a grayed one.
+    static QStringList items(const QMenu* menu, const QString& indent = {}) {
+        QStringList out;
+        for (const QAction* a : menu->actions()) {
+            if (a->isSeparator()) {
+                out << indent + "-";
+                continue;
+            }
+            QString line = indent + a->text();
+            bool group = a->actionGroup() != nullptr && a->actionGroup()->isExclusive();
+            if (a->isCheckable())
+                line +=
+                    group ? (a->isChecked() ? " (x)" : " ( )") : (a->isChecked() ? " [x]" : " [ ]");
+            if (!a->isEnabled()) line += " ~";
+            out << line;
+            if (const QMenu* sub = a->menu()) out += items(sub, indent + "  ");
+        }
+        return out;
+    }
+
   private slots:
     void init() {
         w = std::make_unique<MainWindow>();
@@ -150,6 +176,128 @@ class ShellTest : public QObject {
         QCOMPARE(w->client_area()->size(), QSize(600, 500));
     }
 
+    void menus_show_every_item_with_its_shortcut_and_rule() {
+        for (int i = 0; i < 5; ++i)
+            w->update_menu(i);
+        const QStringList expected[] = {
+            {"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S ~", "Save &As...", "-", "&Reload ~",
+             "&Print...\tCtrl+P ~", "-", "E&xit"},
+            {"&Undo Redo\tCtrl+Z ~", "-", "Cu&t\tCtrl+X ~", "&Copy\tCtrl+C ~", "&Paste\tCtrl+V",
+             "&Delete\tDel ~", "-", "Select &All\tCtrl+A ~", "C&onvert Text",
+             "  Partly Code Number to &Character", "  Character to &Partly Code Number",
+             "  Character to &Fully Code Number", "  &Set Partly is Fully Code Number", "-",
+             "&Find...\tCtrl+F", "&Replace...\tCtrl+H", "&Go To...\tCtrl+G"},
+            {"F&ull Screen\tF11 [ ]", "&Keypad ~", "  &Standard ( ) ~", "  S&cientific ( ) ~",
+             "  St&atistics ( ) ~", "  &Programming ( ) ~", "  -", "  &Basic Text ( ) ~",
+             "  &Unicode Text ( ) ~", "  -", "  &None (x) ~", "&Font..."},
+            {"&Evaluate\tShift+Enter", "-", "&Previous container", "&Next container",
+             "&Delete container", "&Clear container path"},
+            {"&Help...\tF1 ~", "&About..."},
+        };
+        const char* titles[] = {"&File", "&Edit", "&View", "&Tools", "&Help"};
+        QCOMPARE(w->menuBar()->actions().size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            QCOMPARE(w->menuBar()->actions()[i]->menu(), w->menu(i));
+            QCOMPARE(w->menu(i)->title(), QString(titles[i]));
+            QCOMPARE(items(w->menu(i)), expected[i]);
+        }
+        // The rules follow the editor: a text, a selection, a change.
+        type(edit(MAIN), "ab");
+        edit(MAIN)->selectAll();
+        for (int i = 0; i < 5; ++i)
+            w->update_menu(i);
+        QCOMPARE(items(w->menu(0)).mid(0, 3),
+                 QStringList({"&New\tCtrl+N", "&Open...\tCtrl+O", "&Save\tCtrl+S"}));
+        QCOMPARE(items(w->menu(1)).mid(0, 8),
+                 QStringList({"&Undo Redo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+                              "&Paste\tCtrl+V", "&Delete\tDel", "-", "Select &All\tCtrl+A ~"}));
+    }
+
+    void accelerators_give_their_commands() {
+        struct Case {
+            int key;
+            Qt::KeyboardModifiers modifiers;
+            app::CommandId command;
+        } table[] = {
+            {Qt::Key_N, Qt::ControlModifier, app::CMD_NEW},
+            {Qt::Key_O, Qt::ControlModifier, app::CMD_OPEN},
+            {Qt::Key_S, Qt::ControlModifier, app::CMD_SAVE},
+            {Qt::Key_P, Qt::ControlModifier, app::CMD_PRINT},
+            {Qt::Key_Z, Qt::ControlModifier, app::CMD_UNDO},
+            {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, app::CMD_REDO},
+            {Qt::Key_Y, Qt::ControlModifier, app::CMD_REDO},
+            {Qt::Key_X, Qt::ControlModifier, app::CMD_CUT},
+            {Qt::Key_C, Qt::ControlModifier, app::CMD_COPY},
+            {Qt::Key_V, Qt::ControlModifier, app::CMD_PASTE},
+            {Qt::Key_Delete, Qt::ControlModifier, app::CMD_DELETE},
+            {Qt::Key_A, Qt::ControlModifier, app::CMD_SELECT_ALL},
+            {Qt::Key_F, Qt::ControlModifier, app::CMD_FIND},
+            {Qt::Key_H, Qt::ControlModifier, app::CMD_REPLACE},
+            {Qt::Key_G, Qt::ControlModifier, app::CMD_GO_TO},
+            {Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier, app::CMD_FULL_SCREEN},
+            {Qt::Key_F11, Qt::NoModifier, app::CMD_FULL_SCREEN},
+            {Qt::Key_Return, Qt::ShiftModifier, app::CMD_EVALUATE},
+            {Qt::Key_Enter, Qt::ShiftModifier | Qt::KeypadModifier, app::CMD_EVALUATE},
+            {Qt::Key_Space, Qt::ControlModifier, app::CMD_PAUSE},
+            {Qt::Key_F1, Qt::NoModifier, app::CMD_HELP},
+            {Qt::Key_Help, Qt::NoModifier, app::CMD_HELP},
+        };
+        for (const Case& c : table)
+            QCOMPARE(w->accelerator_command(c.key, c.modifiers), std::optional(c.command));
+        // Shift, Ctrl and Alt count exactly: nothing else is a shortcut.
+        for (auto [key, modifiers] : std::initializer_list<std::pair<int, Qt::KeyboardModifiers>>{
+                 {Qt::Key_N, Qt::NoModifier},
+                 {Qt::Key_N, Qt::ControlModifier | Qt::AltModifier},
+                 {Qt::Key_Return, Qt::NoModifier},
+                 {Qt::Key_Return, Qt::ControlModifier},
+                 {Qt::Key_Delete, Qt::NoModifier},
+                 {Qt::Key_F11, Qt::ShiftModifier},
+             })
+            QCOMPARE(w->accelerator_command(key, modifiers), std::nullopt);
+        // Each key name of the table names one key, and no key gives two
+        // commands.
+        QSet<QKeyCombination> seen;
+        for (const app::Command& c : app::COMMANDS)
+            for (const char* name : c.keys) {
+                if (name == nullptr) continue;
+                QKeySequence k = QKeySequence::fromString(name, QKeySequence::PortableText);
+                QVERIFY2(k.count() == 1 && k[0].key() != Qt::Key_unknown, name);
+                QVERIFY2(!seen.contains(k[0]), name);
+                seen.insert(k[0]);
+            }
+    }
+
+    void every_button_gives_its_command() {
+        struct Case {
+            int button;
+            int field; // the control that shows what it did
+            QString shown;
+        } table[] = {
+            {EVAL, MESG, "3"},
+            {PREV, PATH, "|User_Interface_Definition_Text"},
+            {5, PATH, "|entry"}, // Next wraps around to the evaluated container
+            {7, PATH, ""},       // Clear
+            {FORWARD, FORWARD, "-->"},
+            {11, TIME, "(-125, 0)"}, // lower
+            {12, TIME, "(-100, 0)"}, // higher
+            {PAUSE, PAUSE, "||"},
+            {CALC_BUTTON, CALC_RESULT, "2"},
+        };
+        set_editor("1+2");
+        for (const Case& c : table) {
+            button(c.button)->click();
+            QVERIFY2(text(c.field) == c.shown, qPrintable(text(c.field)));
+        }
+        // Delete: the evaluated container goes, its text stays in the editor.
+        button(EVAL)->click();
+        QCOMPARE(text(PATH), QString("|entry"));
+        QCOMPARE(text(MESG), QString("3"));
+        button(6)->click();
+        QCOMPARE(text(PATH), QString());
+        QCOMPARE(text(MESG), QString());
+        QCOMPARE(text(MAIN), QString("1+2"));
+    }
+
     void rectangles_follow_the_layout_and_the_size() {
         const QRect at_600[] = {
             {0, 0, 600, 350},   {0, 350, 30, 100},   {30, 350, 550, 100}, {580, 350, 20, 100},
@@ -194,7 +342,7 @@ class ShellTest : public QObject {
             seen = equal_widths(QFontMetrics(d->currentFont()));
             d->reject();
         });
-        w->action(CMD_FONT)->trigger();
+        w->action(app::CMD_FONT)->trigger();
         QVERIFY(seen);
         QCOMPARE(w->control(MAIN)->font(), before);
     }
@@ -218,7 +366,7 @@ class ShellTest : public QObject {
     void enter_in_the_path_field_shows_that_container() {
         type(edit(MAIN), "2*21");
         key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
-        w->action(CMD_CLEAR_PATH)->trigger(); // the path row has no height
+        w->action(app::CMD_CLEAR_PATH)->trigger(); // the path row has no height
         set_editor("");
         type(line(PATH), "|entry");
         key(line(PATH), Qt::Key_Return);
@@ -233,22 +381,22 @@ class ShellTest : public QObject {
         QCOMPARE(c.selectionEnd(), 5);
         QCOMPARE(w->state().ui->active_edit(), int(app::CALC_INPUT));
         w->update_menu(1);
-        QVERIFY(!w->action(CMD_SELECT_ALL)->isEnabled());
-        QVERIFY(w->action(CMD_COPY)->isEnabled());
-        QVERIFY(!w->action(CMD_UNDO)->isEnabled());
+        QVERIFY(!w->action(app::CMD_SELECT_ALL)->isEnabled());
+        QVERIFY(w->action(app::CMD_COPY)->isEnabled());
+        QVERIFY(!w->action(app::CMD_UNDO)->isEnabled());
         // Back in the empty editor: nothing to cut, everything to select.
         edit(MAIN)->setFocus();
         w->update_menu(1);
-        QVERIFY(!w->action(CMD_CUT)->isEnabled());
-        QVERIFY(!w->action(CMD_SELECT_ALL)->isEnabled()); // 0 to 0 is all of nothing
+        QVERIFY(!w->action(app::CMD_CUT)->isEnabled());
+        QVERIFY(!w->action(app::CMD_SELECT_ALL)->isEnabled()); // 0 to 0 is all of nothing
         type(edit(MAIN), "x");
         w->update_menu(1);
-        QVERIFY(w->action(CMD_SELECT_ALL)->isEnabled());
-        QVERIFY(w->action(CMD_UNDO)->isEnabled());
+        QVERIFY(w->action(app::CMD_SELECT_ALL)->isEnabled());
+        QVERIFY(w->action(app::CMD_UNDO)->isEnabled());
         w->update_menu(0);
-        QVERIFY(w->action(CMD_SAVE)->isEnabled());
-        QVERIFY(!w->action(CMD_RELOAD)->isEnabled());
-        QVERIFY(!w->action(CMD_PRINT)->isEnabled());
+        QVERIFY(w->action(app::CMD_SAVE)->isEnabled());
+        QVERIFY(!w->action(app::CMD_RELOAD)->isEnabled());
+        QVERIFY(!w->action(app::CMD_PRINT)->isEnabled());
     }
 
     void accelerator_of_a_grayed_item_does_nothing() {
@@ -261,6 +409,55 @@ class ShellTest : public QObject {
         type(edit(MAIN), "8");
         key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(text(MAIN), QString("7"));
+    }
+
+    void clipboard_keys_and_redo_keys_that_do_nothing() {
+        type(edit(MAIN), "ab");
+        edit(MAIN)->selectAll();
+        key(edit(MAIN), Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString());
+        key(edit(MAIN), Qt::Key_V, Qt::ControlModifier);
+        key(edit(MAIN), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("abab"));
+        edit(MAIN)->selectAll();
+        key(edit(MAIN), Qt::Key_C, Qt::ControlModifier);
+        move_caret(1);
+        key(edit(MAIN), Qt::Key_Delete, Qt::ControlModifier); // nothing selected
+        QCOMPARE(text(MAIN), QString("abab"));
+        key(edit(MAIN), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("aababbab"));
+        QTextCursor c = edit(MAIN)->textCursor();
+        c.setPosition(0);
+        c.setPosition(5, QTextCursor::KeepAnchor);
+        edit(MAIN)->setTextCursor(c);
+        key(edit(MAIN), Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("bab"));
+        // Undo undoes the delete; the redo keys are taken and do nothing,
+        // where the editor's own would redo it.
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("aababbab"));
+        key(edit(MAIN), Qt::Key_Y, Qt::ControlModifier);
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(text(MAIN), QString("aababbab"));
+    }
+
+    void exit_asks_first_and_closes_unless_cancelled() {
+        type(edit(MAIN), "1");
+        bool asked = false;
+        QTimer::singleShot(0, this, [&asked] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr) return;
+            asked = true;
+            box->button(QMessageBox::Cancel)->click();
+        });
+        w->action(app::CMD_EXIT)->trigger();
+        QVERIFY(asked);
+        QVERIFY(w->isVisible());
+        QVERIFY(w->state().started);
+        w->set_modified(false);
+        w->action(app::CMD_EXIT)->trigger();
+        QVERIFY(!w->isVisible());
+        QVERIFY(!w->state().started);
     }
 
     void status_bar_shows_line_and_column() {
@@ -284,7 +481,7 @@ class ShellTest : public QObject {
         key(edit(MAIN), Qt::Key_F11);
         QVERIFY(w->isMaximized());
         w->update_menu(2);
-        QVERIFY(w->action(CMD_FULL_SCREEN)->isChecked());
+        QVERIFY(w->action(app::CMD_FULL_SCREEN)->isChecked());
         key(edit(MAIN), Qt::Key_Return, Qt::AltModifier | Qt::ShiftModifier);
         QVERIFY(!w->isMaximized());
         QCOMPARE(text(MAIN), QString()); // no line break typed
@@ -350,14 +547,14 @@ class ShellTest : public QObject {
         QString original = QString("a\tb\n\\") + QChar(0xE9);
         set_editor(original);
         edit(MAIN)->selectAll();
-        w->action(CMD_PARTLY)->trigger();
+        w->action(app::CMD_PARTLY)->trigger();
         QCOMPARE(text(MAIN), QString("a\\tb\\n\\\\") + QChar(0xE9));
         QCOMPARE(editor_selection(), qMakePair(0, 9));
-        w->action(CMD_DECODE)->trigger();
+        w->action(app::CMD_DECODE)->trigger();
         QCOMPARE(text(MAIN), original);
-        w->action(CMD_FULLY)->trigger();
+        w->action(app::CMD_FULLY)->trigger();
         QCOMPARE(text(MAIN), QString("\\97\\9\\98\\10\\92\\u00E9"));
-        w->action(CMD_DECODE)->trigger();
+        w->action(app::CMD_DECODE)->trigger();
         QCOMPARE(text(MAIN), original);
     }
 
@@ -488,5 +685,5 @@ class ShellTest : public QObject {
     }
 };
 
-QTEST_MAIN(ShellTest)
-#include "shell_test.moc"
+QTEST_MAIN(WindowTest)
+#include "window_test.moc"

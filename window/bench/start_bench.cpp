@@ -1,7 +1,7 @@
 // zfet-calc as it starts, ending once its window has been painted: the
 // program that the start-up timing runs.
-#include "shell/calc_main.h"
+#include "window/calc_main.h"
 
 int main(int argc, char** argv) {
-    return zfet::shell::run_calc(argc, argv, true);
+    return zfet::window::run_calc(argc, argv, true);
 }

@@ -1,7 +1,7 @@
 // Starting zfet-calc: --help and --version, then Qt, the window and the
 // command-line documents. Everything runs on one thread with the large stack
 // that the engine is given everywhere, which thereby is Qt's main thread.
-#include "shell/calc_main.h"
+#include "window/calc_main.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "shell/main_window.h"
 #include "support/host_stack.h"
+#include "window/main_window.h"
 
-namespace zfet::shell {
+namespace zfet::window {
 
 namespace {
 
@@ -89,4 +89,4 @@ int run_calc(int argc, char** argv, bool quit_when_shown) {
     return status;
 }
 
-} // namespace zfet::shell
+} // namespace zfet::window

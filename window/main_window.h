@@ -2,17 +2,20 @@
 // 18 controls at the rectangles that the layout gives, the menu bar with
 // its enabling rules, the accelerators, the active edit control and the
 // status bar, the dialogs and the timer, and turns every event into a call
-// of the application.
+// of the application. Its members are defined by concern: construction and
+// events in main_window.cpp, the host interface in host_ui.cpp, the
+// commands in commands.cpp, the dialogs' wiring in dialogs.cpp.
 #pragma once
 
 #include <QFont>
 #include <QMainWindow>
 #include <QTimer>
 #include <array>
-#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "app/find.h"
 #include "app/host_ui.h"
 #include "app/state.h"
@@ -24,49 +27,9 @@ class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 
-namespace zfet::shell {
+namespace zfet::window {
 
 class FindDialog;
-
-// The command numbers of the menu, the accelerators and the controls.
-enum Command : int {
-    CMD_NEW = 30000,
-    CMD_OPEN = 30001,
-    CMD_SAVE = 30002,
-    CMD_SAVE_AS = 30003,
-    CMD_RELOAD = 30004,
-    CMD_PRINT = 30005,
-    CMD_EXIT = 30006,
-    CMD_UNDO = 30100,
-    CMD_REDO = 30101,
-    CMD_CUT = 30102,
-    CMD_COPY = 30103,
-    CMD_PASTE = 30104,
-    CMD_DELETE = 30105,
-    CMD_SELECT_ALL = 30106,
-    CMD_DECODE = 30107,
-    CMD_PARTLY = 30108,
-    CMD_FULLY = 30109,
-    CMD_FLAG = 30110,
-    CMD_FIND = 30112,
-    CMD_REPLACE = 30113,
-    CMD_GO_TO = 30114,
-    CMD_FULL_SCREEN = 30200,
-    CMD_FONT = 30209,
-    CMD_HELP = 30400,
-    CMD_ABOUT = 30401,
-    CMD_EVALUATE = 30501,
-    CMD_LOCK = 30503,
-    CMD_PREV = 30504,
-    CMD_NEXT = 30505,
-    CMD_DELETE_CONTAINER = 30506,
-    CMD_CLEAR_PATH = 30507,
-    CMD_PAUSE = 30509,
-    CMD_REVERSE = 30510,
-    CMD_LOWER = 30511,
-    CMD_HIGHER = 30512,
-    CMD_CALC = 30514,
-};
 
 // The preferred font when it shows narrow and wide letters at one width,
 // else the first known fixed-width family that does, at the same size and
@@ -87,16 +50,20 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void start(const std::vector<std::u16string>& documents);
 
     // A command as the menu, an accelerator or a button gives it.
-    void command(int id);
+    void command(app::CommandId id);
 
     // What the tests look at.
     QWidget* control(int index) const { return controls_[index]; }
-    QAction* action(int id) const;
+    QAction* action(app::CommandId id) const { return actions_[id]; }
     QMenu* menu(int index) const { return menus_[index]; }
+    // The command of a key with the Shift, Ctrl and Alt states given.
+    std::optional<app::CommandId> accelerator_command(int key,
+                                                      Qt::KeyboardModifiers modifiers) const;
     QWidget* client_area() const { return client_; }
     FindDialog* find_dialog() const { return find_dialog_; }
     app::AppState& state() { return app_; }
-    // Runs the enabling rules of a popup (0 File ... 4 Help).
+    // Runs the enabling rules of a menu of the menu bar (0 File ... 4
+    // Help) and of the popups inside it.
     void update_menu(int index);
 
     // HostUi.
@@ -125,26 +92,31 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // Construction and events.
     void create_controls();
-    void create_menus();
-    QAction* add_action(QMenu* menu, int id, const char16_t* text);
     void install_font(const QFont& font);
     QWidget* edit_widget(int control) const;
     int control_index_of(const QWidget* widget) const;
     void focus_changed(QWidget* now);
     void update_status();
-    bool accelerator(QKeyEvent* event);
     bool client_key(QKeyEvent* event);
     bool drop(QEvent* event);
 
-    void edit_command(int id);
+    // Commands.
+    void create_menus();
+    app::WindowState window_state();
+    bool accelerator(QKeyEvent* event);
+    void window_command(app::CommandId id);
+    void edit_command(app::CommandId id);
+    void toggle_full_screen();
+
+    // The dialogs.
     void open_find(bool replace);
     void close_find_dialog();
     void go_to();
     void choose_font();
     void print_document();
     void about();
-    void toggle_full_screen();
 
     app::AppState app_;
     bool created_ = false;
@@ -159,8 +131,15 @@ class MainWindow : public QMainWindow, public app::HostUi {
     QPushButton* pause_button_ = nullptr;
     QPushButton* forward_button_ = nullptr;
     QLabel* status_bar_ = nullptr;
-    std::array<QMenu*, 5> menus_{};
-    std::map<int, QAction*> actions_;
+    std::array<QMenu*, app::MENU_COUNT> menus_{};
+    std::array<QAction*, app::COMMAND_COUNT> actions_{};
+    // The accelerators read from the command table.
+    struct Accelerator {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        app::CommandId command;
+    };
+    std::vector<Accelerator> accelerators_;
     QTimer timer_;
     QFont font_;
     int active_ = app::MAIN_TEXTFIELD;
@@ -169,4 +148,4 @@ class MainWindow : public QMainWindow, public app::HostUi {
     std::u16string find_buffer_, replace_buffer_;
 };
 
-} // namespace zfet::shell
+} // namespace zfet::window

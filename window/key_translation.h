@@ -7,7 +7,7 @@
 
 #include <Qt>
 
-namespace zfet::shell {
+namespace zfet::window {
 
 // The key index of a key press or release: `key` as Qt gives it, the
 // modifiers (the keypad modifier marks keypad keys), and the native key
@@ -15,4 +15,4 @@ namespace zfet::shell {
 int key_index(int key, Qt::KeyboardModifiers modifiers, quint32 native_key,
               quint32 native_scan_code);
 
-} // namespace zfet::shell
+} // namespace zfet::window

@@ -2,11 +2,11 @@
 // the engine's thread.
 #pragma once
 
-namespace zfet::shell {
+namespace zfet::window {
 
 // Runs the window with the documents of the command line; returns the exit
 // status. With quit_when_shown the program ends as soon as the window has
 // been painted once (the start-up benchmark).
 int run_calc(int argc, char** argv, bool quit_when_shown = false);
 
-} // namespace zfet::shell
+} // namespace zfet::window

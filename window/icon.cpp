@@ -1,11 +1,11 @@
 // A calculator face: a dark rounded body, a light display with an "=" and
 // two rows of keys, on a 64-unit grid (the SVG uses the same numbers).
-#include "shell/icon.h"
+#include "window/icon.h"
 
 #include <QPainter>
 #include <QPixmap>
 
-namespace zfet::shell {
+namespace zfet::window {
 
 namespace {
 
@@ -39,4 +39,4 @@ QIcon window_icon() {
     return icon;
 }
 
-} // namespace zfet::shell
+} // namespace zfet::window

@@ -1,7 +1,7 @@
 // The key table of the window.
-#include "shell/key_translation.h"
+#include "window/key_translation.h"
 
-namespace zfet::shell {
+namespace zfet::window {
 
 namespace {
 
@@ -73,4 +73,4 @@ int key_index(int key, Qt::KeyboardModifiers modifiers, quint32 native_key,
     return 0;
 }
 
-} // namespace zfet::shell
+} // namespace zfet::window

@@ -1,6 +1,7 @@
 // The dialogs of the window: Find and Replace (modeless, one at a time),
-// Go To (modal) and About. They hold widgets only; the main window connects
-// their buttons to the application.
+// Go To (modal) and About. They hold widgets only; the main window's
+// members that open them and connect their buttons to the application are
+// in dialogs.cpp beside them.
 #pragma once
 
 #include <QDialog>
@@ -11,7 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
-namespace zfet::shell {
+namespace zfet::window {
 
 class FindDialog : public QDialog {
     Q_OBJECT
@@ -50,4 +51,4 @@ class AboutDialog : public QDialog {
     explicit AboutDialog(QWidget* parent);
 };
 
-} // namespace zfet::shell
+} // namespace zfet::window

@@ -1,0 +1,323 @@
+// The command table and its rules.
+#include "app/command_table.h"
+
+#include "app/browse.h"
+#include "app/code_numbers.h"
+#include "app/document.h"
+#include "app/evaluate.h"
+#include "app/state.h"
+#include "app/timer.h"
+
+namespace zfet::app {
+
+namespace {
+
+template <auto F> bool plain(AppState& app, std::u16string_view) {
+    F(app);
+    return true;
+}
+
+template <Conversion K> bool convert(AppState& app, std::u16string_view) {
+    app_convert(app, K);
+    return true;
+}
+
+// Without a path the file dialog asks for one.
+std::optional<std::u16string> path_of(std::u16string_view text) {
+    if (text.empty()) return std::nullopt;
+    return std::u16string(text);
+}
+
+bool open_document(AppState& app, std::u16string_view path) {
+    doc_open(app, path_of(path));
+    return true;
+}
+
+bool save_document_as(AppState& app, std::u16string_view path) {
+    doc_save_as(app, path_of(path));
+    return true;
+}
+
+bool evaluate_container(AppState& app, std::u16string_view name) {
+    app_evaluate(app, name);
+    return true;
+}
+
+bool exit_application(AppState& app, std::u16string_view) {
+    return !app_exit(app);
+}
+
+constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
+    {.id = CMD_NEW,
+     .name = "new",
+     .menu = FILE_MENU,
+     .text = u"&New",
+     .keys = {"Ctrl+N"},
+     .action = plain<doc_new>},
+    {.id = CMD_OPEN,
+     .name = "open",
+     .menu = FILE_MENU,
+     .text = u"&Open...",
+     .keys = {"Ctrl+O"},
+     .takes = Takes::text,
+     .action = open_document},
+    {.id = CMD_SAVE,
+     .name = "save",
+     .menu = FILE_MENU,
+     .text = u"&Save",
+     .keys = {"Ctrl+S"},
+     .enabled = Rule::document_modified,
+     .action = plain<doc_save>},
+    {.id = CMD_SAVE_AS,
+     .name = "save-as",
+     .menu = FILE_MENU,
+     .text = u"Save &As...",
+     .takes = Takes::text,
+     .action = save_document_as},
+    {.id = CMD_RELOAD,
+     .name = "reload",
+     .menu = FILE_MENU,
+     .separator_before = true,
+     .text = u"&Reload",
+     .enabled = Rule::document_has_file,
+     .action = plain<doc_reload>},
+    // The print dialog only: nothing is printed.
+    {.id = CMD_PRINT,
+     .menu = FILE_MENU,
+     .text = u"&Print...",
+     .keys = {"Ctrl+P"},
+     .enabled = Rule::never},
+    {.id = CMD_EXIT,
+     .name = "exit",
+     .menu = FILE_MENU,
+     .separator_before = true,
+     .text = u"E&xit",
+     .refusal = "exit takes no arguments",
+     .action = exit_application},
+
+    // One step that undoes, and undoes the undo.
+    {.id = CMD_UNDO,
+     .menu = EDIT_MENU,
+     .text = u"&Undo Redo",
+     .keys = {"Ctrl+Z"},
+     .enabled = Rule::edit_modified},
+    // The editors' own redo keys, taken so that they do nothing.
+    {.id = CMD_REDO, .keys = {"Ctrl+Shift+Z", "Ctrl+Y"}},
+    {.id = CMD_CUT,
+     .menu = EDIT_MENU,
+     .separator_before = true,
+     .text = u"Cu&t",
+     .keys = {"Ctrl+X"},
+     .enabled = Rule::edit_has_selection},
+    {.id = CMD_COPY,
+     .menu = EDIT_MENU,
+     .text = u"&Copy",
+     .keys = {"Ctrl+C"},
+     .enabled = Rule::edit_has_selection},
+    {.id = CMD_PASTE, .menu = EDIT_MENU, .text = u"&Paste", .keys = {"Ctrl+V"}},
+    {.id = CMD_DELETE,
+     .menu = EDIT_MENU,
+     .text = u"&Delete",
+     .keys = {"Ctrl+Del"},
+     .shown_keys = u"Del",
+     .enabled = Rule::edit_has_selection},
+    {.id = CMD_SELECT_ALL,
+     .menu = EDIT_MENU,
+     .separator_before = true,
+     .text = u"Select &All",
+     .keys = {"Ctrl+A"},
+     .enabled = Rule::edit_not_all_selected},
+    {.id = CMD_DECODE,
+     .name = "convert decode",
+     .menu = CONVERT_MENU,
+     .text = u"Partly Code Number to &Character",
+     .action = convert<Conversion::decode>},
+    {.id = CMD_PARTLY,
+     .name = "convert partly",
+     .menu = CONVERT_MENU,
+     .text = u"Character to &Partly Code Number",
+     .action = convert<Conversion::partly>},
+    {.id = CMD_FULLY,
+     .name = "convert fully",
+     .menu = CONVERT_MENU,
+     .text = u"Character to &Fully Code Number",
+     .action = convert<Conversion::fully>},
+    {.id = CMD_FLAG,
+     .name = "convert flag",
+     .menu = CONVERT_MENU,
+     .text = u"&Set Partly is Fully Code Number",
+     .action = convert<Conversion::flag>},
+    {.id = CMD_FIND,
+     .menu = EDIT_MENU,
+     .separator_before = true,
+     .text = u"&Find...",
+     .keys = {"Ctrl+F"}},
+    {.id = CMD_REPLACE, .menu = EDIT_MENU, .text = u"&Replace...", .keys = {"Ctrl+H"}},
+    {.id = CMD_GO_TO, .menu = EDIT_MENU, .text = u"&Go To...", .keys = {"Ctrl+G"}},
+
+    {.id = CMD_FULL_SCREEN,
+     .menu = VIEW_MENU,
+     .text = u"F&ull Screen",
+     .keys = {"F11", "Alt+Shift+Return"},
+     .check = Check::toggle,
+     .checked = Rule::maximized},
+    // The keypads: shown, grayed, with None chosen.
+    {.id = CMD_KEYPAD_STANDARD,
+     .menu = KEYPAD_MENU,
+     .text = u"&Standard",
+     .enabled = Rule::never,
+     .check = Check::exclusive},
+    {.id = CMD_KEYPAD_SCIENTIFIC,
+     .menu = KEYPAD_MENU,
+     .text = u"S&cientific",
+     .enabled = Rule::never,
+     .check = Check::exclusive},
+    {.id = CMD_KEYPAD_STATISTICS,
+     .menu = KEYPAD_MENU,
+     .text = u"St&atistics",
+     .enabled = Rule::never,
+     .check = Check::exclusive},
+    {.id = CMD_KEYPAD_PROGRAMMING,
+     .menu = KEYPAD_MENU,
+     .text = u"&Programming",
+     .enabled = Rule::never,
+     .check = Check::exclusive},
+    {.id = CMD_KEYPAD_BASIC_TEXT,
+     .menu = KEYPAD_MENU,
+     .separator_before = true,
+     .text = u"&Basic Text",
+     .enabled = Rule::never,
+     .check = Check::exclusive},
+    {.id = CMD_KEYPAD_UNICODE_TEXT,
+     .menu = KEYPAD_MENU,
+     .text = u"&Unicode Text",
+     .enabled = Rule::never,
+     .check = Check::exclusive},
+    {.id = CMD_KEYPAD_NONE,
+     .menu = KEYPAD_MENU,
+     .separator_before = true,
+     .text = u"&None",
+     .enabled = Rule::never,
+     .check = Check::exclusive,
+     .checked = Rule::always},
+    {.id = CMD_FONT, .menu = VIEW_MENU, .text = u"&Font..."},
+
+    {.id = CMD_EVALUATE,
+     .name = "evaluate",
+     .menu = TOOLS_MENU,
+     .text = u"&Evaluate",
+     .keys = {"Shift+Return"},
+     .shown_keys = u"Shift+Enter",
+     .button = "eval_button",
+     .takes = Takes::text,
+     .action = evaluate_container},
+    {.id = CMD_PREV,
+     .name = "prev",
+     .menu = TOOLS_MENU,
+     .separator_before = true,
+     .text = u"&Previous container",
+     .button = "prev_button",
+     .action = plain<app_prev_container>},
+    {.id = CMD_NEXT,
+     .name = "next",
+     .menu = TOOLS_MENU,
+     .text = u"&Next container",
+     .button = "next_button",
+     .action = plain<app_next_container>},
+    {.id = CMD_DELETE_CONTAINER,
+     .name = "delete",
+     .menu = TOOLS_MENU,
+     .text = u"&Delete container",
+     .button = "delete_button",
+     .action = plain<app_delete_container>},
+    {.id = CMD_CLEAR_PATH,
+     .name = "clear",
+     .menu = TOOLS_MENU,
+     .text = u"&Clear container path",
+     .button = "clear_button",
+     .action = plain<app_clear_path>},
+
+    // Help is shown grayed.
+    {.id = CMD_HELP,
+     .menu = HELP_MENU,
+     .text = u"&Help...",
+     .keys = {"F1", "Help"},
+     .enabled = Rule::never},
+    {.id = CMD_ABOUT, .menu = HELP_MENU, .text = u"&About..."},
+
+    // The keyboard goes to the window itself, and keys reach the definitions.
+    {.id = CMD_LOCK, .button = "lock_button"},
+    {.id = CMD_PAUSE,
+     .name = "pause",
+     .keys = {"Ctrl+Space"},
+     .button = "pause_button",
+     .action = plain<app_toggle_pause>},
+    {.id = CMD_REVERSE,
+     .name = "reverse",
+     .button = "forward_button",
+     .action = plain<app_reverse>},
+    {.id = CMD_LOWER, .name = "lower", .button = "lower_button", .action = plain<app_lower_period>},
+    {.id = CMD_HIGHER,
+     .name = "higher",
+     .button = "higher_button",
+     .action = plain<app_higher_period>},
+    {.id = CMD_CALC, .name = "calc", .button = "calc_button", .action = plain<app_calc>},
+}};
+
+constexpr bool in_id_order(const std::array<Command, COMMAND_COUNT>& table) {
+    for (int i = 0; i < COMMAND_COUNT; ++i)
+        if (table[std::size_t(i)].id != i) return false;
+    return true;
+}
+static_assert(in_id_order(TABLE), "COMMANDS[id] is the command id");
+
+} // namespace
+
+const std::array<Command, COMMAND_COUNT> COMMANDS = TABLE;
+
+const std::array<MenuInfo, MENU_COUNT> MENUS = {{
+    {u"&File", NO_MENU, Rule::always},
+    {u"&Edit", NO_MENU, Rule::always},
+    {u"&View", NO_MENU, Rule::always},
+    {u"&Tools", NO_MENU, Rule::always},
+    {u"&Help", NO_MENU, Rule::always},
+    {u"C&onvert Text", EDIT_MENU, Rule::always},
+    {u"&Keypad", VIEW_MENU, Rule::never},
+}};
+
+bool rule_holds(Rule rule, const AppState& app, const WindowState& window) {
+    const Selection& s = window.selection;
+    switch (rule) {
+        case Rule::always: return true;
+        case Rule::never: return false;
+        case Rule::document_modified: return window.document_modified;
+        case Rule::document_has_file: return !app.document.path.empty();
+        case Rule::edit_modified: return window.edit_modified;
+        case Rule::edit_has_selection: return s.start != s.end;
+        case Rule::edit_not_all_selected:
+            return !(s.start == 0 && std::size_t(s.end) == window.text_length);
+        case Rule::maximized: return window.maximized;
+    }
+    return false;
+}
+
+std::u16string menu_text(const Command& command) {
+    std::u16string text = command.text != nullptr ? command.text : u"";
+    if (command.shown_keys != nullptr) {
+        text += u'\t';
+        text += command.shown_keys;
+    } else if (command.keys[0] != nullptr) {
+        text += u'\t';
+        for (const char* c = command.keys[0]; *c != 0; ++c)
+            text += char16_t(*c);
+    }
+    return text;
+}
+
+std::optional<CommandId> command_of_button(std::string_view control) {
+    for (const Command& c : COMMANDS)
+        if (c.button != nullptr && control == c.button) return c.id;
+    return std::nullopt;
+}
+
+} // namespace zfet::app

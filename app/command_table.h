@@ -1,0 +1,160 @@
+// The commands of the calculator, each written once: its name in
+// `zfet --app`, its place and text in the menus, its shortcuts, the button
+// that gives it, its enabling rule and its action. The window builds its
+// menus, accelerators and button clicks from this table; the script host
+// finds its commands here by name. Shortcuts are key names ("Ctrl+Shift+Z")
+// that the window reads, so that no Qt is needed here.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/host_ui.h"
+
+namespace zfet::app {
+
+struct AppState;
+
+// In menu order, then the commands that only a button or a key gives.
+enum CommandId : int {
+    CMD_NEW,
+    CMD_OPEN,
+    CMD_SAVE,
+    CMD_SAVE_AS,
+    CMD_RELOAD,
+    CMD_PRINT,
+    CMD_EXIT,
+    CMD_UNDO,
+    CMD_REDO,
+    CMD_CUT,
+    CMD_COPY,
+    CMD_PASTE,
+    CMD_DELETE,
+    CMD_SELECT_ALL,
+    CMD_DECODE,
+    CMD_PARTLY,
+    CMD_FULLY,
+    CMD_FLAG,
+    CMD_FIND,
+    CMD_REPLACE,
+    CMD_GO_TO,
+    CMD_FULL_SCREEN,
+    CMD_KEYPAD_STANDARD,
+    CMD_KEYPAD_SCIENTIFIC,
+    CMD_KEYPAD_STATISTICS,
+    CMD_KEYPAD_PROGRAMMING,
+    CMD_KEYPAD_BASIC_TEXT,
+    CMD_KEYPAD_UNICODE_TEXT,
+    CMD_KEYPAD_NONE,
+    CMD_FONT,
+    CMD_EVALUATE,
+    CMD_PREV,
+    CMD_NEXT,
+    CMD_DELETE_CONTAINER,
+    CMD_CLEAR_PATH,
+    CMD_HELP,
+    CMD_ABOUT,
+    CMD_LOCK,
+    CMD_PAUSE,
+    CMD_REVERSE,
+    CMD_LOWER,
+    CMD_HIGHER,
+    CMD_CALC,
+    COMMAND_COUNT,
+};
+
+// The five menus of the menu bar, then the two popups inside them.
+enum MenuId : int {
+    FILE_MENU,
+    EDIT_MENU,
+    VIEW_MENU,
+    TOOLS_MENU,
+    HELP_MENU,
+    CONVERT_MENU,
+    KEYPAD_MENU,
+    MENU_COUNT,
+    NO_MENU = -1,
+};
+
+// What enables a menu item (or checks it), read when its menu opens and
+// when its accelerator is pressed.
+enum class Rule {
+    always,
+    never,
+    document_modified,     // main_textfield changed since it was loaded or saved
+    document_has_file,     // the document was loaded from or saved to a file
+    edit_modified,         // the active edit control changed
+    edit_has_selection,    // something is selected in the active edit control
+    edit_not_all_selected, // not all of the active edit control is selected
+    maximized,             // the window fills the screen
+};
+
+// What the rules read of the window, as it is at that moment.
+struct WindowState {
+    bool document_modified = false;
+    bool edit_modified = false;
+    Selection selection;         // of the active edit control
+    std::size_t text_length = 0; // of the active edit control
+    bool maximized = false;
+};
+
+bool rule_holds(Rule rule, const AppState& app, const WindowState& window);
+
+struct MenuInfo {
+    const char16_t* text; // & before the mnemonic
+    MenuId parent;        // NO_MENU for a menu of the menu bar
+    Rule enabled;
+};
+extern const std::array<MenuInfo, MENU_COUNT> MENUS;
+
+enum class Check {
+    none,
+    toggle,    // checked or not by itself
+    exclusive, // one of the exclusive items of its menu
+};
+
+// What `zfet --app` gives a command after its name.
+enum class Takes {
+    nothing,
+    text, // the rest of the line, possibly empty
+};
+
+struct Command {
+    CommandId id;
+    // Its name in zfet --app: one word, or a family's word and the kind
+    // that chooses one of the family ("convert decode"). Null when scripts
+    // cannot give it.
+    const char* name = nullptr;
+    MenuId menu = NO_MENU;
+    bool separator_before = false;  // in its menu
+    const char16_t* text = nullptr; // in its menu, & before the mnemonic
+    // The accelerators, with Shift, Ctrl and Alt exactly as written.
+    std::array<const char*, 2> keys{};
+    // The shortcut shown after the menu text when it is not the first key.
+    const char16_t* shown_keys = nullptr;
+    const char* button = nullptr; // the control whose click gives it
+    Rule enabled = Rule::always;
+    Check check = Check::none;
+    Rule checked = Rule::never;
+    Takes takes = Takes::nothing;
+    // What zfet --app says to words after a command that takes nothing,
+    // when not the common refusal.
+    const char* refusal = nullptr;
+    // The application's part, given the text that `takes` allows (empty
+    // from the window); false when it ended the application. Null for the
+    // commands that only a window carries out: the clipboard, the dialogs,
+    // the font, full screen and the keyboard lock.
+    bool (*action)(AppState& app, std::u16string_view text) = nullptr;
+};
+extern const std::array<Command, COMMAND_COUNT> COMMANDS;
+
+// The text of a command's menu item: its text, and after a tab the shortcut
+// shown.
+std::u16string menu_text(const Command& command);
+// The command that a button's click gives.
+std::optional<CommandId> command_of_button(std::string_view control);
+
+} // namespace zfet::app

@@ -1,0 +1,187 @@
+// The window as the application's host: field texts, questions, the
+// timer, the controls' places, the file dialogs, the title and the editor
+// operations, on the widgets.
+#include "window/main_window.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextCursor>
+#include <algorithm>
+
+#include "support/textfile.h"
+#include "window/qt_text.h"
+
+namespace zfet::window {
+
+namespace {
+
+// The timer's shortest interval.
+constexpr int SHORTEST_INTERVAL_MS = 10;
+
+} // namespace
+
+std::u16string MainWindow::get_text(int field) {
+    QWidget* w = field == app::PAUSE_BUTTON     ? pause_button_
+                 : field == app::FORWARD_BUTTON ? forward_button_
+                                                : edit_widget(field);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) return from_q(plain_text(edit));
+    if (auto* line = qobject_cast<QLineEdit*>(w)) return from_q(line->text());
+    if (auto* button = qobject_cast<QPushButton*>(w)) {
+        QString caption = button->text();
+        caption.replace(QStringLiteral("&&"), QStringLiteral("&"));
+        return from_q(caption);
+    }
+    return {};
+}
+
+void MainWindow::set_text(int field, std::u16string_view text) {
+    if (field < 0 || field >= app::FIELD_COUNT) return;
+    if (field == app::PAUSE_BUTTON || field == app::FORWARD_BUTTON) {
+        QString caption = to_q(text);
+        caption.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        (field == app::PAUSE_BUTTON ? pause_button_ : forward_button_)->setText(caption);
+        return;
+    }
+    QWidget* w = edit_widget(field);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        QString s = editor_lines(text);
+        // Results are written on every refresh, and Evaluate writes the
+        // editor's own text back: an unchanged text keeps its caret, scroll
+        // position and undo steps. Setting clears the modified flag anyway.
+        if (s != plain_text(edit)) edit->setPlainText(s);
+        edit->document()->setModified(false);
+    } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        QString s = to_q(text);
+        if (s != line->text()) line->setText(s);
+    }
+}
+
+bool MainWindow::message_box(std::u16string_view caption, std::u16string_view text,
+                             bool with_cancel) {
+    QMessageBox box(QMessageBox::NoIcon, to_q(caption), editor_lines(text),
+                    with_cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+app::Answer MainWindow::ask_yes_no_cancel(std::u16string_view caption, std::u16string_view text) {
+    QMessageBox box(QMessageBox::NoIcon, to_q(caption), editor_lines(text),
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
+    box.setDefaultButton(QMessageBox::Yes);
+    int answer = box.exec();
+    return answer == QMessageBox::Yes  ? app::Answer::yes
+           : answer == QMessageBox::No ? app::Answer::no
+                                       : app::Answer::cancel;
+}
+
+void MainWindow::print_line(std::u16string_view text) {
+    zfet::print_line(std::u16string(text).c_str());
+}
+
+void MainWindow::start_timer(int milliseconds) {
+    timer_.start(std::max(milliseconds, SHORTEST_INTERVAL_MS));
+}
+
+void MainWindow::stop_timer() {
+    timer_.stop();
+}
+
+void MainWindow::move_control(int index, const app::Rect& r) {
+    if (index < 0 || index >= app::CONTROL_COUNT) return;
+    QWidget* w = controls_[std::size_t(index)];
+    w->setGeometry(r.x, r.y, std::max(r.width, 0), std::max(r.height, 0));
+    w->update();
+}
+
+std::optional<std::u16string> MainWindow::file_dialog(bool save, std::u16string_view buffer,
+                                                      app::FilterList list, int filter_index) {
+    QStringList filters;
+    auto add = [&filters](const app::FileFilter& f) {
+        // "*.*" is every file on Windows; here "*" is.
+        QString description = to_q(f.description);
+        if (std::u16string_view(f.pattern) == u"*.*")
+            description.replace(QStringLiteral("(*.*)"), QStringLiteral("(*)"));
+        filters << description;
+    };
+    if (list == app::FilterList::image) {
+        for (const app::FileFilter& f : app::IMAGE_FILTERS)
+            add(f);
+    } else {
+        for (const app::FileFilter& f : app::DEFINITION_FILTERS)
+            add(f);
+    }
+    QFileDialog dialog(this, save ? tr("Save As") : tr("Open"));
+    dialog.resize(760, 480); // room for the columns of the file list
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.value(std::clamp(filter_index, 1, int(filters.size())) - 1));
+    if (!buffer.empty()) dialog.selectFile(to_q(buffer));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return from_q(dialog.selectedFiles().first());
+}
+
+void MainWindow::set_title(std::u16string_view title) {
+    setWindowTitle(to_q(title));
+}
+
+bool MainWindow::is_modified() {
+    return main_text_->document()->isModified();
+}
+
+void MainWindow::set_modified(bool modified) {
+    main_text_->document()->setModified(modified);
+}
+
+app::Selection MainWindow::selection(int control) {
+    QWidget* w = edit_widget(control);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        QTextCursor c = edit->textCursor();
+        return {c.selectionStart(), c.selectionEnd()};
+    }
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        if (!line->hasSelectedText()) return {line->cursorPosition(), line->cursorPosition()};
+        return {line->selectionStart(), line->selectionEnd()};
+    }
+    return {};
+}
+
+void MainWindow::select(int control, int start, int end) {
+    QWidget* w = edit_widget(control);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        QTextCursor c = edit->textCursor();
+        c.movePosition(QTextCursor::End);
+        int n = c.position();
+        auto place = [n](int p) { return p < 0 || p > n ? n : p; };
+        c.setPosition(place(start));
+        c.setPosition(place(end), QTextCursor::KeepAnchor);
+        edit->setTextCursor(c);
+        edit->ensureCursorVisible();
+    } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        int n = int(line->text().size());
+        auto place = [n](int p) { return p < 0 || p > n ? n : p; };
+        line->setSelection(place(start), place(end) - place(start));
+    }
+}
+
+void MainWindow::replace_selection(int control, std::u16string_view text) {
+    QWidget* w = edit_widget(control);
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        edit->textCursor().insertText(editor_lines(text));
+        edit->ensureCursorVisible();
+    } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        line->insert(to_q(text));
+    }
+}
+
+void MainWindow::focus(int control) {
+    QWidget* w = edit_widget(control);
+    if (w == nullptr) return;
+    w->window()->activateWindow();
+    w->setFocus();
+}
+
+} // namespace zfet::window

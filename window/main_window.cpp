@@ -1,0 +1,294 @@
+// The main window's construction and events: the controls at their
+// rectangles, the font, the active edit control and the status bar, and the
+// key, drop, resize and close events turned into calls of the application.
+// The host interface is in host_ui.cpp, the commands in commands.cpp, the
+// dialogs' wiring in dialogs.cpp.
+#include "window/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QUrl>
+
+#include "app/browse.h"
+#include "app/document.h"
+#include "app/timer.h"
+#include "window/dialogs.h"
+#include "window/icon.h"
+#include "window/key_translation.h"
+#include "window/qt_text.h"
+
+namespace zfet::window {
+
+namespace {
+
+// A dropped path is read up to this many characters.
+constexpr qsizetype DROP_PATH_LIMIT = 4096;
+
+// Fixed width as the user sees it. The fixed-pitch flag is no test of that:
+// some fixed-width fonts (Noto Sans Mono) do not set it.
+bool equal_advances(const QFont& font) {
+    QFontMetrics m(font);
+    return m.horizontalAdvance(QStringLiteral("iiii")) ==
+           m.horizontalAdvance(QStringLiteral("MMMM"));
+}
+
+} // namespace
+
+QFont fixed_width_font(const QFont& preferred) {
+    if (equal_advances(preferred)) return preferred;
+    static const char* const FAMILIES[] = {
+        "DejaVu Sans Mono", "Liberation Mono", "Noto Mono",
+        "Noto Sans Mono",   "monospace",       "Courier",
+    };
+    for (const char* family : FAMILIES) {
+        QFont font = preferred;
+        font.setFamily(QString::fromLatin1(family));
+        font.setStyleHint(QFont::TypeWriter);
+        if (!equal_advances(font)) continue;
+        // A missing family is shown as a substitute; naming that one lets
+        // the font dialog start on it.
+        font.setFamily(QFontInfo(font).family());
+        return font;
+    }
+    return preferred;
+}
+
+MainWindow::MainWindow() {
+    setWindowTitle(QStringLiteral("Zendravoxil Calculator"));
+    setWindowIcon(window_icon());
+    setAcceptDrops(true);
+    create_menus();
+    create_controls();
+    // The menus start as their rules say.
+    for (int m = 0; m < app::MENU_COUNT; ++m)
+        if (app::MENUS[std::size_t(m)].parent == app::NO_MENU) update_menu(m);
+    connect(&timer_, &QTimer::timeout, this, [this] { app_timer_tick(app_); });
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { focus_changed(now); });
+    qApp->installEventFilter(this);
+    // The client area is 600 by 500 below the menu bar.
+    resize(app_.width, app_.height + menuBar()->sizeHint().height());
+}
+
+MainWindow::~MainWindow() {
+    // The widgets go after this part of the window: focus changes while
+    // they are deleted must not reach it.
+    disconnect(qApp, nullptr, this, nullptr);
+    qApp->removeEventFilter(this);
+    close_find_dialog();
+    if (app_.started) app_shutdown(app_);
+}
+
+bool MainWindow::create_application() {
+    created_ = app_create(app_, *this);
+    if (!created_) return false;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(16);
+    install_font(fixed_width_font(font));
+    main_text_->setFocus();
+    return true;
+}
+
+void MainWindow::start(const std::vector<std::u16string>& documents) {
+    if (created_) app_start(app_, documents);
+}
+
+void MainWindow::create_controls() {
+    client_ = new QWidget(this);
+    client_->setAcceptDrops(true);
+    setCentralWidget(client_);
+    for (int i = 0; i < app::CONTROL_COUNT; ++i) {
+        const app::ControlInfo& info = app::CONTROLS[std::size_t(i)];
+        std::string_view name = info.name;
+        QWidget* w = nullptr;
+        if (name == "main_textfield" || name == "mesg_textfield" || name == "calc_input" ||
+            name == "calc_result") {
+            auto* edit = new QPlainTextEdit(client_);
+            edit->setLineWrapMode(QPlainTextEdit::NoWrap);
+            edit->setTabChangesFocus(false);
+            if (name == "main_textfield") {
+                edit->setFrameShape(QFrame::NoFrame);
+                main_text_ = edit;
+            } else if (name == "mesg_textfield") {
+                edit->setReadOnly(true);
+                edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+                edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                mesg_text_ = edit;
+            } else {
+                edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+                edit->setReadOnly(name == "calc_result");
+                (name == "calc_input" ? calc_input_ : calc_result_) = edit;
+            }
+            edit->setPlainText(to_q(info.initial_text));
+            connect(edit, &QPlainTextEdit::cursorPositionChanged, this,
+                    [this] { update_status(); });
+            connect(edit, &QPlainTextEdit::selectionChanged, this, [this] { update_status(); });
+            w = edit;
+        } else if (name == "path_textfield" || name == "time_textfield") {
+            auto* line = new QLineEdit(client_);
+            bool path = name == "path_textfield";
+            (path ? path_text_ : time_text_) = line;
+            connect(line, &QLineEdit::returnPressed, this, [this, path] {
+                if (path) {
+                    app_show_path(app_);
+                } else {
+                    app_set_time(app_);
+                }
+            });
+            connect(line, &QLineEdit::cursorPositionChanged, this, [this] { update_status(); });
+            connect(line, &QLineEdit::selectionChanged, this, [this] { update_status(); });
+            w = line;
+        } else if (name == "status_bar") {
+            status_bar_ = new QLabel(client_);
+            w = status_bar_;
+        } else {
+            auto* button = new QPushButton(to_q(info.initial_text), client_);
+            button->setAutoDefault(false);
+            if (std::optional<app::CommandId> id = app::command_of_button(info.name))
+                connect(button, &QPushButton::clicked, this, [this, id] { command(*id); });
+            if (name == "pause_button") pause_button_ = button;
+            if (name == "forward_button") forward_button_ = button;
+            w = button;
+        }
+        w->setObjectName(QString::fromLatin1(info.name));
+        w->setGeometry(0, 0, 0, 0);
+        controls_[std::size_t(i)] = w;
+    }
+}
+
+void MainWindow::install_font(const QFont& font) {
+    font_ = font;
+    for (QWidget* w : controls_)
+        w->setFont(font);
+}
+
+QWidget* MainWindow::edit_widget(int control) const {
+    switch (control) {
+        case app::MAIN_TEXTFIELD: return main_text_;
+        case app::MESG_TEXTFIELD: return mesg_text_;
+        case app::PATH_TEXTFIELD: return path_text_;
+        case app::TIME_TEXTFIELD: return time_text_;
+        case app::CALC_INPUT: return calc_input_;
+        case app::CALC_RESULT: return calc_result_;
+        case app::FIND_WHAT_CONTROL: return find_dialog_ ? find_dialog_->find_what : nullptr;
+        case app::REPLACE_WITH_CONTROL: return find_dialog_ ? find_dialog_->replace_with : nullptr;
+        default: return nullptr;
+    }
+}
+
+int MainWindow::control_index_of(const QWidget* widget) const {
+    if (widget == nullptr) return -1;
+    for (int c :
+         std::initializer_list<int>{app::MAIN_TEXTFIELD, app::MESG_TEXTFIELD, app::PATH_TEXTFIELD,
+                                    app::TIME_TEXTFIELD, app::CALC_INPUT, app::CALC_RESULT,
+                                    app::FIND_WHAT_CONTROL, app::REPLACE_WITH_CONTROL}) {
+        const QWidget* w = edit_widget(c);
+        // A plain text editor's focus lands on its viewport.
+        if (w != nullptr && (w == widget || w->isAncestorOf(widget))) return c;
+    }
+    return -1;
+}
+
+void MainWindow::focus_changed(QWidget* now) {
+    int c = control_index_of(now);
+    if (c < 0) return;
+    active_ = c;
+    update_status();
+}
+
+void MainWindow::update_status() {
+    QWidget* w = edit_widget(active_);
+    app::LineColumn at;
+    if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
+        QTextCursor c(edit->document());
+        c.setPosition(edit->textCursor().selectionEnd());
+        at = {c.blockNumber() + 1, c.positionInBlock() + 1};
+    } else if (w != nullptr) {
+        at = {1, selection(active_).end + 1};
+    } else {
+        return;
+    }
+    if (at.line == last_status_.line && at.column == last_status_.column) return;
+    last_status_ = at;
+    status_bar_->setText(to_q(app::status_text(at)));
+}
+
+// Events.
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        // A key event reaches the filter for its focus widget first, then for
+        // each parent that the widgets below left it to: only the first
+        // counts, and only the window's own focus gives keys to the
+        // application.
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+            if (watched != QApplication::focusWidget()) break;
+            if (event->type() == QEvent::KeyPress && accelerator(static_cast<QKeyEvent*>(event)))
+                return true;
+            if (watched == client_) return client_key(static_cast<QKeyEvent*>(event));
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            if (watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this)
+                return drop(event);
+            break;
+        case QEvent::Resize:
+            if (watched == client_ && created_)
+                app_resize(app_, client_->width(), client_->height());
+            break;
+        default: break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::client_key(QKeyEvent* event) {
+    bool down = event->type() == QEvent::KeyPress;
+    // Auto-repeat gives more presses, not releases.
+    if (!down && event->isAutoRepeat()) return true;
+    // Keys with Alt held belong to the menu bar.
+    if ((event->modifiers() & Qt::AltModifier) && event->key() != Qt::Key_Alt) return false;
+    int index = key_index(event->key(), event->modifiers(), event->nativeVirtualKey(),
+                          event->nativeScanCode());
+    app_key(app_, index, down);
+    return true;
+}
+
+bool MainWindow::drop(QEvent* event) {
+    auto* e = static_cast<QDropEvent*>(event);
+    const QMimeData* data = e->mimeData();
+    if (data == nullptr || !data->hasUrls() || data->urls().isEmpty() ||
+        !data->urls().first().isLocalFile())
+        return false;
+    e->acceptProposedAction();
+    if (event->type() == QEvent::Drop) {
+        QString path = data->urls().first().toLocalFile().left(DROP_PATH_LIMIT);
+        app::doc_open_by_name(app_, from_q(path));
+    }
+    return true;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    if (app_.started && !app::app_exit(app_)) {
+        event->ignore();
+        return;
+    }
+    close_find_dialog();
+    event->accept();
+}
+
+} // namespace zfet::window
