@@ -179,15 +179,6 @@ inline bool record_set_contains(const avl_tree* set, const component* c) {
 // The root container (created on first use: empty name, state CREATED).
 component* root_container();
 
-// The two orders of inners, by effective name, code unit by code unit, the
-// shorter first when one is a prefix of the other: an lstring key (const
-// lstring*) against a record, and a record against a record.
-int compare_name_to_component(const void* key, const void* element, int argument);
-int compare_components(const void* key, const void* element, int argument);
-
-// The inner record of that effective name, whatever its state; null when none.
-component* inner_by_name(const component* container, lstring name);
-
 // Creates a zeroed record as a new element of the parent's inners, with the
 // name as its pending name, state CREATED and empty sets; null when the parent
 // already holds a component of that effective name or memory ran out (the
@@ -222,13 +213,6 @@ bool in_container_list(const component* c);
 bool container_list_add(component* c);
 // Takes c out of the container list when it is there.
 void container_list_remove(component* c);
-
-// The diagnostic dump to standard output.
-void component_dump(const char* prefix, int depth, const component* c);
-// The consistency check of the record invariants, with its inners when
-// recursive; with committed_only the component must have no pending name,
-// text, definition text, code or dependencies.
-bool component_check(const component* c, bool recursive, bool committed_only);
 
 // Access and state names of the dump ("Private" ... and "ISPARSE" ...).
 const char* access_name(std::int32_t access);

@@ -2,6 +2,7 @@
 // and removing containers, and the throw-away container of a text.
 #include "components/entry.h"
 
+#include "components/check.h"
 #include "components/update.h"
 #include "interpreter/interpret.h"
 #include "interpreter/machine.h"

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "components/check.h"
 #include "components/definition.h"
 #include "components/entry.h"
 #include "components/lookup.h"

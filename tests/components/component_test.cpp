@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include "components/check.h"
+#include "components/name_index.h"
 #include "values/value.h"
 
 namespace zfet::testing {
