@@ -1,15 +1,13 @@
 // The component record and the container tree: the root, creating and
-// deleting records, removal with confirmation, the container list, the path
-// text and the change counter.
+// deleting records, the container list, the names of records, the path text
+// and the change counter.
 #include "components/component.h"
 
 #include <new>
 
 #include "components/name_index.h"
 #include "support/memory.h"
-#include "support/text.h"
 #include "values/convert.h"
-#include "values/host.h"
 #include "values/stack.h"
 #include "values/value.h"
 
@@ -36,97 +34,19 @@ void release_code(Word*& code) {
     code = nullptr;
 }
 
+} // namespace
+
 int name_length(const component* c) {
     const lstring& n = effective_name(c);
     return lchar_length(n.start, n.end);
 }
 
-// Writes the effective name and returns the position after it (no terminator
-// counted; one is written at the returned position).
 char16_t* write_name(char16_t* out, const component* c) {
     const lstring& n = effective_name(c);
     int length = lchar_length(n.start, n.end);
     lchar_to_wide_buffer(out, length + 1, n.start, n.end);
     return out + length;
 }
-
-struct removal_entry {
-    component* c;
-    int depth; // in the inheritance tree: 1 for the container asked about
-};
-
-// Collects c and every container whose committed type is a collected one, in
-// depth-first order, each once. The walk keeps its own stack so that a long
-// chain of inheritance cannot exhaust the host's. False when memory ran out.
-bool collect_inheritors(component* c, linked_list* collected, avl_tree* seen) {
-    linked_list pending;
-    removal_entry first{c, 1};
-    void* node = list_new_node(&first, sizeof first);
-    if (node == nullptr) return false;
-    list_push_front(&pending, node);
-    bool ok = true;
-    while (ok) {
-        auto* e = static_cast<removal_entry*>(list_pop_front(&pending));
-        if (e == nullptr) break;
-        int added = record_set_add(seen, e->c);
-        if (added <= 0) {
-            list_delete(nullptr, e);
-            ok = added == 0;
-            continue;
-        }
-        list_push_back(collected, e);
-        // Children go on the stack so that the first in set order (the
-        // first created) comes next.
-        linked_list children;
-        for (component* x : pointers_of<component>(e->c->inherits)) {
-            removal_entry child{x, e->depth + 1};
-            void* n = list_new_node(&child, sizeof child);
-            if (n == nullptr) {
-                ok = false;
-                break;
-            }
-            list_push_back(&children, n);
-        }
-        while (void* n = list_pop_back(&children))
-            list_push_front(&pending, n);
-    }
-    list_clear(&pending);
-    return ok;
-}
-
-constexpr char16_t REMOVAL_HEADING[] = u"On removal of container:\r\n";
-constexpr char16_t REMOVAL_CLOSING[] = u"All will be removed.\r\n";
-
-// The question text for the collected containers, in a block of its own that
-// the caller releases; null when memory ran out.
-char16_t* removal_text(const linked_list& collected) {
-    std::size_t units = wide_length(REMOVAL_HEADING) + wide_length(REMOVAL_CLOSING) + 1;
-    for (void* it = list_first(&collected); it != nullptr; it = list_next(it)) {
-        auto* e = static_cast<removal_entry*>(it);
-        units += 2 * static_cast<std::size_t>(e->depth) + name_length(e->c) + 2;
-    }
-    auto* text = static_cast<char16_t*>(
-        mem_resize(nullptr, static_cast<long long>(units * sizeof(char16_t)), "wchar"));
-    if (text == nullptr) return nullptr;
-    char16_t* p = wide_copy(text, REMOVAL_HEADING);
-    for (void* it = list_first(&collected); it != nullptr; it = list_next(it)) {
-        auto* e = static_cast<removal_entry*>(it);
-        for (int i = 0; i < e->depth; ++i)
-            p = wide_copy(p, u"* ");
-        p = write_name(p, e->c);
-        p = wide_copy(p, u"\r\n");
-    }
-    wide_copy(p, REMOVAL_CLOSING);
-    return text;
-}
-
-bool has_ancestor_in(const component* c, const avl_tree* set) {
-    for (const component* k = c->parent; k != nullptr; k = k->parent)
-        if (record_set_contains(set, k)) return true;
-    return false;
-}
-
-} // namespace
 
 component* root_container() {
     if (!root_made) {
@@ -230,30 +150,6 @@ void component_delete(component* c) {
     } else if (c->parent != nullptr) {
         avl_remove_node(&c->parent->inners, c);
     }
-}
-
-bool container_remove_confirm(component* c) {
-    if (c == nullptr) return false;
-    linked_list collected;
-    avl_tree seen;
-    bool ok = collect_inheritors(c, &collected, &seen);
-    if (ok && collected.count > 1) {
-        owned_block<char16_t> text(removal_text(collected), "wchar");
-        ok = text && engine_host().message_box(u"Confirm removal", text.get(), true);
-    }
-    if (ok) {
-        // A collected container inside another collected one goes with its
-        // ancestor; deleting it on its own as well would touch a freed record.
-        for (void* it = list_first(&collected); it != nullptr; it = list_next(it)) {
-            auto* e = static_cast<removal_entry*>(it);
-            if (has_ancestor_in(e->c, &seen)) e->c = nullptr;
-        }
-        for (void* it = list_first(&collected); it != nullptr; it = list_next(it))
-            component_delete(static_cast<removal_entry*>(it)->c);
-    }
-    list_clear(&collected);
-    avl_clear(&seen);
-    return ok;
 }
 
 Word* path_text(Word* out, const component* c) {

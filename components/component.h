@@ -192,10 +192,11 @@ component* component_create(component* parent, lstring name);
 // texts and code released, and its record removed from the parent's inners.
 void component_delete(component* c);
 
-// Removes container c and every container whose committed type chain reaches
-// it, asking "Confirm removal" first when there are several. False when the
-// user cancelled.
-bool container_remove_confirm(component* c);
+// The length of c's effective name in code units, and the name written at
+// out: returns the position after it (no terminator counted; one is written
+// at the returned position).
+int name_length(const component* c);
+char16_t* write_name(char16_t* out, const component* c);
 
 // The string value "|a|b|c" of the component's absolute path (effective names,
 // at most 16 levels; empty for the root) at out; returns the position after

@@ -10,6 +10,7 @@
 #include "components/entry.h"
 #include "components/lookup.h"
 #include "components/prepare.h"
+#include "components/update_shared.h"
 #include "support/assert.h"
 #include "support/avl.h"
 #include "support/list.h"
@@ -57,41 +58,14 @@ change* find_change(const component* c) {
         avl_do(AVL_FIND, &change_set, &key, sizeof(change), 0, compare_keyed_pointers));
 }
 
-// A growable stack of pointers for the walks that must not recurse; the
-// first few live in the stack object itself, the common case.
-struct pointer_stack {
-    static constexpr std::size_t INLINE = 16;
-    void* inline_items[INLINE];
-    void** items = inline_items;
-    std::size_t count = 0, capacity = INLINE;
-    pointer_stack() = default;
-    pointer_stack(const pointer_stack&) = delete;
-    pointer_stack& operator=(const pointer_stack&) = delete;
-    ~pointer_stack() {
-        if (items != inline_items) mem_resize(items, 0, "pointers");
-    }
-    bool push(void* p) {
-        if (count == capacity) {
-            std::size_t n = capacity * 2;
-            void* old = items != inline_items ? items : nullptr;
-            void* grown = mem_resize(old, static_cast<long long>(n * sizeof(void*)), "pointers");
-            if (grown == nullptr) return false;
-            if (old == nullptr) std::memcpy(grown, inline_items, sizeof inline_items);
-            items = static_cast<void**>(grown);
-            capacity = n;
-        }
-        items[count++] = p;
-        return true;
-    }
-    void* pop() { return count == 0 ? nullptr : items[--count]; }
-};
-
 // The nodes a commit links in, made before it begins: once the first record
 // is committed the others must follow, so nothing in a commit may need
 // memory. Each spare is a pointer-set element (for a depOnMe or inherits
 // set) or a container-list element.
 pointer_stack spare_set_nodes;
 pointer_stack spare_list_nodes;
+
+} // namespace
 
 void release_spares() {
     while (void* e = spare_set_nodes.pop())
@@ -100,8 +74,6 @@ void release_spares() {
         list_delete(nullptr, e);
 }
 
-// Makes spares until there are `set_nodes` and `list_nodes` of them; false
-// (with the spares released) when memory runs out.
 bool reserve_spares(std::size_t set_nodes, std::size_t list_nodes) {
     while (spare_set_nodes.count < set_nodes) {
         void* e = avl_new_node(nullptr, sizeof(keyed_pointer));
@@ -121,6 +93,8 @@ bool reserve_spares(std::size_t set_nodes, std::size_t list_nodes) {
     }
     return true;
 }
+
+namespace {
 
 // Adds the record to the record set with a spare node (one was reserved for
 // it).
@@ -154,13 +128,16 @@ bool becomes_container(const component* c) {
            c->zfet2.start != nullptr;
 }
 
-// The spares that committing c takes at most.
+} // namespace
+
 std::size_t set_nodes_for(const component* c) {
     if (c->parent == nullptr || c->state == NOFOUND) return 0;
     std::size_t n = c->depend2.count;
     if (has_pending_name(c) && c->type2 != nullptr && c->type1 != c->type2) ++n;
     return n;
 }
+
+namespace {
 
 bool fail_at(Word* out, const char16_t* format, const lchar* first, const lchar* end) {
     const char16_t* args[] = {format};
@@ -171,11 +148,6 @@ bool fail_at(Word* out, const char16_t* format, const lchar* first, const lchar*
 void release(lstring& s) {
     lchar_free(s.start, s.end);
     s = lstring{};
-}
-
-void release_code(Word*& code) {
-    if (code != nullptr && code != COMPILING) mem_resize(code, 0, "code");
-    code = nullptr;
 }
 
 bool same_text(const lstring& a, const lstring& b) {
@@ -280,6 +252,8 @@ lstring splice_text(component* c, lstring old, lstring text) {
     return view;
 }
 
+} // namespace
+
 void commit_component(component* c) {
     if (c->parent == nullptr) return; // the root
     c->cache_stamp = 0;
@@ -346,6 +320,8 @@ void commit_component(component* c) {
     c->oper2 = nullptr;
     c->state = ISPARSE;
 }
+
+namespace {
 
 void rollback_component(component* c) {
     if (c->parent == nullptr) return; // the root
@@ -920,86 +896,6 @@ int apply_replacements(Word* out, component* c, int mode) {
     }
     avl_clear(&c->replacement);
     return 1;
-}
-
-namespace {
-
-// Every record of c's subtree; the nesting of containers bounds the depth.
-// False when memory ran out before all were collected.
-bool collect_subtree(component* c, avl_tree* records) {
-    bool complete = record_set_add(records, c) >= 0;
-    for (component* inner : elements_of<component>(c->inners))
-        complete = collect_subtree(inner, records) && complete;
-    return complete;
-}
-
-} // namespace
-
-bool remove_with_dependents(Word* out, component* c) {
-    if (c == nullptr) return false;
-    // What the removal takes: c and every container whose committed type
-    // is one that goes, each with everything inside it.
-    // Every one of them must be known before anything goes: a survivor that
-    // was missed would keep calling a deleted record.
-    avl_tree doomed, seen, survivors;
-    pointer_stack pending;
-    bool complete = pending.push(c);
-    while (auto* x = static_cast<component*>(pending.pop())) {
-        int added = record_set_add(&seen, x);
-        if (added != 1) {
-            complete = complete && added == 0;
-            continue;
-        }
-        complete = collect_subtree(x, &doomed) && complete;
-        for (component* heir : pointers_of<component>(x->inherits))
-            complete = pending.push(heir) && complete;
-    }
-    // What stays but was compiled against a record that goes.
-    for (component* d : pointers_of<component>(doomed)) {
-        for (component* u : pointers_of<component>(d->depOnMe))
-            if (!record_set_contains(&doomed, u))
-                complete = record_set_add(&survivors, u) >= 0 && complete;
-    }
-    avl_clear(&doomed);
-    avl_clear(&seen);
-    if (!complete) {
-        avl_clear(&survivors);
-        error_out_of_memory(out);
-        return false;
-    }
-    bool removed = container_remove_confirm(c);
-    if (removed) {
-        for (component* x : pointers_of<component>(survivors))
-            x->state = DOPARSE;
-        for (component* x : pointers_of<component>(survivors)) {
-            if (x->oper2 != nullptr || prepare_component(out, x) != nullptr) continue;
-            // What no longer compiles keeps its error as its code, which
-            // the interpreter gives as the result.
-            Word size = value_size(out);
-            release_decoded(x);
-            x->oper2 = words_resize(nullptr, std::size_t(size) + 1);
-            if (x->oper2 != nullptr)
-                std::memcpy(x->oper2, out, (std::size_t(size) + 1) * sizeof(Word));
-        }
-        for (component* x : pointers_of<component>(survivors)) {
-            if (!reserve_spares(set_nodes_for(x), 0)) {
-                // Its dependencies cannot all be recorded, and one that is
-                // not would let it call a record that goes later: it keeps
-                // the error instead, which depends on nothing.
-                release_code(x->oper2);
-                avl_clear(&x->depend2);
-                Word* end = error_out_of_memory(out);
-                x->oper2 = words_resize(nullptr, std::size_t(end - out));
-                if (x->oper2 != nullptr)
-                    std::memcpy(x->oper2, out, std::size_t(end - out) * sizeof(Word));
-            }
-            commit_component(x);
-            release_spares();
-        }
-        forget_removed_containers();
-    }
-    avl_clear(&survivors);
-    return removed;
 }
 
 void forget_removed_containers() {

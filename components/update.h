@@ -57,6 +57,11 @@ int apply_replacements(Word* out, component* c, int mode);
 // scratch space on the evaluation stack.
 bool remove_with_dependents(Word* out, component* c);
 
+// Removes container c and every container whose committed type chain reaches
+// it, asking "Confirm removal" first when there are several. False when the
+// user cancelled.
+bool container_remove_confirm(component* c);
+
 // After containers were deleted: no result cache may keep a deleted
 // container as its context.
 void forget_removed_containers();
