@@ -1,6 +1,6 @@
 // The update transaction: the insertion steps of a container build, the
 // change set with mark, prepare-all and finish, committing and rolling back
-// one record, the replace counters, and := write-back.
+// one record, and the replace counters.
 #include "components/update.h"
 
 #include <cstring>
@@ -10,6 +10,7 @@
 #include "components/entry.h"
 #include "components/lookup.h"
 #include "components/prepare.h"
+#include "components/replacement.h"
 #include "components/update_shared.h"
 #include "support/assert.h"
 #include "support/avl.h"
@@ -167,26 +168,6 @@ void drop_inners(component* c) {
         inner->state = NOFOUND;
         mark(inner);
         if (inner->inners.count != 0) drop_inners(inner);
-    }
-}
-
-// The := instructions in a code block that is about to be released leave
-// the replacement set of its container.
-void purge_replacements(component* container, const Word* block) {
-    if (container == nullptr || block == nullptr || block == COMPILING ||
-        container->replacement.count == 0)
-        return;
-    const Word* end = code_end(block);
-    for (;;) {
-        const Word* stale = nullptr;
-        for (const Word* p : pointers_of<const Word>(container->replacement)) {
-            if (p >= block && p < end) {
-                stale = p;
-                break;
-            }
-        }
-        if (stale == nullptr) return;
-        pointer_set_remove(&container->replacement, stale);
     }
 }
 
@@ -778,85 +759,6 @@ void adjust_replace_counter(component* c, int delta) {
 
 namespace {
 
-// The := instructions that the code block really holds: the walk follows
-// the instructions from the first, so a value stored in place of a
-// left-hand side is never read as code.
-// False when memory ran out before all were collected.
-bool collect_replacements(const Word* block, avl_tree* found) {
-    if (block == nullptr || block == COMPILING) return true;
-    const Word* end = code_end(block);
-    for (const Word* p = block + CODE_HEADER_WORDS; p < end; p = next_instruction(p)) {
-        if (kind_of(*p) != KIND_INSTRUCTION) return true;
-        if (instruction_id(*p) == Replacement && pointer_set_add(found, p) < 0) return false;
-    }
-    return true;
-}
-
-// Writes the value stored by the := instruction in place of the trimmed
-// characters of its left-hand side. The first character is overwritten,
-// never freed, so that every range that starts there stays valid; the
-// characters beyond are overwritten, added after it or unlinked. False when
-// memory ran out: the text is then as it was.
-bool write_back(Word* out, Word* instruction) {
-    lchar* first = token_first(instruction);
-    lchar* end = token_end(instruction);
-    while (!at_end(first, end) && is_space(first->ch))
-        first = first->next;
-    if (at_end(first, end)) return true;
-    lchar* last = first;
-    for (lchar* p = first; !at_end(p, end); p = p->next)
-        if (!is_space(p->ch)) last = p;
-    lchar* after = last->next;
-
-    Word* value = replacement_area(instruction);
-    Word size = value_size(value);
-    if (!stack_fits(out, std::size_t(size) + 1)) return true;
-    Word* top = value_copy(out, value);
-    value_to_string(top, VTS_QUOTE);
-    if (is_error_header(*out) || !is_string(out)) return true;
-    const char16_t* chars = string_chars(out);
-    Word n = string_length(out);
-    if (n == 0) return true;
-
-    // The characters that the literal needs beyond the old ones, made first.
-    Word old_count = 0;
-    for (lchar* q = first; q != after && old_count < n; q = q->next)
-        ++old_count;
-    lstring extra = n > old_count ? lchar_new(int(n - old_count) - 1) : lstring{};
-    if (n > old_count && extra.start == nullptr) return false;
-
-    lchar* p = first;
-    lchar* previous = nullptr;
-    Word i = 0;
-    for (; i < n && p != after; ++i) {
-        p->ch = chars[i];
-        previous = p;
-        p = p->next;
-    }
-    for (lchar* next_extra = extra.start; i < n; ++i) {
-        lchar* added = next_extra;
-        next_extra = added->next;
-        *added = *previous;
-        added->ch = chars[i];
-        added->column = previous->column + 1;
-        added->prev = previous;
-        added->next = previous->next;
-        if (previous->next != nullptr) previous->next->prev = added;
-        previous->next = added;
-        previous = added;
-    }
-    if (p != after) {
-        previous->next = after;
-        if (after != nullptr) after->prev = previous;
-        while (p != after) {
-            lchar* next = p->next;
-            node_give(p, sizeof(lchar), "lchar");
-            p = next;
-        }
-    }
-    return true;
-}
-
 void forget_contexts(component* c, const avl_tree& live) {
     if (c->cache_context != nullptr && !pointer_set_contains(&live, c->cache_context)) {
         c->cache_context = nullptr;
@@ -867,36 +769,6 @@ void forget_contexts(component* c, const avl_tree& live) {
 }
 
 } // namespace
-
-int apply_replacements(Word* out, component* c, int mode) {
-    if (c == nullptr) return 0;
-    int count = c->replacement.count;
-    if (mode == 2) return count;
-    if (mode == 0) {
-        avl_clear(&c->replacement);
-        return 0;
-    }
-    if (count == 0 || !in_container_list(c)) return 0;
-    // When memory runs out the registrations stay, so that a later write-back
-    // still writes every value: writing one again gives the same text.
-    avl_tree live;
-    bool complete = collect_replacements(c->oper1, &live);
-    for (component* inner : elements_of<component>(c->inners)) {
-        if (complete && !is_container_record(inner))
-            complete = collect_replacements(inner->oper1, &live);
-    }
-    for (Word* instruction : pointers_of<Word>(c->replacement)) {
-        if (complete && pointer_set_contains(&live, instruction))
-            complete = write_back(out, instruction);
-    }
-    avl_clear(&live);
-    if (!complete) {
-        error_out_of_memory(out);
-        return 0;
-    }
-    avl_clear(&c->replacement);
-    return 1;
-}
 
 void forget_removed_containers() {
     containers_deleted = false;

@@ -1,8 +1,8 @@
 // Updating the container tree from definition texts as one transaction:
 // building a container writes only pending fields and puts every record it
 // touches into the change set; prepare-all compiles them; finish commits or
-// rolls back the whole set. Also the replace counters and the write-back of
-// := values into definition texts.
+// rolls back the whole set. Also the replace counters and the removal of a
+// container with the containers that inherit from it.
 #pragma once
 
 #include <cstdint>
@@ -41,14 +41,6 @@ int change_set_count();
 // from the type of c's container on: the committed types for a negative
 // delta, the pending ones otherwise).
 void adjust_replace_counter(component* c, int delta);
-
-// The registered := instructions of container c: mode 2 gives their number,
-// mode 0 discards them, mode 1 writes their values into the definition text
-// in place of their left-hand sides (1 when the set was not empty, else 0;
-// only for a container in the container list; 0 with "Out of memory." at out
-// when memory ran out, the registrations kept). out is scratch space on the
-// evaluation stack.
-int apply_replacements(Word* out, component* c, int mode);
 
 // Removes container c and the containers that inherit from it, after
 // confirmation when there are such. Components elsewhere whose code called a
