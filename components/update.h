@@ -1,8 +1,9 @@
 // Updating the container tree from definition texts as one transaction:
-// building a container writes only pending fields and puts every record it
-// touches into the change set; prepare-all compiles them; finish commits or
-// rolls back the whole set. Also the replace counters and the removal of a
-// container with the containers that inherit from it.
+// building a container (build.cpp) writes only pending fields and puts every
+// record it touches into the change set; prepare-all compiles them; finish
+// commits or rolls back the whole set (update.cpp). Also the replace
+// counters, and the removal of a container with the containers that inherit
+// from it (removal.cpp).
 #pragma once
 
 #include <cstdint>

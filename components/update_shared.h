@@ -1,15 +1,18 @@
 // What the files of the update share: the stack of the walks that must not
-// recurse, and the commit of one record with the spare nodes it links in
-// (the change set's finish commits every record of an update; the removal
-// commits the records it compiled again, one at a time).
+// recurse, the commit of one record with the spare nodes it links in (the
+// change set's finish commits every record of an update; the removal commits
+// the records it compiled again, one at a time), and the releases and the
+// error of a failed step.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
 #include "components/component.h"
+#include "support/lchar.h"
 #include "support/memory.h"
 #include "support/words.h"
+#include "values/error.h"
 
 namespace zfet {
 
@@ -55,6 +58,21 @@ std::size_t set_nodes_for(const component* c);
 // Makes c's pending state its committed one (or deletes c when it is
 // NOFOUND), with the spares reserved for it.
 void commit_component(component* c);
+
+// Writes the error of the format with the token (first, end) at out; false,
+// for a return.
+inline bool fail_at(Word* out, const char16_t* format, const lchar* first, const lchar* end) {
+    const char16_t* args[] = {format};
+    error_make_at(out, 0, args, 1, first, end);
+    return false;
+}
+
+// Frees an owned range (a range without an end); a view is left alone.
+// Either way the range is emptied.
+inline void release(lstring& s) {
+    lchar_free(s.start, s.end);
+    s = lstring{};
+}
 
 // Frees a code block of a record (never the COMPILING mark) and clears the
 // field.
