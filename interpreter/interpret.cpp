@@ -143,10 +143,11 @@ Word* find_end(Word* p) {
     return p;
 }
 
-// From p, inside an alternative of a try: the 153 or 154 that ends this
-// alternative, or the end instruction. A try met on the way (one written in
-// an alternative that did not run) is passed whole, 152 to its own 154, so
-// that its 153 and 154 are never taken for those of the running try.
+// From p, inside an alternative of a try: the Code_try_next or Code_try_last
+// that ends this alternative, or the end instruction. A try met on the way
+// (one written in an alternative that did not run) is passed whole, Func_try
+// to its own Code_try_last, so that its Code_try_next and Code_try_last are
+// never taken for those of the running try.
 Word* alternative_end(Word* p) {
     int nested = 0;
     for (;; p = next_instruction(p)) {
@@ -166,9 +167,9 @@ Word* alternative_end(Word* p) {
 }
 
 // The error on top travels: into the next alternative of the try running in
-// this frame, or out of the frame through its end instruction, and so on
-// into the callers. After the try's last alternative (its 154) nothing later
-// in the code catches it.
+// this frame, or out of the frame through its end instruction, and so on into
+// the callers. After the try's last alternative (its Code_try_last) nothing
+// later in the code catches it.
 Step error_scan(run_state& s) {
     for (;;) {
         // A cancelled run ends: no alternative catches its errors.
@@ -209,8 +210,8 @@ Step condition(run_state& s) {
     return Step::check;
 }
 
-// The 13 of a := b. The value area begins operand 9 words back; the leading
-// skip instruction is the word before it.
+// The Replacement of a := b. The value area begins operand 9 words back; the
+// leading skip instruction is the word before it.
 Step replacement(run_state& s) {
     Word* x = s.pc;
     Word area_words = x[REPLACEMENT_AREA];
@@ -245,7 +246,8 @@ Step replacement(run_state& s) {
     return push_copy(s, area) ? Step::next : Step::check;
 }
 
-// The 18 closing a := b: b's value is on top and stays the result.
+// The Code_replacement_end closing a := b: b's value is on top and stays the
+// result.
 Step replacement_close(run_state& s) {
     Word* close = s.pc;
     Word* x = replacement_of(close);
@@ -322,8 +324,8 @@ Step try_begin(run_state& s) {
     return Step::next;
 }
 
-// An alternative succeeded: the ones after it are skipped, up to the 154 of
-// this try.
+// An alternative succeeded: the ones after it are skipped, up to the
+// Code_try_last of this try.
 Step try_next(run_state& s) {
     Word* p = alternative_end(next_instruction(s.pc));
     while (instruction_id(*p) == Code_try_next)
