@@ -1,13 +1,13 @@
 // The build of a container from its definition text, as pending changes of
 // the change set: the container's record, its type, and a record for each
 // statement, along the numbered steps of build::run.
-#include "components/update.h"
+#include "components/build.h"
 
 #include "components/check.h"
 #include "components/definition.h"
 #include "components/entry.h"
 #include "components/lookup.h"
-#include "components/update_shared.h"
+#include "components/update.h"
 #include "support/avl.h"
 #include "support/list.h"
 #include "support/memory.h"
@@ -27,6 +27,12 @@ constexpr auto TYPE_HAS_PARAMETERS = on_token(u"Cannot inherit a sibling that ta
 constexpr char16_t NO_SIBLING[] = u"%s\r\nSo cannot access the sibling container.";
 constexpr auto IN_USE = on_token(u"An existing container cannot "
                                  u"be updated while an evaluation runs.");
+
+bool fail_at(Word* out, const char16_t* format, const lchar* first, const lchar* end) {
+    const char16_t* args[] = {format};
+    error_make_at(out, 0, args, 1, first, end);
+    return false;
+}
 
 bool same_text(const lstring& a, const lstring& b) {
     return lchar_compare(a.start, a.end, b.start, b.end) == 0;
@@ -83,8 +89,8 @@ struct build {
     ~build() { list_clear(&statements); }
 
     component* give_up() {
-        release(name);
-        release(text);
+        release_range(name);
+        release_range(text);
         return nullptr;
     }
     const lchar* position() const { return text.start != nullptr ? text.start : name.start; }
@@ -325,7 +331,7 @@ component* build::run() {
     if (text.start == nullptr) {
         // Without a text a container found is the result.
         if (looked_up != nullptr) {
-            release(name);
+            release_range(name);
             return looked_up;
         }
         if (!read_file()) return give_up();
@@ -369,7 +375,7 @@ component* build_container(Word* out, component* parent, lstring name, lstring t
         if (const statement* n = find_statement(b.statements, "name")) {
             lstring given;
             if (!direct_string_check(out, n->value, &given)) return b.give_up();
-            release(b.name);
+            release_range(b.name);
             b.name = given;
             b.named = true;
         }

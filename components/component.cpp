@@ -23,7 +23,8 @@ std::uint32_t counter = 0;
 
 constexpr int PATH_LEVELS = 16;
 
-// Only a range without an end owns its characters; a view is left alone.
+} // namespace
+
 void release_range(lstring& s) {
     lchar_free(s.start, s.end);
     s = lstring{};
@@ -33,8 +34,6 @@ void release_code(Word*& code) {
     if (code != nullptr && code != COMPILING) mem_resize(code, 0, "code");
     code = nullptr;
 }
-
-} // namespace
 
 int name_length(const component* c) {
     const lstring& n = effective_name(c);

@@ -54,6 +54,13 @@ void release_parameters(parameter_list& list);
 // The value of oper2 while the component is being compiled.
 inline Word* const COMPILING = reinterpret_cast<Word*>(1);
 
+// Frees what a text field of a record owns and empties it: only a range
+// without an end owns its characters; a view is left alone.
+void release_range(lstring& s);
+// Frees a code block of a record (never the COMPILING mark) and clears the
+// field.
+void release_code(Word*& code);
+
 struct component {
     lstring name1; // committed name; empty for the root and a container's own statement
     lstring name2; // pending name: set while the text being parsed (re)defines it

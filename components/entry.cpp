@@ -3,6 +3,7 @@
 #include "components/entry.h"
 
 #include "components/check.h"
+#include "components/removal.h"
 #include "components/replacement.h"
 #include "components/update.h"
 #include "interpreter/interpret.h"

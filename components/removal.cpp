@@ -1,15 +1,16 @@
 // The removal of a container with the containers that inherit from it: the
 // question that names them, their deletion, and the records elsewhere that
 // were compiled against one of them, compiled again at once.
-#include "components/update.h"
+#include "components/removal.h"
 
 #include <cstring>
 
 #include "components/prepare.h"
-#include "components/update_shared.h"
+#include "components/update.h"
 #include "support/avl.h"
 #include "support/list.h"
 #include "support/memory.h"
+#include "support/pointer_stack.h"
 #include "support/text.h"
 #include "values/error.h"
 #include "values/host.h"

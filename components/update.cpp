@@ -9,11 +9,11 @@
 #include "components/lookup.h"
 #include "components/prepare.h"
 #include "components/replacement.h"
-#include "components/update_shared.h"
 #include "support/assert.h"
 #include "support/avl.h"
 #include "support/list.h"
 #include "support/memory.h"
+#include "support/pointer_stack.h"
 #include "values/code.h"
 #include "values/error.h"
 #include "values/value.h"
@@ -212,13 +212,13 @@ void commit_component(component* c) {
         if (c->access1 == ACCESS_REPLACE && c->access2 != ACCESS_REPLACE)
             adjust_replace_counter(c, -1);
 
-        release(c->name1);
+        release_range(c->name1);
         c->name1 = c->name2;
         c->name2 = lstring{};
         release_parameters(c->para1);
         c->para1 = c->para2;
         c->para2 = parameter_list{};
-        release(c->text1);
+        release_range(c->text1);
         c->text1 = c->text2;
         c->text2 = lstring{};
 
@@ -227,7 +227,7 @@ void commit_component(component* c) {
             // A new text for an inner container: the enclosing text shows it.
             c->zfet1 = splice_text(c, c->zfet1, c->zfet2);
         } else {
-            release(c->zfet1);
+            release_range(c->zfet1);
             c->zfet1 = c->zfet2;
         }
         c->zfet2 = lstring{};
@@ -265,8 +265,8 @@ void rollback_component(component* c) {
         component_delete(c);
         return;
     }
-    release(c->name2);
-    release(c->zfet2);
+    release_range(c->name2);
+    release_range(c->zfet2);
     release_decoded(c);
     release_code(c->oper2);
     c->text2 = lstring{};
@@ -309,8 +309,10 @@ bool prepare_all(Word* out) {
     // A container must not keep a type that this update removes.
     for (change* e : elements_of<change>(change_set)) {
         component* c = e->c();
-        if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND)
-            return fail_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
+        if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND) {
+            error_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
+            return false;
+        }
     }
     if (!compile_each(out, std::size_t(change_set.count), [](auto&& compile) {
             for (change* e : elements_of<change>(change_set))

@@ -14,8 +14,4 @@ namespace zfet {
 // execute().
 Step run_common(run_state& s);
 
-// The general step of the end instruction at s.pc, which the loop hands the
-// returns to that are not plain: the frame is left (interpret.cpp).
-Step end_instruction(run_state& s);
-
 } // namespace zfet

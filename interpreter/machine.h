@@ -1,7 +1,8 @@
 // The state of one interpreter run and the layout of a call frame. The
-// interpreter's main loop and the call machinery share it: a call moves the
-// code position into another component's code and pushes a frame, the end
-// instruction pops it again.
+// interpreter's main loop, the common loop and the call machinery share it:
+// a call moves the code position into another component's code and pushes a
+// frame, the end instruction pops it again. Also the rules and the cancel
+// request that the common loop and the general steps both read.
 #pragma once
 
 #include <csignal>
@@ -69,6 +70,10 @@ struct frame_caller {
 namespace detail {
 extern frame_caller callers[1u << 16];
 }
+
+// The general step of the end instruction at s.pc: the frame is left. The
+// common loop hands it every return that is not plain.
+Step end_instruction(run_state& s);
 
 // Pushes a copy of the value at v (which lies outside the free stack), or the
 // stack-full error that value_copy writes when it does not fit. True when the

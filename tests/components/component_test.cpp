@@ -6,7 +6,7 @@
 
 #include "components/check.h"
 #include "components/name_index.h"
-#include "components/update.h"
+#include "components/removal.h"
 #include "values/value.h"
 
 namespace zfet::testing {
