@@ -1,6 +1,7 @@
 // The update transaction: the change set with mark, prepare-all and finish,
 // committing and rolling back one record with the spare nodes a commit links
-// in, the replace counters, and the result caches after containers went.
+// in, the replace counters, and the result caches after containers were
+// deleted.
 #include "components/update.h"
 
 #include <cstring>
@@ -46,8 +47,8 @@ change* find_change(const component* c) {
 
 // The nodes a commit links in, made before it begins: once the first record
 // is committed the others must follow, so nothing in a commit may need
-// memory. Each spare is a pointer-set element (for a depOnMe or inherits
-// set) or a container-list element.
+// memory. Each spare is a keyed-set element (for a depOnMe or inherits set)
+// or a container-list element.
 pointer_stack spare_set_nodes;
 pointer_stack spare_list_nodes;
 
