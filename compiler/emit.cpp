@@ -110,7 +110,8 @@ Word* emit_comma(Emitter& em, TokenRecord* n, Word* p) {
     return p + 1 + COMMA_OPERANDS;
 }
 
-// [19 skip 0][left code][19 to the 13][gap][13 ...][right code][18]
+// [Code_skip 0][left code][Code_skip to the Replacement][gap][Replacement ...]
+// [right code][Code_replacement_end]
 Word* emit_replacement(Emitter& em, TokenRecord* n, Word* q) {
     TokenRecord* left = n->firstChild;
     TokenRecord* right = n->lastChild;
@@ -143,7 +144,8 @@ Word* emit_replacement(Emitter& em, TokenRecord* n, Word* q) {
     return after;
 }
 
-// [condition][14 ... to the else part][then part][19 over the else part][else part]
+// [condition][ConditionAsk ... to the else part][then part][Code_skip over the
+// else part][else part]
 Word* emit_condition(Emitter& em, TokenRecord* n, Word* p) {
     TokenRecord* condition = n->firstChild;
     TokenRecord* choice = n->lastChild;
@@ -167,7 +169,7 @@ Word* emit_condition(Emitter& em, TokenRecord* n, Word* p) {
     return u;
 }
 
-// [152][alternative][153] ... [alternative][154]
+// [Func_try][alternative][Code_try_next] ... [alternative][Code_try_last]
 Word* emit_try(Emitter& em, TokenRecord* n, Word* p) {
     TokenRecord* argument = n->firstChild;
     if (argument == nullptr) return fail(em, p, MALFORMED, n);
@@ -204,7 +206,8 @@ Word* emit_name(Emitter& em, TokenRecord* n, Word* p) {
     return p + 1 + PARAMETER_OPERANDS;
 }
 
-// The argument's code (for .name(...)), then the owner's; then 186 or 187.
+// The argument's code (for .name(...)), then the owner's; then Token_member or
+// Code_member_call.
 Word* emit_member(Emitter& em, TokenRecord* n, Word* p) {
     TokenRecord* first = n->firstChild;
     TokenRecord* last = n->lastChild;

@@ -54,6 +54,13 @@ void release_parameters(parameter_list& list);
 // The value of oper2 while the component is being compiled.
 inline Word* const COMPILING = reinterpret_cast<Word*>(1);
 
+// Frees what a text field of a record owns and empties it: only a range
+// without an end owns its characters; a view is left alone.
+void release_range(lstring& s);
+// Frees a code block of a record (never the COMPILING mark) and clears the
+// field.
+void release_code(Word*& code);
+
 struct component {
     lstring name1; // committed name; empty for the root and a container's own statement
     lstring name2; // pending name: set while the text being parsed (re)defines it
@@ -179,15 +186,6 @@ inline bool record_set_contains(const avl_tree* set, const component* c) {
 // The root container (created on first use: empty name, state CREATED).
 component* root_container();
 
-// The two orders of inners, by effective name, code unit by code unit, the
-// shorter first when one is a prefix of the other: an lstring key (const
-// lstring*) against a record, and a record against a record.
-int compare_name_to_component(const void* key, const void* element, int argument);
-int compare_components(const void* key, const void* element, int argument);
-
-// The inner record of that effective name, whatever its state; null when none.
-component* inner_by_name(const component* container, lstring name);
-
 // Creates a zeroed record as a new element of the parent's inners, with the
 // name as its pending name, state CREATED and empty sets; null when the parent
 // already holds a component of that effective name or memory ran out (the
@@ -201,10 +199,11 @@ component* component_create(component* parent, lstring name);
 // texts and code released, and its record removed from the parent's inners.
 void component_delete(component* c);
 
-// Removes container c and every container whose committed type chain reaches
-// it, asking "Confirm removal" first when there are several. False when the
-// user cancelled.
-bool container_remove_confirm(component* c);
+// The length of c's effective name in code units, and the name written at
+// out: returns the position after it (no terminator counted; one is written
+// at the returned position).
+int name_length(const component* c);
+char16_t* write_name(char16_t* out, const component* c);
 
 // The string value "|a|b|c" of the component's absolute path (effective names,
 // at most 16 levels; empty for the root) at out; returns the position after
@@ -222,13 +221,6 @@ bool in_container_list(const component* c);
 bool container_list_add(component* c);
 // Takes c out of the container list when it is there.
 void container_list_remove(component* c);
-
-// The diagnostic dump to standard output.
-void component_dump(const char* prefix, int depth, const component* c);
-// The consistency check of the record invariants, with its inners when
-// recursive; with committed_only the component must have no pending name,
-// text, definition text, code or dependencies.
-bool component_check(const component* c, bool recursive, bool committed_only);
 
 // Access and state names of the dump ("Private" ... and "ISPARSE" ...).
 const char* access_name(std::int32_t access);

@@ -2,6 +2,9 @@
 // and removing containers, and the throw-away container of a text.
 #include "components/entry.h"
 
+#include "components/check.h"
+#include "components/removal.h"
+#include "components/replacement.h"
 #include "components/update.h"
 #include "interpreter/interpret.h"
 #include "interpreter/machine.h"
@@ -111,7 +114,7 @@ Word* definition_text(Word* out, component* c) {
 
 bool apply_replacements(Word* out, component* c) {
     if (!valid_handle(out, c)) return false;
-    return apply_replacements(out, c, 1) != 0;
+    return write_back_replacements(out, c);
 }
 
 bool remove_container(Word* out, component* c) {

@@ -2,6 +2,7 @@
 // level and the messages of a failed lookup.
 #include "components/lookup.h"
 
+#include "components/name_index.h"
 #include "support/memory.h"
 #include "tables/tables.h"
 #include "values/error.h"

@@ -1,9 +1,18 @@
-// Registering a := instruction whose stored value changed.
+// The := instructions whose stored value changed: registering them with
+// their container, letting those of a released code block go, and writing
+// their values back into the definition text.
 #include "components/replacement.h"
 
 #include "components/component.h"
 #include "support/avl.h"
+#include "support/lchar.h"
+#include "support/memory.h"
+#include "support/text.h"
 #include "values/code.h"
+#include "values/convert.h"
+#include "values/error.h"
+#include "values/stack.h"
+#include "values/value.h"
 
 namespace zfet {
 
@@ -14,6 +23,135 @@ bool register_replacement(Word* instruction) {
     component* container = container_of(owner);
     if (container == nullptr) return true;
     return pointer_set_add(&container->replacement, instruction) >= 0;
+}
+
+void purge_replacements(component* container, const Word* block) {
+    if (container == nullptr || block == nullptr || block == COMPILING ||
+        container->replacement.count == 0)
+        return;
+    const Word* end = code_end(block);
+    for (;;) {
+        const Word* stale = nullptr;
+        for (const Word* p : pointers_of<const Word>(container->replacement)) {
+            if (p >= block && p < end) {
+                stale = p;
+                break;
+            }
+        }
+        if (stale == nullptr) return;
+        pointer_set_remove(&container->replacement, stale);
+    }
+}
+
+namespace {
+
+// The := instructions that the code block really holds: the walk follows
+// the instructions from the first, so a value stored in place of a
+// left-hand side is never read as code.
+// False when memory ran out before all were collected.
+bool collect_replacements(const Word* block, avl_tree* found) {
+    if (block == nullptr || block == COMPILING) return true;
+    const Word* end = code_end(block);
+    for (const Word* p = block + CODE_HEADER_WORDS; p < end; p = next_instruction(p)) {
+        if (kind_of(*p) != KIND_INSTRUCTION) return true;
+        if (instruction_id(*p) == Replacement && pointer_set_add(found, p) < 0) return false;
+    }
+    return true;
+}
+
+// Writes the value stored by the := instruction in place of the trimmed
+// characters of its left-hand side. The first character is overwritten,
+// never freed, so that every range that starts there stays valid; the
+// characters beyond are overwritten, added after it or unlinked. False when
+// memory ran out: the text is then as it was.
+bool write_back(Word* out, Word* instruction) {
+    lchar* first = token_first(instruction);
+    lchar* end = token_end(instruction);
+    while (!at_end(first, end) && is_space(first->ch))
+        first = first->next;
+    if (at_end(first, end)) return true;
+    lchar* last = first;
+    for (lchar* p = first; !at_end(p, end); p = p->next)
+        if (!is_space(p->ch)) last = p;
+    lchar* after = last->next;
+
+    Word* value = replacement_area(instruction);
+    Word size = value_size(value);
+    if (!stack_fits(out, std::size_t(size) + 1)) return true;
+    Word* top = value_copy(out, value);
+    value_to_string(top, VTS_QUOTE);
+    if (is_error_header(*out) || !is_string(out)) return true;
+    const char16_t* chars = string_chars(out);
+    Word n = string_length(out);
+    if (n == 0) return true;
+
+    // The characters that the literal needs beyond the old ones, made first.
+    Word old_count = 0;
+    for (lchar* q = first; q != after && old_count < n; q = q->next)
+        ++old_count;
+    lstring extra = n > old_count ? lchar_new(int(n - old_count) - 1) : lstring{};
+    if (n > old_count && extra.start == nullptr) return false;
+
+    lchar* p = first;
+    lchar* previous = nullptr;
+    Word i = 0;
+    for (; i < n && p != after; ++i) {
+        p->ch = chars[i];
+        previous = p;
+        p = p->next;
+    }
+    for (lchar* next_extra = extra.start; i < n; ++i) {
+        lchar* added = next_extra;
+        next_extra = added->next;
+        *added = *previous;
+        added->ch = chars[i];
+        added->column = previous->column + 1;
+        added->prev = previous;
+        added->next = previous->next;
+        if (previous->next != nullptr) previous->next->prev = added;
+        previous->next = added;
+        previous = added;
+    }
+    if (p != after) {
+        previous->next = after;
+        if (after != nullptr) after->prev = previous;
+        while (p != after) {
+            lchar* next = p->next;
+            node_give(p, sizeof(lchar), "lchar");
+            p = next;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int replacement_count(const component* c) {
+    return c != nullptr ? c->replacement.count : 0;
+}
+
+bool write_back_replacements(Word* out, component* c) {
+    if (c == nullptr) return false;
+    if (c->replacement.count == 0 || !in_container_list(c)) return false;
+    // When memory runs out the registrations stay, so that a later write-back
+    // still writes every value: writing one again gives the same text.
+    avl_tree live;
+    bool complete = collect_replacements(c->oper1, &live);
+    for (component* inner : elements_of<component>(c->inners)) {
+        if (complete && !is_container_record(inner))
+            complete = collect_replacements(inner->oper1, &live);
+    }
+    for (Word* instruction : pointers_of<Word>(c->replacement)) {
+        if (complete && pointer_set_contains(&live, instruction))
+            complete = write_back(out, instruction);
+    }
+    avl_clear(&live);
+    if (!complete) {
+        error_out_of_memory(out);
+        return false;
+    }
+    avl_clear(&c->replacement);
+    return true;
 }
 
 } // namespace zfet

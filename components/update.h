@@ -1,26 +1,19 @@
 // Updating the container tree from definition texts as one transaction:
-// building a container writes only pending fields and puts every record it
-// touches into the change set; prepare-all compiles them; finish commits or
-// rolls back the whole set. Also the replace counters and the write-back of
-// := values into definition texts.
+// building a container (build.h) writes only pending fields and puts every
+// record it touches into the change set; prepare-all compiles them; finish
+// commits or rolls back the whole set. Also committing one record with the
+// spare nodes it links in, and the replace counters.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "components/build.h"
 #include "components/component.h"
 #include "support/lchar.h"
 #include "support/words.h"
 
 namespace zfet {
-
-// Builds or updates the container of that name under parent (null: the root)
-// from the text, as pending changes. Takes over the name and the text: an
-// owned chain (a range without an end) is released on failure or kept by the
-// container. Without a text, a name "|file" reads the file as the text of a
-// new top-level container. Returns the container, or null with an error at
-// out (which must be a position on the evaluation stack); either way the
-// caller finishes the change set.
-component* build_container(Word* out, component* parent, lstring name, lstring text);
 
 // Puts c into the change set and marks it and, when it was not there yet,
 // everything that depends on it for compiling again.
@@ -42,20 +35,19 @@ int change_set_count();
 // delta, the pending ones otherwise).
 void adjust_replace_counter(component* c, int delta);
 
-// The registered := instructions of container c: mode 2 gives their number,
-// mode 0 discards them, mode 1 writes their values into the definition text
-// in place of their left-hand sides (1 when the set was not empty, else 0;
-// only for a container in the container list; 0 with "Out of memory." at out
-// when memory ran out, the registrations kept). out is scratch space on the
-// evaluation stack.
-int apply_replacements(Word* out, component* c, int mode);
-
-// Removes container c and the containers that inherit from it, after
-// confirmation when there are such. Components elsewhere whose code called a
-// removed record are compiled again at once; one that no longer compiles
-// keeps the error as its code. False when the user cancelled. out is
-// scratch space on the evaluation stack.
-bool remove_with_dependents(Word* out, component* c);
+// Committing one record outside finish, for the removal, which commits the
+// records it compiled again one at a time. The nodes a commit links in are
+// made before it begins, so that nothing in a commit needs memory:
+// reserve_spares makes spares until there are `set_nodes` and `list_nodes`
+// of them (false, with the spares released, when memory runs out), and
+// release_spares frees the ones that no commit took.
+bool reserve_spares(std::size_t set_nodes, std::size_t list_nodes);
+void release_spares();
+// The spares that committing c takes at most.
+std::size_t set_nodes_for(const component* c);
+// Makes c's pending state its committed one (or deletes c when it is
+// NOFOUND), with the spares reserved for it.
+void commit_component(component* c);
 
 // After containers were deleted: no result cache may keep a deleted
 // container as its context.

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "components/check.h"
 #include "components/component.h"
 #include "components/engine.h"
 #include "components/entry.h"

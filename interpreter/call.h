@@ -16,7 +16,7 @@
 
 namespace zfet {
 
-// Instruction 185 at s.pc: the cached result, or a call of the component.
+// Token_call at s.pc: the cached result, or a call of the component.
 Step call_by_name(run_state& s);
 
 // The rule of a single parameter name: it takes any argument part but the
@@ -29,7 +29,7 @@ inline bool name_takes(const Word* part) {
 // (the call record's rules, below).
 void read_call_record(const decoded_op& op);
 
-// The common call by name (instruction 185 at s.pc, decoded as op), done
+// The common call by name (Token_call at s.pc, decoded as op), done
 // completely or not begun (null): a committed component that nothing
 // replaces, with no cached result and runnable code, below the depth of the
 // recursion question, with no parameter list or one of a single name that
@@ -83,8 +83,9 @@ void read_call_record(const decoded_op& op);
     return first;
 }
 
-// Instructions 186 and 187 at s.pc: the string on top names a path; the
-// member is read (186) or called with the argument below the string (187).
+// Token_member and Code_member_call at s.pc: the string on top names a
+// path; the member is read (Token_member) or called with the argument below
+// the string (Code_member_call).
 Step call_member(run_state& s);
 
 // Pushes a frame for m with context x and moves the code position into m's

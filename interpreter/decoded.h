@@ -19,17 +19,18 @@ namespace zfet {
 enum class op_kind : std::uint8_t {
     unknown,       // no record known: the loop finds the one at the code position
     general,       // the general step takes it
-    parameter,     // 184 pushing an integer parameter
-    parameter_op,  // 184, an integer 180 and an operation with a plain rule: the result
+    parameter,     // Token_name pushing an integer parameter
+    parameter_op,  // Token_name, an integer Token_constant and an operation with a plain
+                   // rule: the result
     parameter_add, // the same with +
     parameter_sub, // the same with -
-    parameter_if,  // the same with a comparison that a 14 tests: the branch
-    integer,       // 180 holding an integer
-    one_member,    // 11 of one member: nothing is packed
-    skip,          // 19
-    condition,     // 14
-    call,          // 185
-    end,           // 0
+    parameter_if,  // the same with a comparison that a ConditionAsk tests: the branch
+    integer,       // Token_constant holding an integer
+    one_member,    // CommaSeparator of one member: nothing is packed
+    skip,          // Code_skip
+    condition,     // ConditionAsk
+    call,          // Token_call
+    end,           // Code_end
     operation,     // any instruction with an operation
     plain_binary,  // an operation with a rule for two plain numbers
     plain_add,     // the same, +
@@ -49,7 +50,7 @@ constexpr bool is_plain_binary(op_kind k) {
 struct decoded_block;
 struct decoded_op;
 
-// What a call (185) or an end instruction may do at once, read from the
+// What a call (Token_call) or an end instruction may do at once, read from the
 // records it names; it holds while `generation` equals record_generation().
 // A call's holds when the common call applies; an end's when its owner
 // caches no result. Otherwise the generation stays 0 and the record is read
@@ -79,10 +80,12 @@ struct decoded_op {
     std::uint64_t low = 0;
     std::uint64_t span = 0;
     bool outside = false;
-    std::int64_t constant = 0; // the integer of 180 (integer, parameter_op, parameter_if)
+    std::int64_t constant = 0; // the integer of Token_constant (integer, parameter_op,
+                               // parameter_if)
     Word* pc = nullptr;        // the instruction
     Word* next = nullptr;      // the code position after it
-    Word* op = nullptr;        // the operation's instruction of a shape, or the 14 of parameter_if
+    Word* op = nullptr;        // the operation's instruction of a shape, or the ConditionAsk of
+                               // parameter_if
     Word* after = nullptr;     // the code position after the operation of a shape
     Operation operation = nullptr;
     // The words above the stack top that the loop's steps from here on may
@@ -94,9 +97,9 @@ struct decoded_op {
     Word room = 0;
     mutable call_record record{};
     // In a decoded block, the records at next, at after, and of the true and
-    // the false branch of a condition (of parameter_if: of its 14); `unknown`
-    // where none is known, and the loop then finds the record by the code
-    // position.
+    // the false branch of a condition (of parameter_if: of its ConditionAsk);
+    // `unknown` where none is known, and the loop then finds the record by
+    // the code position.
     const decoded_op* next_op = &unknown;
     const decoded_op* after_op = &unknown;
     const decoded_op* true_op = &unknown;

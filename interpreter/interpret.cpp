@@ -1,5 +1,6 @@
-// The interpreter's main loop: the common-instruction loop, the general step
-// of every instruction, the error scan and the end instruction.
+// The interpreter's main loop and its general steps: the general step of
+// every instruction, the error scan and the end instruction. The main loop
+// lets the common loop (common_loop.cpp) run what it can first.
 #include "interpreter/interpret.h"
 
 #include <array>
@@ -9,6 +10,7 @@
 #include "components/component.h"
 #include "components/replacement.h"
 #include "interpreter/call.h"
+#include "interpreter/common_loop.h"
 #include "interpreter/control.h"
 #include "interpreter/decoded.h"
 #include "interpreter/machine.h"
@@ -35,12 +37,6 @@ constexpr char16_t PRINT_FORMAT[] = u"[On \"%s\" at (%s,%s) in %s]\r\n%s";
 // token that is itself quoted stands without the quotes.
 constexpr auto WRAP = on_token(u"%s");
 constexpr auto WRAP_QUOTED = on_text(u"%s");
-constexpr char16_t CANCELLED[] = u"Evaluation cancelled.";
-
-// Written by a signal handler, which also holds every call at its room
-// check: a call's slow side and each general step read it.
-volatile std::sig_atomic_t cancel_flag = 0;
-
 // Whether the common loop runs (a test may compare it with the general steps).
 bool common_loop = true;
 
@@ -58,13 +54,6 @@ Word* run_nested(const run_state& s, Operation op) {
     // container).
     records_changed();
     return top;
-}
-
-// A header that is a value of its own: neither an error, nor an offset or a
-// pointer that would have to be resolved.
-bool is_plain_value(Word header) {
-    Word kind = kind_of(header);
-    return !is_error_header(header) && kind != KIND_OFFSET && kind != KIND_POINTER;
 }
 
 // The value on top of the running frame, resolved; null when the frame holds
@@ -107,7 +96,8 @@ void cache_result(component* owner, const Word* v, component* context) {
     owner->cache_context = context;
 }
 
-// End instruction at s.pc: the frame is left.
+} // namespace
+
 Step end_instruction(run_state& s) {
     Word* instruction = s.pc;
     Word* frame = s.frame;
@@ -144,6 +134,8 @@ Step end_instruction(run_state& s) {
     return error ? Step::scan : Step::next;
 }
 
+namespace {
+
 // The position of the end instruction at or after p.
 Word* find_end(Word* p) {
     while (instruction_id(*p) != Code_end)
@@ -151,10 +143,11 @@ Word* find_end(Word* p) {
     return p;
 }
 
-// From p, inside an alternative of a try: the 153 or 154 that ends this
-// alternative, or the end instruction. A try met on the way (one written in
-// an alternative that did not run) is passed whole, 152 to its own 154, so
-// that its 153 and 154 are never taken for those of the running try.
+// From p, inside an alternative of a try: the Code_try_next or Code_try_last
+// that ends this alternative, or the end instruction. A try met on the way
+// (one written in an alternative that did not run) is passed whole, Func_try
+// to its own Code_try_last, so that its Code_try_next and Code_try_last are
+// never taken for those of the running try.
 Word* alternative_end(Word* p) {
     int nested = 0;
     for (;; p = next_instruction(p)) {
@@ -174,13 +167,13 @@ Word* alternative_end(Word* p) {
 }
 
 // The error on top travels: into the next alternative of the try running in
-// this frame, or out of the frame through its end instruction, and so on
-// into the callers. After the try's last alternative (its 154) nothing later
-// in the code catches it.
+// this frame, or out of the frame through its end instruction, and so on into
+// the callers. After the try's last alternative (its Code_try_last) nothing
+// later in the code catches it.
 Step error_scan(run_state& s) {
     for (;;) {
         // A cancelled run ends: no alternative catches its errors.
-        bool catching = s.try_mark != s.frame && !cancel_flag;
+        bool catching = s.try_mark != s.frame && !cancel_pending();
         Word* p = catching ? alternative_end(s.pc) : s.pc;
         if (catching && instruction_id(*p) == Code_try_next) {
             s.pc = next_instruction(p);
@@ -217,8 +210,8 @@ Step condition(run_state& s) {
     return Step::check;
 }
 
-// The 13 of a := b. The value area begins operand 9 words back; the leading
-// skip instruction is the word before it.
+// The Replacement of a := b. The value area begins operand 9 words back; the
+// leading skip instruction is the word before it.
 Step replacement(run_state& s) {
     Word* x = s.pc;
     Word area_words = x[REPLACEMENT_AREA];
@@ -253,7 +246,8 @@ Step replacement(run_state& s) {
     return push_copy(s, area) ? Step::next : Step::check;
 }
 
-// The 18 closing a := b: b's value is on top and stays the result.
+// The Code_replacement_end closing a := b: b's value is on top and stays the
+// result.
 Step replacement_close(run_state& s) {
     Word* close = s.pc;
     Word* x = replacement_of(close);
@@ -330,8 +324,8 @@ Step try_begin(run_state& s) {
     return Step::next;
 }
 
-// An alternative succeeded: the ones after it are skipped, up to the 154 of
-// this try.
+// An alternative succeeded: the ones after it are skipped, up to the
+// Code_try_last of this try.
 Step try_next(run_state& s) {
     Word* p = alternative_end(next_instruction(s.pc));
     while (instruction_id(*p) == Code_try_next)
@@ -419,306 +413,6 @@ Step execute(run_state& s) {
     }
 }
 
-// The error check without resolving: false when the top value is a plain
-// value that is no error (or the frame holds none), true when the general
-// check has to look.
-bool may_be_error(const Word* top, const Word* frame) {
-    if (top <= frame + FRAME_WORDS) return false;
-    return !is_plain_value(*value_back(top));
-}
-
-// The common return (the end instruction at r.pc, decoded as op), done
-// completely or not begun (null): a result that is a plain value, from a
-// frame with a caller, with no result cache to fill. end_instruction takes
-// every other one. Returns the record at which the caller goes on.
-// `integer` is the result's start when the step before wrote it there, an
-// integer in the frame (null when not known).
-template <bool known>
-[[gnu::always_inline]] inline const decoded_op* end_plain(run_state& r, const decoded_op& op,
-                                                          Word* integer) {
-    call_record& record = op.record;
-    // The record holds only while its owner caches no result (else the
-    // generation stays 0 and it is read at every end, which end_instruction
-    // takes anyway).
-    if (record.generation != record_generation()) {
-        if (caches_result(end_owner(op.pc))) return nullptr;
-        record.generation = record_generation();
-    }
-    Word* start;
-    if (known) {
-        start = integer;
-    } else if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
-               r.top - 4 >= r.frame + FRAME_WORDS) {
-        start = r.top - 4; // an integer, the common result
-    } else {
-        if (!frame_has_value(r)) return nullptr;
-        start = value_back(r.top);
-        if (!is_plain_value(*start)) return nullptr;
-    }
-    if (frame_return(r.frame) == nullptr) return nullptr;
-    const decoded_op* after =
-        known ? return_to_caller<true>(r, start, start) : return_to_caller(r, start, start);
-    return after != nullptr ? after : &decoded_op::unknown;
-}
-
-// The room check where the loop begins a run of its own steps at op: true
-// when the general steps would find room for everything those steps write.
-inline bool room_for(const run_state& r, const decoded_op& op) {
-    // A room is a count of words well below the address space: the sum
-    // cannot wrap.
-    auto end = reinterpret_cast<std::uintptr_t>(r.top) + std::uintptr_t(op.room) * sizeof(Word);
-    return end <= reinterpret_cast<std::uintptr_t>(stack_limit());
-}
-
-// The parameter of op when it is an integer, else null (the general step
-// then takes the instruction).
-[[gnu::always_inline]] inline const Word* integer_parameter(const run_state& r,
-                                                            const decoded_op& op) {
-    if (op.k >= frame_parameters(r.frame)) return nullptr;
-    const Word* v = load_address<Word>(r.frame + op.slot);
-    return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
-}
-
-// x op c of an integer parameter and an integer constant (the operation's ID
-// fixed, or op's when `fixed` is 0): the result written at once where the two
-// pushes would have put it; where the rule gives none, the parameter pushed
-// and the shape's other instructions next. False when the parameter is no
-// integer (nothing done).
-template <Word fixed>
-[[gnu::always_inline]] inline bool parameter_op_step(run_state& r, const decoded_op*& op) {
-    const Word* v = integer_parameter(r, *op);
-    if (v == nullptr) return false;
-    std::int64_t a = integer_of(v);
-    if (Word* done = integer_rule<false>(fixed != 0 ? fixed : op->id, a, op->constant, r.top)) {
-        // The operations with kinds of their own carry their token.
-        if (fixed != 0 || op->op_token) r.token = op->op;
-        r.top = done;
-        r.pc = op->after;
-        op = op->after_op;
-        return true;
-    }
-    r.top = put_integer(r.top, a);
-    r.pc = op->next;
-    op = op->next_op;
-    return true;
-}
-
-// x op c tested by a condition (op a parameter_if, a the parameter): the
-// branch at once, the condition popping the comparison's bool again.
-[[gnu::always_inline]] inline void parameter_if_step(run_state& r, const decoded_op*& op,
-                                                     std::int64_t a) {
-    r.token = op->op;
-    bool holds = (static_cast<std::uint64_t>(a) - op->low <= op->span) != op->outside;
-    r.pc = condition_branch(op->op, holds);
-    op = holds ? op->true_op : op->false_op;
-}
-
-// Two integers just pushed under operation `id`, which has a kind of its own
-// and gives an integer of them: the result written over them. False, with
-// nothing done, for any other operands.
-template <Word id>
-[[gnu::always_inline]] inline bool integer_binary_step(run_state& r, const decoded_op*& op) {
-    if (!two_pushed_integers(r.top)) return false;
-    r.top = integer_rule<false>(id, integer_of(r.top - 8), integer_of(r.top - 4), r.top - 8);
-    r.token = op->pc;
-    r.pc = op->next;
-    op = op->next_op;
-    return true;
-}
-
-// Two plain numbers on top, the common case, computed here (the operation's
-// ID fixed, or op's when `fixed` is 0); the operation itself would try the
-// same rule first. False, with nothing done, for any other operands.
-template <Word fixed>
-[[gnu::always_inline]] inline bool plain_binary_step(run_state& r, const decoded_op*& op) {
-    Word* done = plain_binary<false>(fixed != 0 ? fixed : op->id, r.top);
-    if (done == nullptr) return false;
-    if (op->token) r.token = op->pc;
-    r.top = done;
-    r.pc = op->next;
-    op = op->next_op;
-    return true;
-}
-
-// The common instructions, run on a local copy of the state: parameters and
-// constants that are integers, one-member brackets, skips, conditions on a
-// bool or an integer, the operations, and plain calls and returns. Each is
-// either done here completely or not begun; calls and returns that are not
-// plain go through their general steps on s. Returns the step of the last
-// instruction done when that needs the main loop (Step::check, scan or
-// finish), and Step::next when s.pc stands at an instruction not begun, for
-// execute(). The instructions come decoded from the running code's decoded
-// form when it has one, else decoded here one by one. Their own writes above
-// the top are not checked: the room for them is checked where a run of them
-// begins (decoded_op::room).
-Step run_common(run_state& s) {
-    run_state r = s;
-    decoded_op scratch;
-    const decoded_op* op = &decoded_op::unknown; // the record at r.pc
-    Word* argument = nullptr;                    // of a call that knows it
-    Step step = Step::next;                      // of a general call or return
-    for (;;) {
-        switch (op->kind) {
-            case op_kind::unknown:
-                op = decoded_at(r.block, r.pc);
-                if (op == nullptr) {
-                    decode_op(r.pc, scratch);
-                    op = &scratch;
-                }
-                if (!room_for(r, *op)) goto general;
-                continue;
-            case op_kind::parameter: {
-                const Word* v = integer_parameter(r, *op);
-                if (v == nullptr) goto general;
-                r.top = put_integer(r.top, integer_of(v));
-                r.pc = op->next;
-                op = op->next_op;
-                if (op->kind == op_kind::end) goto end_of_integer;
-                continue;
-            }
-            case op_kind::parameter_if: {
-                const Word* v = integer_parameter(r, *op);
-                if (v == nullptr) goto general;
-                parameter_if_step(r, op, integer_of(v));
-                continue;
-            }
-            // A sum or difference is an integer: a call of it knows its argument.
-            case op_kind::parameter_add:
-                if (!parameter_op_step<Oper_add>(r, op)) goto general;
-                if (op->kind == op_kind::call) goto call_of_integer;
-                continue;
-            case op_kind::parameter_sub:
-                if (!parameter_op_step<Oper_sub>(r, op)) goto general;
-                if (op->kind == op_kind::call) goto call_of_integer;
-                continue;
-            case op_kind::parameter_op:
-                if (!parameter_op_step<0>(r, op)) goto general;
-                continue;
-            case op_kind::integer:
-                r.top = put_integer(r.top, op->constant);
-                r.pc = op->next;
-                op = op->next_op;
-                continue;
-            case op_kind::one_member:
-                r.pc = op->next;
-                op = op->next_op;
-                if (!may_be_error(r.top, r.frame)) continue;
-                s = r;
-                return Step::check;
-            case op_kind::skip:
-                r.pc = op->next;
-                op = op->next_op;
-                continue;
-            case op_kind::condition: {
-                Word* at = r.pc;
-                if (!take_plain_condition(r)) goto general;
-                r.token = op->pc;
-                op = r.pc == condition_true_branch(at) ? op->true_op : op->false_op;
-                continue;
-            }
-            case op_kind::call:
-                r.token = op->pc;
-                if (const decoded_op* first = call_plain(r, *op, nullptr)) {
-                    op = first;
-                    continue;
-                }
-                goto call_general;
-            call_of_integer:
-                // The step before wrote the argument, an integer, on top.
-                argument = r.top - 4;
-                r.token = op->pc;
-                if (const decoded_op* first = call_plain(r, *op, argument)) {
-                    // A callee that begins by testing its parameter: the
-                    // parameter is the argument just written.
-                    bool tests = op->record.tests_parameter;
-                    op = first;
-                    if (tests) parameter_if_step(r, op, integer_of(argument));
-                    continue;
-                }
-            call_general:
-                s = r;
-                // After the return the caller goes on at the record after the call.
-                s.after_call = op->next_op;
-                if (cancel_flag) {
-                    s.top = error_make_text(s.top, CANCELLED);
-                    step = Step::scan;
-                } else {
-                    step = call_by_name(s);
-                }
-                // A frame pushed has kept it; no frame, no return to it.
-                s.after_call = nullptr;
-                if (step != Step::next) return step;
-                r = s;
-                op = &decoded_op::unknown;
-                continue;
-            case op_kind::end:
-                if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
-                    op = after;
-                    goto returned;
-                }
-                goto end_general;
-            end_of_integer:
-                // The step before wrote the result, an integer, on top.
-                if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
-                    op = after;
-                    goto returned;
-                }
-            end_general:
-                s = r;
-                step = end_instruction(s);
-                if (step != Step::next) return step;
-                r = s;
-                op = r.after_call != nullptr ? r.after_call : &decoded_op::unknown;
-                r.after_call = nullptr;
-            returned:
-                // The caller goes on at the record after its call, with the
-                // room checked again.
-                ZFET_ASSERT(op->kind == op_kind::unknown || op->pc == r.pc);
-                if (!room_for(r, *op)) goto general;
-                continue;
-            // Of two integers just pushed, a sum or difference is an
-            // integer: a return of it knows its result.
-            case op_kind::plain_add:
-                if (integer_binary_step<Oper_add>(r, op)) {
-                    if (op->kind == op_kind::end) goto end_of_integer;
-                    continue;
-                }
-                if (plain_binary_step<Oper_add>(r, op)) continue;
-                goto operation;
-            case op_kind::plain_sub:
-                if (integer_binary_step<Oper_sub>(r, op)) {
-                    if (op->kind == op_kind::end) goto end_of_integer;
-                    continue;
-                }
-                if (plain_binary_step<Oper_sub>(r, op)) continue;
-                goto operation;
-            case op_kind::plain_binary:
-                if (plain_binary_step<0>(r, op)) continue;
-                goto operation;
-            case op_kind::operation:
-            operation:
-                if (op->token) r.token = op->pc;
-                r.top = op->operation(r.top);
-                r.pc = op->next;
-                op = op->next_op;
-                if (may_be_error(r.top, r.frame)) {
-                    s = r;
-                    return Step::check;
-                }
-                // The result's size is its own: the room is checked again.
-                if (!room_for(r, *op)) goto general;
-                continue;
-            case op_kind::general: goto general;
-        }
-        __builtin_unreachable();
-    }
-general:
-    // Not begun (the general step takes it, as it takes every instruction
-    // whose room is not known to be there).
-    s = r;
-    return Step::next;
-}
-
 } // namespace
 
 Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
@@ -732,13 +426,15 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
 
 frame_caller detail::callers[1u << 16];
 
+volatile std::sig_atomic_t detail::cancel_flag = 0;
+
 void request_cancel(bool on) {
-    cancel_flag = on ? 1 : 0;
+    detail::cancel_flag = on ? 1 : 0;
     hold_calls(on);
 }
 
 bool cancel_requested() {
-    return cancel_flag != 0;
+    return cancel_pending();
 }
 
 void set_common_loop(bool on) {
@@ -771,7 +467,7 @@ Word* interpret(Word* frame, Word* code) {
             if (carries_token(*s.pc)) s.token = s.pc;
             // A frame that a general step pushes has no decoded record to go on at.
             s.after_call = nullptr;
-            if (cancel_flag) {
+            if (cancel_pending()) {
                 // Member calls and the other general steps end here.
                 s.top = error_make_text(s.top, CANCELLED);
                 r = Step::scan;

@@ -1,9 +1,11 @@
 // The state of one interpreter run and the layout of a call frame. The
-// interpreter's main loop and the call machinery share it: a call moves the
-// code position into another component's code and pushes a frame, the end
-// instruction pops it again.
+// interpreter's main loop, the common loop and the call machinery share it:
+// a call moves the code position into another component's code and pushes a
+// frame, the end instruction pops it again. Also the rules and the cancel
+// request that the common loop and the general steps both read.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 
 #include "components/component.h"
@@ -69,6 +71,10 @@ namespace detail {
 extern frame_caller callers[1u << 16];
 }
 
+// The general step of the end instruction at s.pc: the frame is left. The
+// common loop hands it every return that is not plain.
+Step end_instruction(run_state& s);
+
 // Pushes a copy of the value at v (which lies outside the free stack), or the
 // stack-full error that value_copy writes when it does not fit. True when the
 // copy was pushed.
@@ -107,6 +113,25 @@ inline bool frame_has_value(const run_state& s) {
 
 // The rules that both the common-instruction loop and the general steps
 // follow; each is written once, here.
+
+// The cancel request: written by a signal handler (request_cancel), which
+// also holds every call at its room check: a call's slow side and each
+// general step read it.
+namespace detail {
+extern volatile std::sig_atomic_t cancel_flag;
+}
+inline bool cancel_pending() {
+    return detail::cancel_flag != 0;
+}
+// The error that ends a cancelled run; no try alternative catches it.
+inline constexpr char16_t CANCELLED[] = u"Evaluation cancelled.";
+
+// A header that is a value of its own: neither an error, nor an offset or a
+// pointer that would have to be resolved.
+inline bool is_plain_value(Word header) {
+    Word kind = kind_of(header);
+    return !is_error_header(header) && kind != KIND_OFFSET && kind != KIND_POINTER;
+}
 
 // The branch truth of a condition value that decides without `not`: a bool,
 // or a plain integer (it holds when it is not 0). -1 for every other value

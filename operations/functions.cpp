@@ -3,7 +3,7 @@
 // parts of a complex number) and the two-argument integer functions gcd and
 // ilog. Each function picks the real or the complex computation by the
 // argument's kind and has its own rule outside the real domain: a switch to
-// a complex result, NaN, or error 93.
+// a complex result, NaN, or the error Argument_OutOf_Domain.
 #include <cmath>
 #include <complex>
 #include <cstdint>

@@ -119,7 +119,7 @@ inline void* pointer_set_value(const void* element) {
 // Typed in-order ranges, for range-for loops that must not remove the
 // element they stand on:
 //   for (component* inner : elements_of<component>(c->inners))   the records
-//   for (component* d : pointers_of<component>(c->depOnMe))       a pointer set
+//   for (component* d : pointers_of<component>(c->depOnMe))       a keyed set
 template <typename T, bool Pointers> class avl_range {
   public:
     class iterator {

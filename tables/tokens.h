@@ -30,10 +30,10 @@ struct TokenRecord {
     Word mayFollow = 0;           // kind bits of the previous token after which this one may stand
     std::int32_t precedence = 0;  // larger binds tighter
     component* context = nullptr; // the component being compiled; null in a parameter list
-    void* target = nullptr;       // ID 185: the component called; ID 181: the one referred to
-    Word* codePosition = nullptr; // ID 13: where the code of the left-hand side begins
-    std::int32_t paramIndex = 0;  // ID 184 inside a component: the parameter's index
-    Word outsiderId = 0;          // ID 182: the host's ID of the outsider
+    void* target = nullptr;       // Token_call: the component called; Token_reference: its target
+    Word* codePosition = nullptr; // Replacement: where the code of the left-hand side begins
+    std::int32_t paramIndex = 0;  // Token_name inside a component: the parameter's index
+    Word outsiderId = 0;          // Token_outsider: the host's ID of the outsider
     std::int32_t spare = 0;
     std::uint8_t released = 0; // set once a tree node is released, against a second release
 };
@@ -41,18 +41,18 @@ struct TokenRecord {
 constexpr std::size_t OPERATOR_COUNT = rows_in(OPERATOR_TABLE);
 constexpr std::size_t KEYWORD_COUNT = rows_in(KEYWORD_TABLE);
 constexpr std::size_t WORD_COUNT = rows_in(WORD_TABLE);
-constexpr std::size_t INTERNAL_COUNT = rows_in(INTERNAL_RECORD); // IDs 180 to 186
+constexpr std::size_t INTERNAL_COUNT = rows_in(INTERNAL_RECORD); // Token_constant to Token_member
 
 // Each table is followed by an end record of ID 0. The operator table is in
 // the order in which the lexer tries the symbols (the order decides ties).
 extern TokenRecord operator_table[OPERATOR_COUNT + 1];
 extern TokenRecord keyword_table[KEYWORD_COUNT + 1];
 extern TokenRecord word_table[WORD_COUNT + 1];
-// The records of IDs 180 to 186, at index ID - 180. The lexer fills their
-// variable fields per call.
+// The records of Token_constant to Token_member, each at index ID minus
+// Token_constant. The lexer fills their variable fields per call.
 extern TokenRecord internal_records[INTERNAL_COUNT];
 
-// The internal record of an ID from 180 to 186, else null.
+// The internal record of an ID from Token_constant to Token_member, else null.
 TokenRecord* internal_record(Word id);
 // The operator-table record of an ID, or the end record (ID 0) when the table
 // has none.

@@ -58,43 +58,44 @@ enum : Word {
     TOKEN_END = 3,
     // Operators and functions (and ; and try): the token range alone.
     OPERATOR_OPERANDS = 4,
-    // 182 outsider: the token range, then the host's ID of the outsider.
+    // Token_outsider: the token range, then the host's ID of the outsider.
     OUTSIDER_ID = 5,
     OUTSIDER_OPERANDS = 5,
-    // 185 call: the token range of the name, then the component called.
+    // Token_call: the token range of the name, then the component called.
     CALL_TARGET = 5,
     CALL_OPERANDS = 6,
-    // 186, 187 member access and call: the token range from the dot, then
-    // the owner component.
+    // Token_member and Code_member_call, member access and call: the token
+    // range from the dot, then the owner component.
     MEMBER_OWNER = 5,
     MEMBER_OPERANDS = 6,
-    // 14 condition: the token range of the ?, then the jump from the
+    // ConditionAsk: the token range of the ?, then the jump from the
     // instruction to the first word of the false branch.
     CONDITION_JUMP = 5,
     CONDITION_OPERANDS = 5,
-    // 11 comma: the number of values to pack.
+    // CommaSeparator: the number of values to pack.
     COMMA_COUNT = 1,
     COMMA_OPERANDS = 1,
-    // 180 constant: the value itself, L = its size, without trailer.
+    // Token_constant: the value itself, L = its size, without trailer.
     CONSTANT_VALUE = 1,
-    // 183 LHS: the distance back to the value area of the enclosing :=.
+    // Token_LHS: the distance back to the value area of the enclosing :=.
     LHS_DISTANCE = 1,
     LHS_OPERANDS = 1,
-    // 184 parameter: the index of the parameter from 0.
+    // Token_name, a parameter: the index of the parameter from 0.
     PARAMETER_INDEX = 1,
     PARAMETER_OPERANDS = 1,
-    // 13 replacement: the token range of the left side, the owner
-    // component, the change stamp, the distance back to the value area and
-    // the distance forward past the closing 18.
+    // Replacement: the token range of the left side, the owner component,
+    // the change stamp, the distance back to the value area and the distance
+    // forward past the closing Code_replacement_end.
     REPLACEMENT_OWNER = 5,
     REPLACEMENT_STAMP = 7,
     REPLACEMENT_AREA = 9,
     REPLACEMENT_AFTER = 10,
     REPLACEMENT_OPERANDS = 10,
-    // 18 closing a replacement: the distance back to its 13.
+    // Code_replacement_end, closing a replacement: the distance back to its
+    // Replacement.
     REPLACEMENT_END_BACK = 1,
     REPLACEMENT_END_OPERANDS = 1,
-    // 0 end: with an owner (L = 2) the component whose code this is.
+    // Code_end: with an owner (L = 2) the component whose code this is.
     END_OWNER = 1,
     END_OWNER_OPERANDS = 2,
 };
@@ -160,9 +161,10 @@ inline Word* condition_branch(Word* instruction, bool holds) {
     return holds ? condition_true_branch(instruction) : condition_false_branch(instruction);
 }
 
-// The replacement a := b laid out as [19 lead][a's code ... value area][13]
-// [b's code][18]: the value area begins REPLACEMENT_AREA words before the 13,
-// and the leading skip is the word before the area.
+// The replacement a := b laid out as [Code_skip lead][a's code ... value
+// area][Replacement][b's code][Code_replacement_end]: the value area begins
+// REPLACEMENT_AREA words before the Replacement, and the leading skip is the
+// word before the area.
 inline Word* replacement_area(Word* x) {
     return x - x[REPLACEMENT_AREA];
 }
@@ -178,7 +180,7 @@ inline Word* replacement_right_side(Word* x) {
 inline Word* replacement_after(Word* x) {
     return x + x[REPLACEMENT_AFTER];
 }
-// The 13 of the 18 that closes it.
+// The Replacement of the Code_replacement_end that closes it.
 inline Word* replacement_of(Word* close) {
     return close - close[REPLACEMENT_END_BACK];
 }

@@ -247,9 +247,10 @@ using Operation = Word* (*)(Word* top);
 // the position of the first member result that is an error. The caller copies
 // the result down over the operand with value_copy.
 Word* tuple_map(Word* dst, Word* tuple, Operation op);
-// Two-operand form: a non-tuple operand stands for every member. Error 51 at
-// dst when both are tuples of different counts. When neither operand is a
-// tuple, returns dst untouched: callers use it only when one is a tuple.
+// Two-operand form: a non-tuple operand stands for every member. The error
+// Operands_DoNot_Match at dst when both are tuples of different counts. When
+// neither operand is a tuple, returns dst untouched: callers use it only when
+// one is a tuple.
 Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op);
 
 // Writes the value words alone (no trailer) and returns the position after.

@@ -3,6 +3,7 @@
 // words and how a word is resolved in its context.
 #include "compiler_testing.h"
 
+#include "components/name_index.h"
 #include "support/avl.h"
 #include "values/convert.h"
 

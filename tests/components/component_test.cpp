@@ -4,6 +4,9 @@
 
 #include <cstdio>
 
+#include "components/check.h"
+#include "components/name_index.h"
+#include "components/removal.h"
 #include "values/value.h"
 
 namespace zfet::testing {

@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "component_testing.h"
+#include "components/check.h"
 #include "components/entry.h"
 #include "components/lookup.h"
+#include "components/name_index.h"
 #include "components/update.h"
 #include "values/convert.h"
 #include "values/value.h"

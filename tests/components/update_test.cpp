@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/replacement.h"
 #include "support/memory.h"
 
 #include "definition_testing.h"
@@ -220,9 +221,9 @@ TEST_F(UpdateTest, RemovingAContainerRecompilesWhatUsedIt) {
 TEST_F(UpdateTest, ReplacementsAreWrittenBackInPlace) {
     component* k = parse(u"c + 0; c =  8   := LHS + 1; s = \"\" := LHS + \"a\\\"\"; t = s");
     ASSERT_NE(k, nullptr) << error_at_out();
-    EXPECT_EQ(apply_replacements(out, k, 2), 0);
+    EXPECT_EQ(replacement_count(k), 0);
     EXPECT_EQ(value(k), "9");
-    EXPECT_EQ(apply_replacements(out, k, 2), 1);
+    EXPECT_EQ(replacement_count(k), 1);
     EXPECT_TRUE(apply_replacements(out, k));
     EXPECT_EQ(definition(k), "c + 0; c =  9   := LHS + 1; s = \"\" := LHS + \"a\\\"\"; t = s");
     EXPECT_FALSE(apply_replacements(out, k)); // nothing new

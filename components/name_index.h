@@ -1,0 +1,42 @@
+// The names of a container's inners: the key of a name (its first units
+// packed, which decide most comparisons at once), the order of the inners by
+// name, and the index beside the ordered trees that finds an inner by its
+// container and name with a hash and one comparison. Once the index cannot
+// grow (memory ran out), lookups use the trees alone.
+#pragma once
+
+#include <cstdint>
+
+#include "support/lchar.h"
+
+namespace zfet {
+
+struct component;
+
+// A name's first four units packed high to low, so that the keys of two
+// names order as their starts; and its length, 5 for any longer name. A
+// record keeps the key of its effective name (name_prefix, name_short).
+struct name_key {
+    std::uint64_t prefix;
+    std::uint8_t length; // 5 for every name longer than 4 units
+};
+name_key key_of(const lstring& name);
+
+// The two orders of inners, by effective name, code unit by code unit, the
+// shorter first when one is a prefix of the other: an lstring key (const
+// lstring*) against a record, and a record against a record.
+int compare_name_to_component(const void* key, const void* element, int argument);
+int compare_components(const void* key, const void* element, int argument);
+
+// The inner record of that effective name, whatever its state; null when none.
+component* inner_by_name(const component* container, lstring name);
+
+// The index follows the records: a record enters it once it stands in its
+// parent's inners with its name, and leaves it while it is still there (its
+// name text may be gone by then).
+void index_add(component* c);
+void index_remove(const component* c);
+// Releases the index (engine shutdown).
+void index_release();
+
+} // namespace zfet

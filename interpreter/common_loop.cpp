@@ -1,0 +1,368 @@
+// The common loop: the common instructions run on a copy of the run's state,
+// between the general steps of interpret.cpp. The common instructions are
+// parameters and constants that are integers, one-member brackets, skips,
+// conditions on a bool or an integer, the operations, and plain calls and
+// returns. They come decoded from the running code's decoded form when it
+// has one, else decoded here one by one.
+//
+// The contract of run_common(s):
+//
+// On entry, s is the state of a run between two instructions, as the main
+// loop of interpret() keeps it: s.pc stands at an instruction not begun; the
+// running frame lies inside the run (s.entry or above it), and the try mark
+// and the stack top are not below it; s.block is the decoded form of the
+// code that s.pc lies in, or null.
+//
+// Copies: the loop works on r, a local copy of s that lives in registers,
+// and s is stale while it runs. r is copied back to s whenever the loop
+// hands over: before it returns, and before each general step that it calls
+// itself (call_by_name for a call that is not plain, end_instruction for a
+// return that is not); after such a step s is copied to r again. Every copy
+// goes through copy_back, which checks what holds between instructions.
+//
+// Hand-over: each instruction is either done here completely or not begun.
+// The loop returns Step::next with s.pc at an instruction not begun, for
+// execute(), when the general step has to take it: an instruction of kind
+// general, operands other than the ones of the loop's rule (a parameter
+// that is no integer, a condition on a value that is no bool or plain
+// integer, an operation's operands that are not plain numbers), or a run of
+// steps whose room is not known to be there. It returns Step::check after a
+// step that may leave an error on top (a one-member bracket or an
+// operation), and the step of a general call or return when that needs the
+// main loop (Step::check, scan or finish).
+//
+// Cancel: the loop reads the cancel request only where it would call the
+// general call step; a cancelled run gets the error "Evaluation cancelled."
+// there in place of the call, and Step::scan. A plain call does not begin
+// while a cancel is requested: request_cancel holds every call at its room
+// check (call_fits), so each call goes to that point. Code runs forward
+// only, and what repeats is a call, so a cancelled run stops at its next
+// call. The general steps read the request before each instruction.
+//
+// Room: the loop's own writes above the stack top are not checked one by
+// one. decoded_op::room is the most that the steps from an instruction on
+// may write before the next point where the loop checks again, and room_for
+// checks it where a run of steps begins: at an instruction found by its code
+// position, after a return, and after an operation, whose result has a size
+// of its own. A plain call checks the room of its frame and of the callee's
+// first steps itself (call_plain). An instruction whose room is not there
+// goes to its general step, which checks every write.
+#include "interpreter/common_loop.h"
+
+#include <cstdint>
+
+#include "components/component.h"
+#include "interpreter/call.h"
+#include "interpreter/decoded.h"
+#include "interpreter/machine.h"
+#include "operations/operand.h"
+#include "support/assert.h"
+#include "values/error.h"
+#include "values/stack.h"
+#include "values/value.h"
+
+namespace zfet {
+
+namespace {
+
+// Every copy of the state between s and the loop's copy: the run's entry
+// frame is the same in both, and after the copy the running frame lies
+// inside the run, with the try mark and the stack top not below it.
+[[gnu::always_inline]] inline void copy_back(run_state& to, const run_state& from) {
+    ZFET_ASSERT(to.entry == from.entry);
+    to = from;
+    ZFET_ASSERT(to.frame >= to.entry && to.try_mark >= to.frame &&
+                to.top >= to.frame + FRAME_WORDS);
+}
+
+// The error check without resolving: false when the top value is a plain
+// value that is no error (or the frame holds none), true when the general
+// check has to look.
+bool may_be_error(const Word* top, const Word* frame) {
+    if (top <= frame + FRAME_WORDS) return false;
+    return !is_plain_value(*value_back(top));
+}
+
+// The common return (the end instruction at r.pc, decoded as op), done
+// completely or not begun (null): a result that is a plain value, from a
+// frame with a caller, with no result cache to fill. end_instruction takes
+// every other one. Returns the record at which the caller goes on.
+// `integer` is the result's start when the step before wrote it there, an
+// integer in the frame (null when not known).
+template <bool known>
+[[gnu::always_inline]] inline const decoded_op* end_plain(run_state& r, const decoded_op& op,
+                                                          Word* integer) {
+    call_record& record = op.record;
+    // The record holds only while its owner caches no result (else the
+    // generation stays 0 and it is read at every end, which end_instruction
+    // takes anyway).
+    if (record.generation != record_generation()) {
+        if (caches_result(end_owner(op.pc))) return nullptr;
+        record.generation = record_generation();
+    }
+    Word* start;
+    if (known) {
+        start = integer;
+    } else if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
+               r.top - 4 >= r.frame + FRAME_WORDS) {
+        start = r.top - 4; // an integer, the common result
+    } else {
+        if (!frame_has_value(r)) return nullptr;
+        start = value_back(r.top);
+        if (!is_plain_value(*start)) return nullptr;
+    }
+    if (frame_return(r.frame) == nullptr) return nullptr;
+    const decoded_op* after =
+        known ? return_to_caller<true>(r, start, start) : return_to_caller(r, start, start);
+    return after != nullptr ? after : &decoded_op::unknown;
+}
+
+// The room check where the loop begins a run of its own steps at op: true
+// when the general steps would find room for everything those steps write.
+inline bool room_for(const run_state& r, const decoded_op& op) {
+    // A room is a count of words well below the address space: the sum
+    // cannot wrap.
+    auto end = reinterpret_cast<std::uintptr_t>(r.top) + std::uintptr_t(op.room) * sizeof(Word);
+    return end <= reinterpret_cast<std::uintptr_t>(stack_limit());
+}
+
+// The parameter of op when it is an integer, else null (the general step
+// then takes the instruction).
+[[gnu::always_inline]] inline const Word* integer_parameter(const run_state& r,
+                                                            const decoded_op& op) {
+    if (op.k >= frame_parameters(r.frame)) return nullptr;
+    const Word* v = load_address<Word>(r.frame + op.slot);
+    return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
+}
+
+// x op c of an integer parameter and an integer constant (the operation's ID
+// fixed, or op's when `fixed` is 0): the result written at once where the two
+// pushes would have put it; where the rule gives none, the parameter pushed
+// and the shape's other instructions next. False when the parameter is no
+// integer (nothing done).
+template <Word fixed>
+[[gnu::always_inline]] inline bool parameter_op_step(run_state& r, const decoded_op*& op) {
+    const Word* v = integer_parameter(r, *op);
+    if (v == nullptr) return false;
+    std::int64_t a = integer_of(v);
+    if (Word* done = integer_rule<false>(fixed != 0 ? fixed : op->id, a, op->constant, r.top)) {
+        // The operations with kinds of their own carry their token.
+        if (fixed != 0 || op->op_token) r.token = op->op;
+        r.top = done;
+        r.pc = op->after;
+        op = op->after_op;
+        return true;
+    }
+    r.top = put_integer(r.top, a);
+    r.pc = op->next;
+    op = op->next_op;
+    return true;
+}
+
+// x op c tested by a condition (op a parameter_if, a the parameter): the
+// branch at once, the condition popping the comparison's bool again.
+[[gnu::always_inline]] inline void parameter_if_step(run_state& r, const decoded_op*& op,
+                                                     std::int64_t a) {
+    r.token = op->op;
+    bool holds = (static_cast<std::uint64_t>(a) - op->low <= op->span) != op->outside;
+    r.pc = condition_branch(op->op, holds);
+    op = holds ? op->true_op : op->false_op;
+}
+
+// Two integers just pushed under operation `id`, which has a kind of its own
+// and gives an integer of them: the result written over them. False, with
+// nothing done, for any other operands.
+template <Word id>
+[[gnu::always_inline]] inline bool integer_binary_step(run_state& r, const decoded_op*& op) {
+    if (!two_pushed_integers(r.top)) return false;
+    r.top = integer_rule<false>(id, integer_of(r.top - 8), integer_of(r.top - 4), r.top - 8);
+    r.token = op->pc;
+    r.pc = op->next;
+    op = op->next_op;
+    return true;
+}
+
+// Two plain numbers on top, the common case, computed here (the operation's
+// ID fixed, or op's when `fixed` is 0); the operation itself would try the
+// same rule first. False, with nothing done, for any other operands.
+template <Word fixed>
+[[gnu::always_inline]] inline bool plain_binary_step(run_state& r, const decoded_op*& op) {
+    Word* done = plain_binary<false>(fixed != 0 ? fixed : op->id, r.top);
+    if (done == nullptr) return false;
+    if (op->token) r.token = op->pc;
+    r.top = done;
+    r.pc = op->next;
+    op = op->next_op;
+    return true;
+}
+} // namespace
+
+Step run_common(run_state& s) {
+    run_state r = s;
+    decoded_op scratch;
+    const decoded_op* op = &decoded_op::unknown; // the record at r.pc
+    Word* argument = nullptr;                    // of a call that knows it
+    Step step = Step::next;                      // of a general call or return
+    for (;;) {
+        switch (op->kind) {
+            case op_kind::unknown:
+                op = decoded_at(r.block, r.pc);
+                if (op == nullptr) {
+                    decode_op(r.pc, scratch);
+                    op = &scratch;
+                }
+                if (!room_for(r, *op)) goto general;
+                continue;
+            case op_kind::parameter: {
+                const Word* v = integer_parameter(r, *op);
+                if (v == nullptr) goto general;
+                r.top = put_integer(r.top, integer_of(v));
+                r.pc = op->next;
+                op = op->next_op;
+                if (op->kind == op_kind::end) goto end_of_integer;
+                continue;
+            }
+            case op_kind::parameter_if: {
+                const Word* v = integer_parameter(r, *op);
+                if (v == nullptr) goto general;
+                parameter_if_step(r, op, integer_of(v));
+                continue;
+            }
+            // A sum or difference is an integer: a call of it knows its argument.
+            case op_kind::parameter_add:
+                if (!parameter_op_step<Oper_add>(r, op)) goto general;
+                if (op->kind == op_kind::call) goto call_of_integer;
+                continue;
+            case op_kind::parameter_sub:
+                if (!parameter_op_step<Oper_sub>(r, op)) goto general;
+                if (op->kind == op_kind::call) goto call_of_integer;
+                continue;
+            case op_kind::parameter_op:
+                if (!parameter_op_step<0>(r, op)) goto general;
+                continue;
+            case op_kind::integer:
+                r.top = put_integer(r.top, op->constant);
+                r.pc = op->next;
+                op = op->next_op;
+                continue;
+            case op_kind::one_member:
+                r.pc = op->next;
+                op = op->next_op;
+                if (!may_be_error(r.top, r.frame)) continue;
+                copy_back(s, r);
+                return Step::check;
+            case op_kind::skip:
+                r.pc = op->next;
+                op = op->next_op;
+                continue;
+            case op_kind::condition: {
+                Word* at = r.pc;
+                if (!take_plain_condition(r)) goto general;
+                r.token = op->pc;
+                op = r.pc == condition_true_branch(at) ? op->true_op : op->false_op;
+                continue;
+            }
+            case op_kind::call:
+                r.token = op->pc;
+                if (const decoded_op* first = call_plain(r, *op, nullptr)) {
+                    op = first;
+                    continue;
+                }
+                goto call_general;
+            call_of_integer:
+                // The step before wrote the argument, an integer, on top.
+                argument = r.top - 4;
+                r.token = op->pc;
+                if (const decoded_op* first = call_plain(r, *op, argument)) {
+                    // A callee that begins by testing its parameter: the
+                    // parameter is the argument just written.
+                    bool tests = op->record.tests_parameter;
+                    op = first;
+                    if (tests) parameter_if_step(r, op, integer_of(argument));
+                    continue;
+                }
+            call_general:
+                copy_back(s, r);
+                // After the return the caller goes on at the record after the call.
+                s.after_call = op->next_op;
+                if (cancel_pending()) {
+                    s.top = error_make_text(s.top, CANCELLED);
+                    step = Step::scan;
+                } else {
+                    step = call_by_name(s);
+                }
+                // A frame pushed has kept it; no frame, no return to it.
+                s.after_call = nullptr;
+                if (step != Step::next) return step;
+                copy_back(r, s);
+                op = &decoded_op::unknown;
+                continue;
+            case op_kind::end:
+                if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
+                    op = after;
+                    goto returned;
+                }
+                goto end_general;
+            end_of_integer:
+                // The step before wrote the result, an integer, on top.
+                if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
+                    op = after;
+                    goto returned;
+                }
+            end_general:
+                copy_back(s, r);
+                step = end_instruction(s);
+                if (step != Step::next) return step;
+                copy_back(r, s);
+                op = r.after_call != nullptr ? r.after_call : &decoded_op::unknown;
+                r.after_call = nullptr;
+            returned:
+                // The caller goes on at the record after its call, with the
+                // room checked again.
+                ZFET_ASSERT(op->kind == op_kind::unknown || op->pc == r.pc);
+                if (!room_for(r, *op)) goto general;
+                continue;
+            // Of two integers just pushed, a sum or difference is an
+            // integer: a return of it knows its result.
+            case op_kind::plain_add:
+                if (integer_binary_step<Oper_add>(r, op)) {
+                    if (op->kind == op_kind::end) goto end_of_integer;
+                    continue;
+                }
+                if (plain_binary_step<Oper_add>(r, op)) continue;
+                goto operation;
+            case op_kind::plain_sub:
+                if (integer_binary_step<Oper_sub>(r, op)) {
+                    if (op->kind == op_kind::end) goto end_of_integer;
+                    continue;
+                }
+                if (plain_binary_step<Oper_sub>(r, op)) continue;
+                goto operation;
+            case op_kind::plain_binary:
+                if (plain_binary_step<0>(r, op)) continue;
+                goto operation;
+            case op_kind::operation:
+            operation:
+                if (op->token) r.token = op->pc;
+                r.top = op->operation(r.top);
+                r.pc = op->next;
+                op = op->next_op;
+                if (may_be_error(r.top, r.frame)) {
+                    copy_back(s, r);
+                    return Step::check;
+                }
+                // The result's size is its own: the room is checked again.
+                if (!room_for(r, *op)) goto general;
+                continue;
+            case op_kind::general: goto general;
+        }
+        __builtin_unreachable();
+    }
+general:
+    // Not begun (the general step takes it, as it takes every instruction
+    // whose room is not known to be there).
+    copy_back(s, r);
+    return Step::next;
+}
+
+} // namespace zfet
