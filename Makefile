@@ -2,13 +2,17 @@
 #   make run    set up, build and run the program
 #   make test   set up, build and run every test: the plain build, the sanitizer
 #               build, and the end-to-end tests in a debug build
-#   make fuzz   build the fuzz targets with clang and run each FUZZ_SECONDS (default 60)
+#   make fuzz   build the fuzz targets with clang and run each FUZZ_SECONDS (default 60);
+#               FUZZ_TARGETS names some of them, FUZZ_PARALLEL how many run at once
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 BUILD_DEBUG ?= build-debug
 
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= expression updates textfile app
+# By default as many targets at once as there are cores.
+FUZZ_PARALLEL ?=
 
 .PHONY: setup build build-asan build-debug run test test-plain test-asan test-debug bench fuzz clean format
 
@@ -51,7 +55,8 @@ bench: build
 	@scripts/bench.sh $(BUILD)
 
 fuzz:
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" FUZZ_PARALLEL=$(FUZZ_PARALLEL) \
+	  scripts/fuzz.sh
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
