@@ -8,8 +8,8 @@
 //                     arguments, its own text and, unless it runs --app, its
 //                     standard input), separated by 0 bytes
 // OUT_DIR/updates     each example alone, then as edit sequences: broken and
-//                     mended, extended; the texts of each case as one
-//                     sequence
+//                     mended, extended, emptied and made again; the texts
+//                     of each case as one sequence
 // OUT_DIR/textfile    each example in UTF-8 with and without a byte order
 //                     mark and in UTF-16 (little-endian, big-endian, with a
 //                     mark); every file of the cases' data folder as it is
@@ -200,6 +200,7 @@ int main(int argc, char** argv) {
         write_file(updates / ("example-" + name), text);
         write_file(updates / ("broken-" + name), with_zeros({text, text + "broken = (;\n", text}));
         write_file(updates / ("extended-" + name), with_zeros({text, text + "extra = 1;\n"}));
+        write_file(updates / ("emptied-" + name), with_zeros({text, "1;\n", text}));
         write_file(textfile / ("utf8-" + name), text);
         write_file(textfile / ("utf8-mark-" + name), "\xEF\xBB\xBF" + text);
         write_file(textfile / ("utf16le-" + name), utf16(text, false));
