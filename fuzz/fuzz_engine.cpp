@@ -67,8 +67,10 @@ void set_timer(long seconds) {
 
 const std::string& scratch_folder() {
     if (scratch.empty()) {
-        char pattern[] = "/tmp/zfet-fuzz-XXXXXX";
-        require(mkdtemp(pattern) != nullptr, "a folder for the files is made");
+        const char* tmp = std::getenv("TMPDIR");
+        std::string pattern =
+            std::string(tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/zfet-fuzz-XXXXXX";
+        require(mkdtemp(pattern.data()) != nullptr, "a folder for the files is made");
         scratch = pattern;
         std::atexit(remove_scratch);
     }

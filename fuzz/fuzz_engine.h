@@ -41,7 +41,8 @@ void remove_containers();
 void check_engine(const char* where);
 
 // A folder of the process's own for the files an input reads and writes,
-// made on first use and removed with its files when the process ends.
+// made in TMPDIR (else /tmp) on first use and removed with its files when
+// the process ends.
 const std::string& scratch_folder();
 
 // Aborts with the reason when the condition does not hold.
