@@ -18,7 +18,10 @@ namespace {
 
 constexpr Word ANS = 1; // the outsider ID of `ans`
 
+// Standard output is flushed first, so that where both streams go to one
+// file the results and prints before a message come before it.
 void show(const char16_t* caption, const char16_t* text) {
+    std::fflush(stdout);
     write_console_text(stderr, caption, true);
     std::fputs(": ", stderr);
     write_console_text(stderr, text, true);

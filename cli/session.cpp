@@ -132,6 +132,8 @@ void Session::open_by_name(const std::string& path) {
 
 void Session::show_error(const char16_t* text) {
     failed_ = true;
+    // The results before it come first where both streams are one file.
+    std::fflush(stdout);
     if (colour_) std::fputs("\033[31m", stderr);
     write_console_text(stderr, text, true);
     if (colour_) std::fputs("\033[0m", stderr);

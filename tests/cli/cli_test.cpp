@@ -16,6 +16,9 @@
 //   --- stdin           standard input (default: empty, never a terminal)
 //   --- out             expected standard output
 //   --- err             expected standard error
+//   --- out+err         expected output when standard output and standard
+//                       error are one file (in place of out and err): the
+//                       order in which results and errors were written
 //   --- status N        expected exit status (default 1 when the case has an
 //                       "--- err" section, else 0)
 //
@@ -71,6 +74,7 @@ struct Case {
     std::string input;
     std::string out;
     std::string err;
+    bool merged = false;     // out holds both streams written to one file
     bool out_prefix = false; // out and err: only how the stream begins
     bool err_prefix = false;
     int status = -1;
@@ -136,6 +140,9 @@ void finish_section(Case& c, const std::string& section, std::vector<std::string
     } else if (section == "err") {
         c.err = stream_text(lines, &c.err_prefix);
         if (c.status < 0) c.status = 1;
+    } else if (section == "out+err") {
+        c.out = stream_text(lines, &c.out_prefix);
+        c.merged = true;
     }
     lines.clear();
 }
@@ -177,7 +184,7 @@ void read_cases(const std::string& file, std::vector<Case>& cases) {
                 status = std::atoi(section.c_str() + 7);
                 section = "";
             } else if (section != "args" && section != "stdin" && section != "out" &&
-                       section != "err") {
+                       section != "err" && section != "out+err") {
                 c->format = "unknown section '" + line + "' at line " + std::to_string(line_number);
             }
         } else if (section.empty()) {
@@ -220,8 +227,9 @@ struct Outcome {
 };
 
 // Runs zfet with the arguments, the input on standard input and the data
-// folder as working directory.
-Outcome run_zfet(const std::vector<std::string>& args, const std::string& input) {
+// folder as working directory; merged: standard error goes where standard
+// output goes.
+Outcome run_zfet(const std::vector<std::string>& args, const std::string& input, bool merged) {
     Outcome r;
     char folder[] = "/tmp/zfet-cli-XXXXXX";
     if (mkdtemp(folder) == nullptr) {
@@ -244,8 +252,12 @@ Outcome run_zfet(const std::vector<std::string>& args, const std::string& input)
     posix_spawn_file_actions_addopen(&actions, 0, in_path.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0600);
+    if (merged) {
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    }
     posix_spawn_file_actions_addchdir_np(&actions, DATA_DIR.c_str());
     pid_t pid = 0;
     int rc = posix_spawn(&pid, ZFET_BINARY, &actions, nullptr, argv.data(), environ);
@@ -280,7 +292,7 @@ TEST_P(Zfet, GivesTheExpectedOutput) {
         args.push_back("-e");
         args.push_back(c.text);
     }
-    Outcome r = run_zfet(args, c.input);
+    Outcome r = run_zfet(args, c.input, c.merged);
     ASSERT_TRUE(r.failure.empty()) << r.failure << "\nstderr:\n" << r.err;
     EXPECT_EQ(c.out_prefix ? r.out.substr(0, c.out.size()) : r.out, c.out) << "standard output";
     EXPECT_EQ(c.err_prefix ? r.err.substr(0, c.err.size()) : r.err, c.err) << "standard error";
