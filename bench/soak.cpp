@@ -2,17 +2,17 @@
 // its in-memory host so that the whole refresh cycle runs: one line of a
 // document of 10,000 definitions edited and the document evaluated again
 // and again, and a document of `:=` counters with the clock ticking. Prints
-// the time of single evaluations and the peak resident memory along the way,
+// the processor time of single evaluations and the peak resident memory along the way,
 // then whether memory stayed flat and the late evaluations kept the speed of
 // the early ones. The exit status is 1 when a goal was missed.
 //
 //   zfet_soak [EDITS [TICKS]]     (default 200 and 2000)
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -98,7 +98,7 @@ double median_of(const std::vector<Sample>& s, std::size_t first, std::size_t la
 bool report(const char* what, const std::vector<Sample>& s) {
     std::size_t n = s.size();
     std::size_t tenth = std::max<std::size_t>(1, n / 20), quarter = std::max<std::size_t>(1, n / 4);
-    std::printf("%s\n%12s %10s %14s %12s %14s\n", what, "evaluation", "ms", "max RSS (MB)",
+    std::printf("%s\n%12s %10s %14s %12s %14s\n", what, "evaluation", "CPU ms", "max RSS (MB)",
                 "live blocks", "node pools (MB)");
     for (std::size_t at : {std::size_t(1), tenth, quarter, n})
         std::printf("%12zu %10.2f %14.1f %12lld %14.1f\n", at, s[at - 1].ms, s[at - 1].rss_mb,
@@ -108,18 +108,28 @@ bool report(const char* what, const std::vector<Sample>& s) {
     double time_ratio = late_ms / early_ms;
     double memory_ratio = s[n - 1].rss_mb / s[tenth - 1].rss_mb;
     bool met = time_ratio <= TIME_GOAL && memory_ratio <= MEMORY_GOAL;
-    std::printf("median ms of evaluations %zu-%zu: %.2f, of %zu-%zu: %.2f (%.2fx, goal %.1fx)\n",
-                tenth, quarter, early_ms, late, n, late_ms, time_ratio, TIME_GOAL);
+    std::printf(
+        "median CPU ms of evaluations %zu-%zu: %.2f, of %zu-%zu: %.2f (%.2fx, goal %.1fx)\n", tenth,
+        quarter, early_ms, late, n, late_ms, time_ratio, TIME_GOAL);
     std::printf("max RSS at %zu against %zu: %.2fx (goal %.1fx): %s\n\n", n, tenth, memory_ratio,
                 MEMORY_GOAL, met ? "goals met" : "GOAL MISSED");
     return met;
 }
 
+// The processor time of this thread in milliseconds, the kernel's work for
+// it (the page faults) included: on a shared machine the time while other
+// processes run is no part of it.
+double thread_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 template <typename F> Sample timed(F&& f) {
-    auto start = std::chrono::steady_clock::now();
+    double start = thread_ms();
     f();
-    std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - start;
-    return {d.count(), max_rss_mb(), mem_live_blocks(), double(node_chunk_bytes()) / (1 << 20)};
+    return {thread_ms() - start, max_rss_mb(), mem_live_blocks(),
+            double(node_chunk_bytes()) / (1 << 20)};
 }
 
 bool edits(int count) {
