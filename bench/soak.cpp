@@ -2,9 +2,10 @@
 // its in-memory host so that the whole refresh cycle runs: one line of a
 // document of 10,000 definitions edited and the document evaluated again
 // and again, and a document of `:=` counters with the clock ticking. Prints
-// the processor time of single evaluations and the peak resident memory along the way,
-// then whether memory stayed flat and the late evaluations kept the speed of
-// the early ones. The exit status is 1 when a goal was missed.
+// the processor time of single evaluations and the peak resident memory
+// along the way, then whether memory stayed flat and the late evaluations
+// kept the speed of the early ones. The exit status is 1 when a goal was
+// missed.
 //
 //   zfet_soak [EDITS [TICKS]]     (default 200 and 2000)
 #include <sys/resource.h>
