@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Runs the engine benchmarks from the given build folder, then times whole
-# programs side by side: zfet, lua5.4 and python3 on the same computations
-# (hyperfine, median of RUNS runs each, default 20, the commands of a
-# workload taking turns), and prints the table of the medians and of the
-# ratios to lua5.4. Only ratios measured in one run mean anything: this
-# machine's speed drifts.
+# Runs the engine benchmarks and the soak of the calculator from the given
+# build folder, then times whole programs side by side: zfet, lua5.4 and
+# python3 on the same computations (hyperfine, median of RUNS runs each,
+# default 20, the commands of a workload taking turns), and prints the table
+# of the medians and of the ratios to lua5.4. Only ratios measured in one run
+# mean anything: this machine's speed drifts.
 set -euo pipefail
 build=${1:-build}
 runs=${RUNS:-20}
@@ -16,6 +16,13 @@ if [ -x "$bench" ]; then
   "$bench"
 else
   echo "The benchmark program $bench is not built (is libbenchmark-dev installed?)."
+fi
+# The calculator kept at work in one process: memory and time per
+# evaluation over many edits and clock ticks (bench/soak.cpp).
+soak="$build/bench/zfet_soak"
+if [ -x "$soak" ]; then
+  echo
+  "$soak" || echo "The soak missed a goal (above)."
 fi
 [ -x "$zfet" ] || { echo "zfet is not built: $zfet"; exit 1; }
 

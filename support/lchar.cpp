@@ -118,22 +118,17 @@ lstring lchar_new(int count) {
     constexpr std::size_t RUN = 1024;
     static_assert(node_stride(sizeof(lchar)) == sizeof(lchar), "a run of lchars is an array");
     for (int i = 0; i <= count;) {
-        // Most of the chain comes in runs from the pool, zeroed at once.
-        std::size_t want = std::min<std::size_t>(RUN, std::size_t(count - i) + 1);
-        if (auto* run = static_cast<lchar*>(node_take_run(sizeof(lchar), want))) {
-            std::memset(run, 0, want * sizeof(lchar));
-            for (std::size_t j = 0; j < want; ++j)
-                append(s, last, run + j);
-            i += int(want);
-            continue;
-        }
-        ++i;
-        lchar* c = new_lchar();
-        if (c == nullptr) {
+        // The chain comes in runs from the pool, each zeroed at once.
+        std::size_t want = std::min<std::size_t>(RUN, std::size_t(count - i) + 1), got = 0;
+        auto* run = static_cast<lchar*>(node_take_run(sizeof(lchar), want, &got));
+        if (run == nullptr) {
             lchar_free(s.start, nullptr);
             return {};
         }
-        append(s, last, c);
+        std::memset(run, 0, got * sizeof(lchar));
+        for (std::size_t j = 0; j < got; ++j)
+            append(s, last, run + j);
+        i += int(got);
     }
     return s;
 }
@@ -162,17 +157,14 @@ lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
     lchar* last = nullptr;
     constexpr std::size_t RUN = 1024;
     for (std::size_t i = 0; i <= n;) {
-        std::size_t want = std::min(RUN, n + 1 - i);
-        auto* run = static_cast<lchar*>(node_take_run(sizeof(lchar), want));
+        std::size_t got = 0;
+        auto* run =
+            static_cast<lchar*>(node_take_run(sizeof(lchar), std::min(RUN, n + 1 - i), &got));
         if (run == nullptr) {
-            run = new_lchar();
-            if (run == nullptr) {
-                lchar_free(s.start, nullptr);
-                return {};
-            }
-            want = 1;
+            lchar_free(s.start, nullptr);
+            return {};
         }
-        for (std::size_t j = 0; j < want; ++j, ++i) {
+        for (std::size_t j = 0; j < got; ++j, ++i) {
             lchar* c = run + j;
             char16_t ch = i < n ? text[i] : u'\0';
             c->ch = ch;

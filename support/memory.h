@@ -19,25 +19,48 @@ void* mem_resize(void* block, long long size, const char* tag);
 // not 0, returns the old block unchanged.
 Word* words_resize(Word* block, std::size_t count);
 
+// Whether AddressSanitizer instruments this build: g++ says so with
+// __SANITIZE_ADDRESS__, clang with __has_feature.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZFET_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZFET_ADDRESS_SANITIZER 1
+#endif
+#endif
+
 // Small nodes that live and die one by one (positioned characters, tree and
 // list nodes with the component records among them, expression nodes):
 // node_take gives a block of `bytes` (16-byte aligned, not cleared) from a
 // pool of its size, node_give returns it; the caller gives back the same size
-// it took. Blocks above NODE_POOL_BYTES, and every block in the sanitizer
-// build (so that it sees each node), go to mem_resize. The first pool chunks
-// come from mem_resize too, the later ones from regions of huge pages above
-// the heap (memory.cpp says why); a pool of several chunks frees them when
-// its last node comes back.
+// it took. Blocks above NODE_POOL_BYTES go to mem_resize. A node given back
+// serves again, wherever it lies; in the sanitizer build only after
+// NODE_QUARANTINE more of its size were given back, and meanwhile (as every
+// byte of the pools that no node holds) poisoned, so that a use after the
+// free is reported. The first pool chunks come from mem_resize, the later
+// ones (not in the sanitizer build) from regions of huge pages above the heap
+// (memory.cpp says why); a pool of several chunks frees them when its last
+// node comes back.
 constexpr std::size_t NODE_POOL_BYTES = 1024;
+#if defined(ZFET_ADDRESS_SANITIZER)
+constexpr std::size_t NODE_QUARANTINE = 256;
+#else
+constexpr std::size_t NODE_QUARANTINE = 0;
+#endif
 void* node_take(std::size_t bytes, const char* tag);
 void node_give(void* node, std::size_t bytes, const char* tag);
-// `count` nodes of `bytes` at once, one after the other at a stride of
-// node_stride(bytes), each to be given back on its own; null when the pool
-// has no such run (the caller then takes them one by one).
-void* node_take_run(std::size_t bytes, std::size_t count);
+// Up to `count` nodes of `bytes` at once, one after the other at a stride of
+// node_stride(bytes), each to be given back on its own; *taken is told how
+// many (at least one). They come from nodes given back that lie together
+// when there are such, else from the rest of a chunk; null when memory ran
+// out or the size is not pooled.
+void* node_take_run(std::size_t bytes, std::size_t count, std::size_t* taken);
 constexpr std::size_t node_stride(std::size_t bytes) {
     return (bytes + 15) / 16 * 16;
 }
+// The bytes of node space that the pools hold (in use, free, or in spare
+// chunks), for the tests and diagnostics.
+std::size_t node_chunk_bytes();
 
 // Fault injection for the tests: the n-th allocation from now on (a call
 // with size > 0) fails as if memory were exhausted, and with every_later so
