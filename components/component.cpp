@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "components/living.h"
 #include "support/memory.h"
 #include "support/text.h"
 #include "values/convert.h"
@@ -378,7 +379,12 @@ component* component_create(component* parent, lstring name) {
     c->name_prefix = key.prefix;
     c->name_short = key.length;
     c->state = CREATED;
+    if (!living_add(c)) {
+        avl_free_node(c);
+        return nullptr;
+    }
     if (avl_do(AVL_INSERT_NODE, &parent->inners, c, 0, 0, compare_components) != nullptr) {
+        living_remove(c);
         avl_free_node(c);
         return nullptr;
     }
@@ -431,6 +437,7 @@ void component_delete(component* c) {
     // 6. The application's slot.
     if (c->holder != nullptr && *c->holder == c) *c->holder = nullptr;
     c->holder = nullptr;
+    living_remove(c);
     // 7. The type's inherits.
     if (c->type1 != nullptr) record_set_remove(&c->type1->inherits, c);
     c->type1 = nullptr;
@@ -636,6 +643,7 @@ void release_components() {
     if (root_made) component_delete(&root_record);
     list_clear(&containers);
     index_release();
+    living_release();
 }
 
 } // namespace zfet

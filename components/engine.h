@@ -25,6 +25,7 @@
 //     hash (made at engine start from the loaded names)
 //   the index of inner records by parent and name, and    components/component.cpp
 //     the count of records made (their creation order)
+//   the living records by creation serial                 components/living.cpp
 //   whether an update compiles without nesting           components/prepare.cpp
 //   where the caller of every frame goes on (decoded)     interpreter/interpret.cpp
 //   the cancel request and whether the common loop runs   interpreter/interpret.cpp

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "components/living.h"
 #include "values/value.h"
 
 namespace zfet::testing {
@@ -103,6 +104,32 @@ TEST_F(ComponentTest, DeletingAContainerUndoesEveryRelation) {
         for (component* g : gone)
             EXPECT_FALSE(refers_to(c, g)) << name_of(c) << " still refers to a deleted record";
     EXPECT_TRUE(component_check(root, true, true));
+}
+
+TEST_F(ComponentTest, LivingRecordsAreFoundBySerialAndDeletedOnesNever) {
+    component* a = make(root, u"a", ACCESS_PUBLIC, true);
+    component* ax = make(a, u"x", ACCESS_PUBLIC);
+    const std::uint64_t a_serial = a->serial, ax_serial = ax->serial;
+    [[maybe_unused]] const void* a_address = a;
+    EXPECT_EQ(living_record(a_serial), a);
+    EXPECT_EQ(living_record(ax_serial), ax);
+    EXPECT_EQ(living_record(root->serial), root);
+    EXPECT_EQ(living_record(0), nullptr);
+    const long before = living_count();
+
+    component_delete(a);
+    EXPECT_EQ(living_record(a_serial), nullptr);
+    EXPECT_EQ(living_record(ax_serial), nullptr);
+    EXPECT_EQ(living_count(), before - 2);
+
+    // The pool hands out the node freed last first: the new record stands
+    // where a stood (the sanitizer build never reuses a block at once).
+    component* b = make(root, u"b", ACCESS_PUBLIC, true);
+#if !defined(__SANITIZE_ADDRESS__)
+    ASSERT_EQ(static_cast<const void*>(b), a_address);
+#endif
+    EXPECT_EQ(living_record(a_serial), nullptr);
+    EXPECT_EQ(living_record(b->serial), b);
 }
 
 TEST_F(ComponentTest, CheckFindsABrokenDependencyEdge) {
