@@ -9,7 +9,7 @@
 #include "app/timer.h"
 #include "app/uidt.h"
 #include "components/component.h"
-#include "components/engine.h"
+#include "engine/api.h"
 #include "support/memory.h"
 #include "support/textfile.h"
 #include "values/error.h"
@@ -55,11 +55,11 @@ bool app_create(AppState& app, HostUi& ui) {
     app.ui = &ui;
     app.input = static_cast<Mouse*>(mem_resize(nullptr, sizeof(Mouse), "Mouse"));
     if (app.input != nullptr) std::memset(app.input, 0, sizeof(Mouse));
-    engine_setup(ENGINE_STACK_WORDS);
+    engine::start(ENGINE_STACK_WORDS);
     if (app.input == nullptr || stack_array() == nullptr) {
         mem_resize(app.input, 0, "Mouse");
         app.input = nullptr;
-        engine_setup(0);
+        engine::stop();
         return false;
     }
     set_engine_host(&app.engine_host);
@@ -180,7 +180,7 @@ void app_shutdown(AppState& app) {
     mem_resize(app.input, 0, "Mouse");
     app.input = nullptr;
     set_engine_host(nullptr);
-    engine_setup(0);
+    engine::stop();
     app.current_container = app.calc_container = app.base_uidt = app.current_uidt = nullptr;
 }
 

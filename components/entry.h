@@ -28,6 +28,13 @@ bool is_container(Word* out, component* c);
 // container, or null with the error at out (the update rolled back). The
 // build takes over the text chain (it is released on failure).
 component* parse_container(Word* out, component* c, lstring text);
+// The same with a check before the commit: once the update is built and
+// compiled, the container is given to check (with the context), and the
+// update is committed only when it returns true; else it is rolled back with
+// the check's error at out.
+using container_check = bool (*)(Word* out, component* c, const void* context);
+component* parse_container(Word* out, component* c, lstring text, container_check check,
+                           const void* context);
 
 // Increments the change counter and evaluates the container with the
 // argument (null for none); returns the position after the result.

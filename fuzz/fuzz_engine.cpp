@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "components/component.h"
-#include "components/engine.h"
+#include "engine/api.h"
 #include "components/entry.h"
 #include "components/update.h"
 #include "interpreter/interpret.h"
@@ -101,7 +101,7 @@ void end_input() {
 void start_engine() {
     if (started) return;
     started = true;
-    engine_setup(10000000);
+    engine::start(10000000);
     require(stack_array() != nullptr, "the evaluation stack was allocated");
     set_engine_host(&host);
 }
