@@ -12,6 +12,7 @@
 #include "support/memory.h"
 #include "support/text.h"
 #include "values/convert.h"
+#include "values/error.h"
 #include "values/host.h"
 #include "values/stack.h"
 #include "values/value.h"
@@ -434,9 +435,7 @@ void component_delete(component* c) {
     if (c->cache != nullptr && c->cache != c->cache_inline) mem_resize(c->cache, 0, "cache");
     c->cache = nullptr;
     c->cache_words = 0;
-    // 6. The application's slot.
-    if (c->holder != nullptr && *c->holder == c) *c->holder = nullptr;
-    c->holder = nullptr;
+    // 6. The living records: a handle of it names none from now on.
     living_remove(c);
     // 7. The type's inherits.
     if (c->type1 != nullptr) record_set_remove(&c->type1->inherits, c);
@@ -450,15 +449,18 @@ void component_delete(component* c) {
     }
 }
 
-bool container_remove_confirm(component* c) {
+bool container_remove_confirm(component* c, Word* out) {
     if (c == nullptr) return false;
     linked_list collected;
     avl_tree seen;
     bool ok = collect_inheritors(c, &collected, &seen);
+    bool out_of_memory = !ok;
     if (ok && collected.count > 1) {
         owned_block<char16_t> text(removal_text(collected), "wchar");
+        out_of_memory = !text;
         ok = text && engine_host().message_box(u"Confirm removal", text.get(), true);
     }
+    if (out_of_memory && out != nullptr) error_out_of_memory(out);
     if (ok) {
         // A collected container inside another collected one goes with its
         // ancestor; deleting it on its own as well would touch a freed record.

@@ -81,7 +81,6 @@ struct component {
     component* type2;          // pending type
     avl_tree inherits;         // containers whose committed type is this one (a record set)
     avl_tree inners;           // the components of this container (the records themselves)
-    component** holder;        // the application slot that refers to this container
     Word cache_words;          // size of the separate cache block, 0 when inline or none
     std::uint64_t serial;      // the order of creation: unique, never reused
     // The effective name's first four units packed high to low, so that the
@@ -197,14 +196,16 @@ component* component_create(component* parent, lstring name);
 // Code blocks (oper1, oper2) and a separate result-cache block are named
 // memory blocks (mem_resize) owned by the record; deletion releases them.
 // Deletes a component: its inners recursively, every relation undone (types,
-// inherits, dependencies both ways, the container list, the holder slot), its
-// texts and code released, and its record removed from the parent's inners.
+// inherits, dependencies both ways, the container list, the living records),
+// its texts and code released, and its record removed from the parent's
+// inners.
 void component_delete(component* c);
 
 // Removes container c and every container whose committed type chain reaches
 // it, asking "Confirm removal" first when there are several. False when the
-// user cancelled.
-bool container_remove_confirm(component* c);
+// user cancelled, or when memory ran out before the question (then with
+// "Out of memory." at out when out is given).
+bool container_remove_confirm(component* c, Word* out = nullptr);
 
 // The string value "|a|b|c" of the component's absolute path (effective names,
 // at most 16 levels; empty for the root) at out; returns the position after

@@ -966,7 +966,7 @@ bool remove_with_dependents(Word* out, component* c) {
         error_out_of_memory(out);
         return false;
     }
-    bool removed = container_remove_confirm(c);
+    bool removed = container_remove_confirm(c, out);
     if (removed) {
         for (component* x : pointers_of<component>(survivors))
             x->state = DOPARSE;
