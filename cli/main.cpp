@@ -14,7 +14,6 @@
 #include "engine/api.h"
 #include "support/host_stack.h"
 #include "values/host.h"
-#include "values/stack.h"
 
 int main(int argc, char** argv) {
     using namespace zfet;
@@ -38,8 +37,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     run_with_stack(ENGINE_STACK_BYTES, [&] {
-        engine::start(10000000);
-        if (stack_array() == nullptr) {
+        if (!engine::start(10000000)) {
             std::fputs("zfet: cannot allocate the evaluation stack\n", stderr);
             status = 1;
             return;
