@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "engine/api.h"
 #include "components/entry.h"
+#include "engine/api.h"
 #include "support/host_stack.h"
 #include "values/error.h"
 #include "values/stack.h"

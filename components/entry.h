@@ -1,6 +1,7 @@
-// The engine entry points: the operations through which the application and
-// eval use the engine. Each writes its result or its error as a value at out
-// (normally the start of the evaluation stack) for the caller to read.
+// The engine entry points: the operations through which the front door
+// (engine/api.h, with handles for the hosts), eval and call() use the engine.
+// Each writes its result or its error as a value at out (normally the start
+// of the evaluation stack) for the caller to read.
 #pragma once
 
 #include "components/component.h"

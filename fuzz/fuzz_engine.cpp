@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "components/component.h"
-#include "engine/api.h"
 #include "components/entry.h"
 #include "components/update.h"
+#include "engine/api.h"
 #include "interpreter/interpret.h"
 #include "support/text.h"
 #include "values/convert.h"
