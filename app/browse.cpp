@@ -1,47 +1,34 @@
 // Container browsing over the engine's container list.
 #include "app/browse.h"
 
+#include <optional>
 #include <string>
 
 #include "app/evaluate.h"
 #include "app/state.h"
 #include "app/uidt.h"
-#include "components/component.h"
-#include "components/entry.h"
-#include "support/list.h"
+#include "engine/api.h"
 #include "values/stack.h"
-#include "values/value.h"
 
 namespace zfet::app {
 
 namespace {
 
-component* first_container() {
-    void* e = list_first(&container_list());
-    return e != nullptr ? *static_cast<component**>(e) : nullptr;
-}
-
 // Prev moves the first container of the list to its end, Next the last to
 // the front; the one that is then first is shown.
 void rotate_and_show(AppState& app, bool backwards) {
     Operation op(app);
-    linked_list& list = container_list();
-    if (list.count == 0) return;
-    if (backwards) {
-        list_push_back(&list, list_pop_front(&list));
-    } else {
-        list_push_front(&list, list_pop_back(&list));
-    }
-    show_container(app, first_container());
+    engine::handle first = engine::rotate_containers(backwards);
+    if (engine::exists(first)) show_container(app, first);
 }
 
 } // namespace
 
 void app_show_path(AppState& app) {
     Operation op(app);
-    component* c = path_container(app, stack_array());
-    if (c == nullptr) return;
-    if (!lstring_empty(effective_definition(c))) {
+    engine::handle c = path_container(app, stack_array());
+    if (!engine::exists(c)) return;
+    if (engine::has_definition(c)) {
         show_container(app, c);
         return;
     }
@@ -60,10 +47,17 @@ void app_next_container(AppState& app) {
 void app_delete_container(AppState& app) {
     Operation op(app);
     Word* stack = stack_array();
-    component* c = path_container(app, stack);
-    if (c == nullptr) return;
-    if (c == app.base_uidt || c->parent == nullptr) {
+    engine::handle c = path_container(app, stack);
+    if (!engine::exists(c)) return;
+    if (c == app.base_uidt || engine::is_root(c)) {
         show_message(app, u"This container cannot be deleted.");
+        return;
+    }
+    // The main text gets the definition of what goes: one that cannot be
+    // read stops the removal.
+    std::optional<std::u16string> definition = engine::definition(stack, c);
+    if (!definition) {
+        show_error(app, stack);
         return;
     }
     if (c == app.current_uidt) {
@@ -74,20 +68,19 @@ void app_delete_container(AppState& app) {
             return;
         revert_to_base_uidt(app, stack);
     }
-    Word* text = definition_text(stack, c);
-    const Word* kept = value_back(text);
-    std::u16string definition =
-        is_string(kept) ? std::u16string(string_chars(kept), string_length(kept)) : u"";
-    if (!remove_container(text, c)) return;
-    app.current_container = nullptr;
+    engine::removal removed = engine::remove(stack, c);
+    if (removed == engine::removal::failed) show_error(app, stack);
+    if (removed != engine::removal::removed) return;
+    // The main text is now the text of no container.
+    app.current_container = {};
     set_field(app, MESG_TEXTFIELD, u"");
-    set_field(app, MAIN_TEXTFIELD, definition);
+    set_field(app, MAIN_TEXTFIELD, *definition);
     set_field(app, PATH_TEXTFIELD, u"");
     if (!app.running) app_refresh(app);
 }
 
 void app_clear_path(AppState& app) {
-    app.current_container = nullptr;
+    app.current_container = {};
     set_field(app, MESG_TEXTFIELD, u"");
     set_field(app, PATH_TEXTFIELD, u"");
 }

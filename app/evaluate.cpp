@@ -2,16 +2,14 @@
 // containers.
 #include "app/evaluate.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/document.h"
 #include "app/state.h"
 #include "app/uidt.h"
-#include "components/component.h"
-#include "components/entry.h"
-#include "components/lookup.h"
-#include "support/lchar.h"
+#include "engine/api.h"
 #include "support/text.h"
 #include "values/convert.h"
 #include "values/error.h"
@@ -33,48 +31,47 @@ std::u16string error_string(const Word* v) {
     return text != nullptr ? std::u16string(text) : std::u16string();
 }
 
-std::u16string name_of(const component* c) {
-    const lstring& n = effective_name(c);
-    if (lstring_empty(n)) return {};
-    return lchar_to_wide(n.start, n.end);
-}
-
 } // namespace
 
-Word* display(AppState& app, Word* stack, std::u16string_view name, component** slot,
+Word* display(AppState& app, Word* stack, std::u16string_view name, engine::handle* slot,
               int input_field, int output_field) {
-    component* c = *slot;
+    engine::handle c = *slot;
     if (!name.empty()) {
-        std::u16string source(name);
         std::u16string text = get_field(app, input_field);
-        lstring chars = lchar_from_wide(nullptr, nullptr, text.c_str(), source.c_str());
-        c = parse_container(stack, *slot, chars);
-        if (c == nullptr) {
+        c = engine::define(stack, *slot, text, name);
+        if (!engine::exists(c)) {
             set_field(app, output_field, error_string(stack));
-            return stack + value_size(stack) + 1;
+            return after_value(stack);
         }
         *slot = c;
-        if (c->holder == nullptr) c->holder = slot;
         Word* top = push_bool(stack, true);
         if (input_field == MAIN_TEXTFIELD) return top;
-    } else if (c == nullptr) {
+    } else if (!engine::exists(c)) {
         return stack;
     }
-    Word* top = evaluate_container(stack, c, nullptr);
+    Word* top = engine::evaluate(stack, c, nullptr);
     if (is_error_header(stack[0])) {
         set_field(app, output_field, error_string(stack));
         return top;
     }
-    bool replaced = apply_replacements(top, c);
-    std::u16string definition;
-    if (replaced) definition = string_text(value_back(definition_text(top, c)));
+    // A write-back that runs out of memory keeps its values for the next
+    // evaluation; the result is shown all the same.
+    std::optional<std::u16string> definition;
+    if (engine::write_back(top, c) == engine::written::some) {
+        definition = engine::definition(top, c);
+        if (!definition) {
+            // The field keeps its text rather than lose it to an empty one.
+            set_field(app, output_field, error_string(top));
+            return after_value(top);
+        }
+    }
     // The result's text is taken before the input field is set: setting the
     // main text may close the document, and saving it uses the stack.
     Word* text_top = value_to_string(top, VTS_MULTI_LINE);
     std::u16string result = is_error_header(value_back(text_top)[0])
                                 ? error_string(value_back(text_top))
                                 : string_text(value_back(text_top));
-    if (replaced) set_field(app, input_field, definition);
+    if (definition) set_field(app, input_field, *definition);
     set_field(app, output_field, result);
     return top;
 }
@@ -82,16 +79,20 @@ Word* display(AppState& app, Word* stack, std::u16string_view name, component** 
 void app_evaluate(AppState& app, std::u16string_view name) {
     Operation op(app);
     Word* stack = stack_array();
-    component* selected = path_container(app, stack);
-    if (selected == nullptr) return;
-    std::u16string selected_name = name_of(selected);
-    app.current_container = selected_name.empty() ? nullptr : selected;
+    engine::handle selected = path_container(app, stack);
+    if (!engine::exists(selected)) return;
+    std::optional<std::u16string> selected_name = engine::name(stack, selected);
+    if (!selected_name) {
+        show_error(app, stack);
+        return;
+    }
+    app.current_container = selected_name->empty() ? engine::handle{} : selected;
 
     std::u16string chosen(name);
     if (chosen.empty()) {
         app.confirm_new_container = true;
-        if (!selected_name.empty()) {
-            chosen = selected_name;
+        if (!selected_name->empty()) {
+            chosen = *selected_name;
         } else if (!app.document.path.empty()) {
             chosen = document_name(app.document.path);
         } else {
@@ -114,7 +115,7 @@ void app_evaluate(AppState& app, std::u16string_view name) {
     } else {
         show_container(app, app.current_container);
     }
-    if (app.current_container != nullptr && app.current_container == app.current_uidt &&
+    if (engine::exists(app.current_container) && app.current_container == app.current_uidt &&
         kind != KIND_UIDT) {
         app.ui->message_box(u"Warning",
                             u"Container is no more of type UIDT. The used UIDT will change back "
@@ -130,8 +131,9 @@ void app_calc(AppState& app) {
     display(app, stack_array(), u"Calc", &app.calc_container, CALC_INPUT, CALC_RESULT);
 }
 
-bool approve_container(AppState& app, Word* out, component* target, const char16_t* name,
+bool approve_container(AppState& app, Word* out, component* record, const char16_t* name,
                        bool has_type, bool creating) {
+    engine::handle target = engine::handle_of(record);
     bool entry = wide_compare(name, ENTRY) == 0;
     if (has_type && entry) {
         const char16_t* text = u"Provide a container name different from \"entry\".";
@@ -145,13 +147,17 @@ bool approve_container(AppState& app, Word* out, component* target, const char16
             // The parent's path, on scratch words of its own: the stack at
             // out belongs to the build that asks.
             std::vector<Word> scratch(4096);
-            path_text(scratch.data(), target);
-            std::u16string question = u"A new container:\r\n\"" + string_text(scratch.data()) +
-                                      u"|" + name + u"\"\r\nwill be created.";
+            std::optional<std::u16string> path = engine::path(scratch.data(), target);
+            if (!path) {
+                value_copy(out, scratch.data());
+                return false;
+            }
+            std::u16string question =
+                u"A new container:\r\n\"" + *path + u"|" + name + u"\"\r\nwill be created.";
             approved = app.ui->message_box(u"Confirm to continue", question, true);
             if (!approved) error_make_text(out, u"Container creation cancelled.");
         }
-    } else if (target == app.base_uidt || target == nullptr || target->parent == nullptr) {
+    } else if (target == app.base_uidt || !engine::exists(target) || engine::is_root(target)) {
         error_make_text(out,
                         u"This container cannot be updated.\r\nUse one that inherits from it.");
         approved = false;
@@ -160,32 +166,32 @@ bool approve_container(AppState& app, Word* out, component* target, const char16
     return approved;
 }
 
-component* path_container(AppState& app, Word* stack) {
+engine::handle path_container(AppState& app, Word* stack) {
     std::u16string path = get_field(app, PATH_TEXTFIELD);
-    if (path.empty()) return root_container();
+    if (path.empty()) return engine::root();
     if (path[0] != u'|') {
         error_make_text(stack, u"Error: path name must start with a '|'.");
         show_error(app, stack);
-        return nullptr;
+        return {};
     }
-    lstring chars = lchar_from_wide(nullptr, nullptr, path.c_str(), u"path name");
-    component* c = find_by_path(stack, nullptr, chars, FIND_QUIET);
-    lchar_free(chars.start, nullptr);
-    if (c == nullptr) show_error(app, stack);
+    engine::handle c = engine::find_by_path(stack, path);
+    if (!engine::exists(c)) show_error(app, stack);
     return c;
 }
 
-void show_container(AppState& app, component* c) {
-    if (c == nullptr || !in_container_list(c)) return;
-    container_list_remove(c);
-    container_list_add(c);
+void show_container(AppState& app, engine::handle c) {
+    if (!engine::show_first(c)) return;
     Word* stack = stack_array();
-    std::u16string text = string_text(value_back(definition_text(stack, c)));
-    std::u16string path = string_text(value_back(path_text(stack, c)));
-    set_field(app, MAIN_TEXTFIELD, text);
-    set_field(app, PATH_TEXTFIELD, path);
+    std::optional<std::u16string> text = engine::definition(stack, c);
+    std::optional<std::u16string> path = text ? engine::path(stack, c) : std::nullopt;
+    if (!path) {
+        show_error(app, stack);
+        return;
+    }
+    set_field(app, MAIN_TEXTFIELD, *text);
+    set_field(app, PATH_TEXTFIELD, *path);
     set_field(app, MESG_TEXTFIELD, u"");
-    if (app.current_container != c) app.current_container = nullptr;
+    if (app.current_container != c) app.current_container = {};
 }
 
 } // namespace zfet::app

@@ -5,6 +5,7 @@
 
 #include <string_view>
 
+#include "engine/api.h"
 #include "support/words.h"
 
 namespace zfet {
@@ -18,9 +19,10 @@ struct AppState;
 // Parses the input field into the container of the slot when a name is
 // given (the parse step: for main_textfield nothing is evaluated), else
 // evaluates the slot's container and shows its result in the output field;
-// `:=` values written back replace the input field. Returns the stack top
-// after the result (an error, or true after a parse).
-Word* display(AppState& app, Word* stack, std::u16string_view name, component** slot,
+// `:=` values written back replace the input field (when the text written
+// cannot be read back, the field stays and the output field shows why).
+// Returns the stack top after the result (an error, or true after a parse).
+Word* display(AppState& app, Word* stack, std::u16string_view name, engine::handle* slot,
               int input_field, int output_field);
 
 // The Evaluate command; an empty name chooses the selected container's, the
@@ -35,10 +37,12 @@ void app_calc(AppState& app);
 bool approve_container(AppState& app, Word* out, component* target, const char16_t* name,
                        bool has_type, bool creating);
 
-// The container named by path_textfield (the root for an empty field), or
-// null after showing the error.
-component* path_container(AppState& app, Word* stack);
-// Puts the container's definition text and path into the fields.
-void show_container(AppState& app, component* c);
+// The record named by path_textfield (the root for an empty field), or none
+// after showing the error.
+engine::handle path_container(AppState& app, Word* stack);
+// Puts the container first in the container list and its definition text and
+// path into the fields (or the error into mesg_textfield when they cannot be
+// read).
+void show_container(AppState& app, engine::handle c);
 
 } // namespace zfet::app

@@ -4,9 +4,8 @@
 #include <algorithm>
 
 #include "app/state.h"
-#include "components/entry.h"
+#include "engine/api.h"
 #include "values/error.h"
-#include "operations/read_numbers.h"
 #include "values/stack.h"
 #include "values/value.h"
 
@@ -185,9 +184,9 @@ bool app_go_to(AppState& app, std::u16string_view text) {
     HostUi& ui = *app.ui;
     std::u16string expression(text.substr(0, GO_TO_LIMIT));
     Word* out = stack_array();
-    Word* top = evaluate_text(out, expression.c_str(), u"GoTo", nullptr);
+    Word* top = engine::evaluate_text(out, expression, u"GoTo", nullptr);
     std::int32_t line = 0;
-    if (!read_integers(top, 1, 1, &line, "GoTo")) {
+    if (!engine::read_integers(top, 1, 1, &line, "GoTo")) {
         // The error took the place of the result, at out.
         const char16_t* message = error_text(out);
         ui.message_box(u"Error", message != nullptr ? message : u"", false);

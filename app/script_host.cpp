@@ -11,7 +11,7 @@
 #include "app/memory_host.h"
 #include "app/state.h"
 #include "app/timer.h"
-#include "components/entry.h"
+#include "engine/api.h"
 #include "support/host_stack.h"
 #include "support/text.h"
 #include "support/textfile.h"
@@ -243,7 +243,7 @@ class Script {
     // The engine's record check, so that a script can end in it in any build.
     bool check(Arguments& a) {
         if (!a.done()) return fail("check takes no arguments");
-        host_.line(records_consistent() ? "records ok" : "records broken");
+        host_.line(engine::records_consistent() ? "records ok" : "records broken");
         return true;
     }
     bool layout(Arguments& a) {

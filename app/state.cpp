@@ -3,14 +3,13 @@
 #include "app/state.h"
 
 #include <cstring>
+#include <new>
 
 #include "app/document.h"
 #include "app/evaluate.h"
 #include "app/timer.h"
 #include "app/uidt.h"
-#include "components/component.h"
-#include "components/engine.h"
-#include "support/memory.h"
+#include "engine/api.h"
 #include "support/textfile.h"
 #include "values/error.h"
 #include "values/host.h"
@@ -53,13 +52,10 @@ Operation::~Operation() {
 
 bool app_create(AppState& app, HostUi& ui) {
     app.ui = &ui;
-    app.input = static_cast<Mouse*>(mem_resize(nullptr, sizeof(Mouse), "Mouse"));
-    if (app.input != nullptr) std::memset(app.input, 0, sizeof(Mouse));
-    engine_setup(ENGINE_STACK_WORDS);
-    if (app.input == nullptr || stack_array() == nullptr) {
-        mem_resize(app.input, 0, "Mouse");
+    app.input = new (std::nothrow) Mouse{};
+    if (app.input == nullptr || !engine::start(ENGINE_STACK_WORDS)) {
+        delete app.input;
         app.input = nullptr;
-        engine_setup(0);
         return false;
     }
     set_engine_host(&app.engine_host);
@@ -147,7 +143,7 @@ void app_key(AppState& app, int key, bool down) {
 void app_refresh(AppState& app) {
     if (!app.started) return;
     Operation op(app);
-    change_counter(true);
+    engine::forget_cached_results();
     display(app, stack_array(), {}, &app.current_container, MAIN_TEXTFIELD, MESG_TEXTFIELD);
     display(app, stack_array(), {}, &app.calc_container, CALC_INPUT, CALC_RESULT);
     show_time(app);
@@ -177,11 +173,12 @@ void app_shutdown(AppState& app) {
     app.started = false;
     app.queued.clear();
     app.field_buffer = std::u16string();
-    mem_resize(app.input, 0, "Mouse");
+    delete app.input;
     app.input = nullptr;
     set_engine_host(nullptr);
-    engine_setup(0);
-    app.current_container = app.calc_container = app.base_uidt = app.current_uidt = nullptr;
+    engine::stop();
+    // Their records went with the engine; cleared, so that none reads as held.
+    app.current_container = app.calc_container = app.base_uidt = app.current_uidt = {};
 }
 
 const std::u16string& get_field(AppState& app, int field) {

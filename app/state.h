@@ -1,7 +1,7 @@
 // The calculator application's state and its life: start, resize, the
 // refresh cycle, key events, shut-down, and the field operations that every
 // command uses. One AppState exists while the program runs; it drives the
-// engine through the entry points and its host through HostUi.
+// engine through its front door and its host through HostUi.
 #pragma once
 
 #include <array>
@@ -16,11 +16,8 @@
 #include "app/find.h"
 #include "app/host_ui.h"
 #include "app/outsiders.h"
+#include "engine/api.h"
 #include "support/words.h"
-
-namespace zfet {
-struct component;
-}
 
 namespace zfet::app {
 
@@ -45,7 +42,7 @@ struct QueuedEvent {
 
 struct AppState {
     AppState() = default;
-    AppState(const AppState&) = delete; // the engine holds pointers to its slots
+    AppState(const AppState&) = delete; // the engine host refers to it
     AppState& operator=(const AppState&) = delete;
 
     HostUi* ui = nullptr;
@@ -56,12 +53,13 @@ struct AppState {
     bool running = false;
     Word time[TIME_STORE_WORDS] = {};
 
-    // Holder slots: the engine empties a slot when it removes the container
-    // the slot holds.
-    component* current_container = nullptr;
-    component* calc_container = nullptr;
-    component* base_uidt = nullptr;
-    component* current_uidt = nullptr;
+    // The containers of the main text and of the calc line, the built-in
+    // interface definition and the one in use. A handle whose container has
+    // gone names none.
+    engine::handle current_container;
+    engine::handle calc_container;
+    engine::handle base_uidt;
+    engine::handle current_uidt;
 
     std::array<Rect, CONTROL_COUNT> layout{};
     bool confirm_new_container = false;

@@ -5,8 +5,7 @@
 
 #include "app/state.h"
 #include "app/uidt.h"
-#include "components/entry.h"
-#include "operations/operations.h"
+#include "engine/api.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -52,8 +51,8 @@ void app_timer_tick(AppState& app) {
     Word* top = app.time + value_size(app.time) + 1;
     top = push_integer(top, app.period);
     top = push_integer(top, 1000);
-    top = op_div2(top);
-    top = op_add(top);
+    top = engine::divide_per_value(top);
+    top = engine::add(top);
     if (value_back(top) != app.time) value_copy(app.time, value_resolve(value_back(top)));
     app_refresh(app);
 }
@@ -135,7 +134,7 @@ void app_set_time(AppState& app) {
     Operation op(app);
     Word* out = stack_array();
     std::u16string text = get_field(app, TIME_TEXTFIELD);
-    Word* top = evaluate_text(out, text.c_str(), u"set_time", nullptr);
+    Word* top = engine::evaluate_text(out, text, u"set_time", nullptr);
     Word* result = value_resolve(value_back(top));
     if (result == nullptr || is_error_header(result[0])) {
         show_error(app, value_back(top));

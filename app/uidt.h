@@ -3,11 +3,8 @@
 // layout, and the user containers that inherit from it and replace it.
 #pragma once
 
+#include "engine/api.h"
 #include "support/words.h"
-
-namespace zfet {
-struct component;
-}
 
 namespace zfet::app {
 
@@ -20,15 +17,16 @@ struct AppState;
 // is "BASE_UIDT".
 extern const char16_t BASE_UIDT[];
 
-// Builds the built-in container at start; on failure prints
-// "-----BASE_UIDT_FAIL-----" and the error and leaves base_uidt null.
+// Builds the built-in container at start, committed only once its layout
+// reads; on failure prints "-----BASE_UIDT_FAIL-----" and the error and
+// leaves base_uidt none.
 void load_base_uidt(AppState& app);
 
 // Reads the 18 rectangles into app.layout from the given container, else
-// from current_uidt. With a container given, lower_period and higher_period
-// must be single values too, and the container becomes current_uidt. False
-// with the error value at out.
-bool read_layout(AppState& app, Word* out, component* c);
+// (none) from current_uidt. With a container given, lower_period and
+// higher_period must be single values too, and the container becomes
+// current_uidt. False with the error value at out.
+bool read_layout(AppState& app, Word* out, engine::handle c);
 // Reads the layout of current_uidt and moves the controls; shows the error.
 void apply_layout(AppState& app);
 void apply_layout_if_sized(AppState& app);
@@ -37,11 +35,11 @@ enum ContainerKind { KIND_OTHER = 0, KIND_UIDT = 1, KIND_GLOBAL = 6 };
 // 0 for none and for a component that is no container, 6 for GLOBAL.ZFET,
 // 1 for the built-in container and the containers whose type chain reaches
 // it.
-int container_kind(AppState& app, component* c);
+int container_kind(AppState& app, engine::handle c);
 
 // After an Evaluate: a container of the UIDT type becomes the interface
 // container and the layout is applied. False with the error at out.
-bool use_if_uidt(AppState& app, Word* out, component* c);
+bool use_if_uidt(AppState& app, Word* out, engine::handle c);
 // Back to the built-in container's layout.
 void revert_to_base_uidt(AppState& app, Word* out);
 

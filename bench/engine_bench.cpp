@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "components/engine.h"
 #include "components/entry.h"
+#include "engine/api.h"
 #include "support/host_stack.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -113,9 +113,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     run_with_stack(ENGINE_STACK_BYTES, [] {
-        engine_setup(10000000);
+        engine::start(10000000);
         benchmark::RunSpecifiedBenchmarks();
-        engine_setup(0);
+        engine::stop();
     });
     benchmark::Shutdown();
     return 0;

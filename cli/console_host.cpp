@@ -5,8 +5,10 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
-#include "interpreter/control.h"
+#include "engine/api.h"
+#include "support/lchar.h"
 #include "support/textfile.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -65,17 +67,14 @@ Word* ConsoleHost::outsider_value(Word* top, Word id) {
 
 Word* ConsoleHost::push_answer(Word* top) const {
     if (answer_.empty()) return error_make_text(top, u"No result yet.");
-    if (!stack_fits(top, answer_.size() + 1)) return stack_full_error(top);
-    std::copy(answer_.begin(), answer_.end(), top);
-    top[answer_.size()] = trailer_word(Word(answer_.size()));
-    return top + answer_.size() + 1;
+    return engine::push_kept(top, answer_);
 }
 
 bool ConsoleHost::set_answer(Word* v, Word* scratch) {
     // Plain words, without pointers: the value outlives every container.
-    Word* end = deep_copy(scratch, v);
-    if (is_error_header(*scratch)) return false;
-    answer_.assign(scratch, end - 1);
+    std::optional<std::vector<Word>> kept = engine::keep_value(v, scratch);
+    if (!kept) return false;
+    answer_ = std::move(*kept);
     return true;
 }
 

@@ -20,13 +20,9 @@
 #include "cli/result_text.h"
 #include "cli/session.h"
 #include "cli/workspace.h"
-#include "components/lookup.h"
-#include "interpreter/interpret.h"
-#include "support/avl.h"
-#include "support/lchar.h"
+#include "engine/api.h"
 #include "support/text.h"
 #include "support/textfile.h"
-#include "tables/tables.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/file_text.h"
@@ -70,7 +66,7 @@ constexpr char HELP[] =
     "to complete a name, Ctrl+C to abandon the input or to stop an evaluation.\n";
 
 void on_interrupt(int) {
-    request_cancel(true);
+    engine::request_cancel(true);
 }
 
 std::string utf8(const std::u16string& s) {
@@ -163,7 +159,7 @@ class Interactive {
                         ZFET_VERSION);
         for (bool more = true; more;) {
             // A Ctrl+C that came after the last evaluation stops nothing.
-            request_cancel(false);
+            engine::request_cancel(false);
             std::string input;
             LineRead k = read_input(&input);
             if (k == LineRead::END) break;
@@ -196,7 +192,7 @@ class Interactive {
     void evaluate(const std::string& input) {
         Reply r = workspace_.enter(utf16_from_utf8(input));
         // The terminal has echoed the Ctrl+C that stopped the evaluation.
-        if (terminal_ && cancel_requested()) std::fputc('\n', stderr);
+        if (terminal_ && engine::cancel_requested()) std::fputc('\n', stderr);
         if (r.ok && !r.evaluated) return;
         // Before the text is made: that replaces the value.
         if (r.ok) host_.set_answer(r.out, r.end);
@@ -318,21 +314,8 @@ class Interactive {
         std::vector<std::string> n = KEYWORDS;
         for (const Definition& d : workspace_.definitions())
             if (!d.name.empty()) n.push_back(utf8(d.name));
-        if (component* global =
-                find_by_path(nullptr, nullptr, lchar_from_narrow("|GLOBAL.ZFET"), FIND_QUIET)) {
-            for (auto* k = static_cast<component*>(avl_first(&global->inners)); k != nullptr;
-                 k = static_cast<component*>(avl_next(k))) {
-                const lstring& name = effective_name(k);
-                if (k->state != NOFOUND && effective_access(k) >= ACCESS_PUBLIC &&
-                    !lstring_empty(name))
-                    n.push_back(to_utf8(lchar_to_wide(name.start, name.end)));
-            }
-        }
-        for (Word id = 0; id < NAME_IDS; ++id) {
-            const char16_t* w = id_name(id);
-            if ((w[0] >= u'a' && w[0] <= u'z') || (w[0] >= u'A' && w[0] <= u'Z'))
-                n.push_back(to_utf8(w));
-        }
+        for (const std::u16string& name : engine::completion_names())
+            n.push_back(utf8(name));
         return n;
     }
 

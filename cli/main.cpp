@@ -11,10 +11,9 @@
 #include "cli/interactive.h"
 #include "cli/options.h"
 #include "cli/session.h"
-#include "components/engine.h"
+#include "engine/api.h"
 #include "support/host_stack.h"
 #include "values/host.h"
-#include "values/stack.h"
 
 int main(int argc, char** argv) {
     using namespace zfet;
@@ -38,8 +37,7 @@ int main(int argc, char** argv) {
 
     int status = 0;
     run_with_stack(ENGINE_STACK_BYTES, [&] {
-        engine_setup(10000000);
-        if (stack_array() == nullptr) {
+        if (!engine::start(10000000)) {
             std::fputs("zfet: cannot allocate the evaluation stack\n", stderr);
             status = 1;
             return;
@@ -55,7 +53,7 @@ int main(int argc, char** argv) {
 #if defined(__SANITIZE_ADDRESS__)
         // The process exit frees all the engine holds; only the sanitizer
         // build tears it down, so that a leak stays visible.
-        engine_setup(0);
+        engine::stop();
 #endif
     });
     return status;

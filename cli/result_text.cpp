@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "cli/options.h"
+#include "engine/api.h"
 #include "support/host_stack.h"
-#include "tables/tables.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/value.h"
@@ -15,8 +15,6 @@
 namespace zfet::cli {
 
 namespace {
-
-constexpr Word COMPLEX_UNIT = 84; // the table entry of the imaginary unit
 
 bool error_of(const Word* v, std::u16string* text) {
     const char16_t* t = v != nullptr ? error_text(v) : nullptr;
@@ -45,7 +43,7 @@ bool complex_text(Word* v, int digits, std::u16string* out) {
     }
     std::u16string magnitude = float_text(std::fabs(im), digits);
     if (magnitude != u"1") *out += magnitude;
-    *out += id_name(COMPLEX_UNIT);
+    *out += engine::imaginary_unit();
     return true;
 }
 

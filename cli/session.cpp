@@ -6,8 +6,7 @@
 
 #include "cli/console_host.h"
 #include "cli/result_text.h"
-#include "components/entry.h"
-#include "support/lchar.h"
+#include "engine/api.h"
 #include "support/text.h"
 #include "support/textfile.h"
 #include "values/convert.h"
@@ -101,7 +100,7 @@ void Session::run(const Options& options) {
 
 void Session::evaluate(const std::u16string& text, const char16_t* source_name) {
     Word* out = stack_array();
-    Word* end = evaluate_text(out, text.c_str(), source_name, nullptr);
+    Word* end = engine::evaluate_text(out, text, source_name, nullptr);
     show_result(out, end);
 }
 
@@ -119,14 +118,15 @@ void Session::open_by_name(const std::string& path) {
     if (!is_definition_file(path_extension(wide_path.c_str()))) return;
 
     std::u16string name = path_file_name(wide_path.c_str());
-    lstring text = lchar_from_wide(nullptr, nullptr, string_chars(out), name.c_str());
-    component* c = parse_container(out, nullptr, text);
-    if (c == nullptr) {
+    // The text up to its first 0 unit, taken before out is written again.
+    std::u16string text(string_chars(out));
+    engine::handle c = engine::define(out, {}, text, name);
+    if (!engine::exists(c)) {
         show_error(error_text(out));
         return;
     }
-    Word* end = evaluate_container(out, c, nullptr);
-    if (!is_error_header(out[0])) apply_replacements(end, c);
+    Word* end = engine::evaluate(out, c, nullptr);
+    if (!is_error_header(out[0])) engine::write_back(end, c);
     show_result(out, end);
 }
 

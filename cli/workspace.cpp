@@ -7,10 +7,7 @@
 
 #include "cli/console_host.h"
 #include "cli/input_text.h"
-#include "components/definition.h"
-#include "components/entry.h"
-#include "support/lchar.h"
-#include "support/list.h"
+#include "engine/api.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -58,22 +55,19 @@ Word* after(Word* v) {
     return v + value_size(v) + 1;
 }
 
-// The name of the inner container that a \zfet block defines: the string of
-// its `name` statement; empty when it has none (the engine then says why).
-std::u16string block_name(lstring block, Word* scratch) {
-    std::u16string name;
-    linked_list inner;
-    if (split_statements(scratch, block, &inner)) {
-        for (auto* s = static_cast<statement*>(list_first(&inner)); s != nullptr;
-             s = static_cast<statement*>(list_next(s))) {
-            lstring string;
-            if (!s->block && lchar_compare_narrow(s->name.start, s->name.end, "name") == 0 &&
-                direct_string_check(scratch, s->value, &string))
-                name = lchar_to_wide(string.start, string.end);
+// Line and column of a character of the input (from 1, as messages count
+// them): after a line feed the line grows and the column starts again.
+void position_of(const std::u16string& input, std::size_t at, int* line, int* column) {
+    *line = 1;
+    *column = 1;
+    for (std::size_t i = 0; i < at && i < input.size(); ++i) {
+        if (input[i] == u'\n') {
+            ++*line;
+            *column = 1;
+        } else {
+            ++*column;
         }
     }
-    list_clear(&inner);
-    return name;
 }
 
 } // namespace
@@ -82,48 +76,32 @@ bool Workspace::split_definitions(const std::u16string& input, std::vector<Piece
     // An empty own expression in front: the input's statements are then read
     // as the further statements of a definition text.
     std::u16string text = u";" + input;
-    lstring chain = lchar_from_wide(nullptr, nullptr, text.c_str(), INPUT);
-    if (chain.start == nullptr) return false;
-    lchar_set_positions(chain.start->next, nullptr, 1, 1, INPUT);
-    std::vector<lchar*> nodes;
-    std::unordered_map<const lchar*, std::size_t> index;
-    for (lchar* p = chain.start; p != nullptr; p = p->next) {
-        index[p] = nodes.size();
-        nodes.push_back(p);
-    }
-
-    Word* out = stack_array();
-    linked_list statements;
-    bool ok = split_statements(out, chain, &statements) && statements.count >= 2;
-    auto* s = static_cast<statement*>(list_first(&statements));
-    std::size_t from = ok ? index[s->value.end] + 1 : 0;
-    for (s = ok ? static_cast<statement*>(list_next(s)) : nullptr; s != nullptr;
-         s = static_cast<statement*>(list_next(s))) {
+    std::optional<std::vector<engine::text_statement>> statements =
+        engine::statements(stack_array(), text, INPUT);
+    if (!statements || statements->size() < 2) return false;
+    std::size_t from = (*statements)[0].end + 1;
+    for (std::size_t k = 1; k < statements->size(); ++k) {
+        const engine::text_statement& s = (*statements)[k];
         // A statement runs from the end of the one before to its ';' (a block
         // to its '}'), comments before it included.
-        lchar* stop = s->block ? s->value.end->next : s->value.end;
-        std::size_t to = index[stop];
+        std::size_t to = s.end;
         std::size_t first = from;
         while (first < to && is_space(text[first]))
             ++first;
         std::size_t last = to;
         while (last > first && is_space(text[last - 1]))
             --last;
-        from = s->block || stop->next == nullptr ? to : to + 1; // past the ';'
+        from = s.block || to >= text.size() ? to : to + 1; // past the ';'
 
         Piece piece;
         std::u16string statement_text = text.substr(first, last - first);
-        piece.definition.text = s->block ? statement_text : terminated(statement_text);
-        piece.definition.name = s->block
-                                    ? block_name(s->value, out)
-                                    : std::u16string(lchar_to_wide(s->name.start, s->name.end));
-        piece.line = nodes[first]->line;
-        piece.column = nodes[first]->column;
+        piece.definition.text = s.block ? statement_text : terminated(statement_text);
+        piece.definition.name = s.name;
+        // The text is the input after the ';' put in front.
+        position_of(input, first - 1, &piece.line, &piece.column);
         pieces->push_back(std::move(piece));
     }
-    list_clear(&statements);
-    lchar_free(chain.start, nullptr);
-    return ok;
+    return true;
 }
 
 bool Workspace::update(const std::u16string& expression, const std::vector<Piece>& pieces,
@@ -141,38 +119,28 @@ bool Workspace::update(const std::u16string& expression, const std::vector<Piece
         shown_ += p.definition.text + u"\n";
     }
 
-    lstring chain = lchar_from_wide(nullptr, nullptr, text.c_str(), DEFINITIONS);
-    std::vector<lchar*> at;
-    at.reserve(text.size() + 1);
-    for (lchar* p = chain.start; p != nullptr; p = p->next)
-        at.push_back(p);
-    if (at.size() != text.size() + 1) {
-        lchar_free(chain.start, nullptr);
-        error_out_of_memory(out);
-        return false;
-    }
+    // Positions of the input's own characters are those in the input.
+    std::vector<engine::text_span> spans;
     if (expression != PLACEHOLDER && !expression.empty())
-        lchar_set_positions(at[1], at[terminated(expression).size()], 1, 1, INPUT);
+        spans.push_back({1, 1 + terminated(expression).size(), 1, 1, INPUT});
     if (definitions_start < text.size())
-        lchar_set_positions(at[definitions_start], at[text.size() - 1], 1, 1, DEFINITIONS);
+        spans.push_back({definitions_start, text.size(), 1, 1, DEFINITIONS});
     for (std::size_t k = 0; k < pieces.size(); ++k) {
         const Piece& p = pieces[k];
         if (p.line == 0 || p.definition.text.empty()) continue;
-        lchar_set_positions(at[starts[k]], at[starts[k] + p.definition.text.size() - 1], p.line,
-                            p.column, INPUT);
+        spans.push_back({starts[k], starts[k] + p.definition.text.size(), p.line, p.column, INPUT});
     }
 
-    if (container_ != nullptr && !in_container_list(container_)) container_ = nullptr;
-    component* c = parse_container(out, container_, chain);
-    if (c == nullptr) return false;
+    engine::handle c = engine::define(out, container_, text, DEFINITIONS, spans);
+    if (!engine::exists(c)) return false;
     container_ = c;
     return true;
 }
 
 void Workspace::read_back(Word* out) {
-    definition_text(out, container_);
-    if (!is_string(out)) return;
-    std::u16string text(string_chars(out), string_length(out));
+    std::optional<std::u16string> written = engine::definition(out, container_);
+    if (!written) return;
+    const std::u16string& text = *written;
     // Values written back never hold a line break: each statement keeps its
     // lines.
     int line = 2 + expression_lines_;
@@ -238,10 +206,10 @@ Reply Workspace::enter(const std::u16string& input) {
         return reply;
     }
     reply.evaluated = true;
-    reply.end = evaluate_container(reply.out, container_, nullptr);
+    reply.end = engine::evaluate(reply.out, container_, nullptr);
     if (is_error_header(reply.out[0])) return reply;
     reply.ok = true;
-    if (apply_replacements(reply.end, container_)) read_back(reply.end);
+    if (engine::write_back(reply.end, container_) == engine::written::some) read_back(reply.end);
 
     // A saved file has no `ans`: the value it had stands in its place.
     last_expression_ = body;
@@ -270,9 +238,8 @@ std::u16string Workspace::file_text() const {
 }
 
 void Workspace::reset() {
-    if (container_ != nullptr && in_container_list(container_))
-        remove_container(stack_array(), container_);
-    container_ = nullptr;
+    if (engine::is_container(nullptr, container_)) engine::remove(stack_array(), container_);
+    container_ = {};
     definitions_.clear();
     last_expression_.clear();
     shown_.clear();

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "components/component.h"
+#include "engine/api.h"
 #include "support/words.h"
 
 namespace zfet::cli {
@@ -54,8 +54,8 @@ class Workspace {
     // as it stood in the last update; empty when there is none.
     std::u16string source_line(const std::u16string& source, int line) const;
 
-    // The container of the definitions; null before the first update.
-    component* container() const { return container_; }
+    // The container of the definitions; none before the first update.
+    engine::handle container() const { return container_; }
 
   private:
     // One statement to be put in the text: where it came from in the input
@@ -76,7 +76,7 @@ class Workspace {
     bool split_definitions(const std::u16string& input, std::vector<Piece>* pieces);
 
     ConsoleHost* host_;
-    component* container_ = nullptr;
+    engine::handle container_;
     std::vector<Definition> definitions_;
     std::u16string last_expression_; // with `ans` as the value it had
     std::u16string input_;           // the last input, for source_line

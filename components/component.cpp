@@ -6,8 +6,11 @@
 #include <new>
 
 #include "components/name_index.h"
+#include "components/living.h"
 #include "support/memory.h"
 #include "values/convert.h"
+#include "values/error.h"
+#include "values/host.h"
 #include "values/stack.h"
 #include "values/value.h"
 
@@ -86,7 +89,12 @@ component* component_create(component* parent, lstring name) {
     c->name_prefix = key.prefix;
     c->name_short = key.length;
     c->state = CREATED;
+    if (!living_add(c)) {
+        avl_free_node(c);
+        return nullptr;
+    }
     if (avl_do(AVL_INSERT_NODE, &parent->inners, c, 0, 0, compare_components) != nullptr) {
+        living_remove(c);
         avl_free_node(c);
         return nullptr;
     }
@@ -136,9 +144,8 @@ void component_delete(component* c) {
     if (c->cache != nullptr && c->cache != c->cache_inline) mem_resize(c->cache, 0, "cache");
     c->cache = nullptr;
     c->cache_words = 0;
-    // 6. The application's slot.
-    if (c->holder != nullptr && *c->holder == c) *c->holder = nullptr;
-    c->holder = nullptr;
+    // 6. The living records: a handle of it names none from now on.
+    living_remove(c);
     // 7. The type's inherits.
     if (c->type1 != nullptr) record_set_remove(&c->type1->inherits, c);
     c->type1 = nullptr;
@@ -221,6 +228,7 @@ void release_components() {
     if (root_made) component_delete(&root_record);
     list_clear(&containers);
     index_release();
+    living_release();
 }
 
 } // namespace zfet

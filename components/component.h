@@ -88,7 +88,6 @@ struct component {
     component* type2;          // pending type
     avl_tree inherits;         // containers whose committed type is this one (a record set)
     avl_tree inners;           // the components of this container (the records themselves)
-    component** holder;        // the application slot that refers to this container
     Word cache_words;          // size of the separate cache block, 0 when inline or none
     std::uint64_t serial;      // the order of creation: unique, never reused
     // The effective name's first four units packed high to low, so that the
@@ -195,8 +194,9 @@ component* component_create(component* parent, lstring name);
 // Code blocks (oper1, oper2) and a separate result-cache block are named
 // memory blocks (mem_resize) owned by the record; deletion releases them.
 // Deletes a component: its inners recursively, every relation undone (types,
-// inherits, dependencies both ways, the container list, the holder slot), its
-// texts and code released, and its record removed from the parent's inners.
+// inherits, dependencies both ways, the container list, the living records),
+// its texts and code released, and its record removed from the parent's
+// inners.
 void component_delete(component* c);
 
 // The length of c's effective name in code units, and the name written at

@@ -66,6 +66,11 @@ bool is_container(Word* out, component* c) {
 }
 
 component* parse_container(Word* out, component* c, lstring text) {
+    return parse_container(out, c, text, nullptr, nullptr);
+}
+
+component* parse_container(Word* out, component* c, lstring text, container_check check,
+                           const void* context) {
     if (c != nullptr && !is_container(out, c)) {
         lchar_free(text.start, text.end);
         return nullptr;
@@ -92,7 +97,7 @@ component* parse_container(Word* out, component* c, lstring text) {
     }
     component* parent = c != nullptr ? c->parent : root_container();
     component* k = build_container(out, parent, name, text);
-    if (k != nullptr && prepare_all(out)) {
+    if (k != nullptr && prepare_all(out) && (check == nullptr || check(out, k, context))) {
         finish(true);
         return k;
     }

@@ -1,6 +1,7 @@
-// The engine entry points: the operations through which the application and
-// eval use the engine. Each writes its result or its error as a value at out
-// (normally the start of the evaluation stack) for the caller to read.
+// The engine entry points: the operations through which the front door
+// (engine/api.h, with handles for the hosts), eval and call() use the engine.
+// Each writes its result or its error as a value at out (normally the start
+// of the evaluation stack) for the caller to read.
 #pragma once
 
 #include "components/component.h"
@@ -28,6 +29,13 @@ bool is_container(Word* out, component* c);
 // container, or null with the error at out (the update rolled back). The
 // build takes over the text chain (it is released on failure).
 component* parse_container(Word* out, component* c, lstring text);
+// The same with a check before the commit: once the update is built and
+// compiled, the container is given to check (with the context), and the
+// update is committed only when it returns true; else it is rolled back with
+// the check's error at out.
+using container_check = bool (*)(Word* out, component* c, const void* context);
+component* parse_container(Word* out, component* c, lstring text, container_check check,
+                           const void* context);
 
 // Increments the change counter and evaluates the container with the
 // argument (null for none); returns the position after the result.

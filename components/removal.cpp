@@ -107,15 +107,18 @@ bool collect_subtree(component* c, avl_tree* records) {
 
 } // namespace
 
-bool container_remove_confirm(component* c) {
+bool container_remove_confirm(component* c, Word* out) {
     if (c == nullptr) return false;
     linked_list collected;
     avl_tree seen;
     bool ok = collect_inheritors(c, &collected, &seen);
+    bool out_of_memory = !ok;
     if (ok && collected.count > 1) {
         owned_block<char16_t> text(removal_text(collected), "wchar");
+        out_of_memory = !text;
         ok = text && engine_host().message_box(u"Confirm removal", text.get(), true);
     }
+    if (out_of_memory && out != nullptr) error_out_of_memory(out);
     if (ok) {
         // A collected container inside another collected one goes with its
         // ancestor; deleting it on its own as well would touch a freed record.
@@ -163,7 +166,7 @@ bool remove_with_dependents(Word* out, component* c) {
         error_out_of_memory(out);
         return false;
     }
-    bool removed = container_remove_confirm(c);
+    bool removed = container_remove_confirm(c, out);
     if (removed) {
         for (component* x : pointers_of<component>(survivors))
             x->state = DOPARSE;

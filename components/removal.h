@@ -16,7 +16,8 @@ bool remove_with_dependents(Word* out, component* c);
 
 // Removes container c and every container whose committed type chain reaches
 // it, asking "Confirm removal" first when there are several. False when the
-// user cancelled.
-bool container_remove_confirm(component* c);
+// user cancelled, or when memory ran out before the question (then with
+// "Out of memory." at out when out is given).
+bool container_remove_confirm(component* c, Word* out = nullptr);
 
 } // namespace zfet

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "components/engine.h"
+#include "engine/api.h"
 #include "support/text.h"
 #include "tables/tables.h"
 
@@ -28,7 +28,7 @@ void entry(const std::string& word) {
 
 int main() {
     using namespace zfet;
-    engine_setup(10000);
+    engine::start(10000);
     for (Word id = 0; id < NAME_IDS; ++id)
         if (name_id_valid(id) && id_name(id)[0] != 0) entry(to_utf8(id_name(id)));
     for (const char* word : {"private",   "enclosed",
@@ -46,6 +46,6 @@ int main() {
                              "1e308",     "9223372036854775807",
                              "100001",    "GLOBAL.ZFET"})
         entry(word);
-    engine_setup(0);
+    engine::stop();
     return 0;
 }

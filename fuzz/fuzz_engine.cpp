@@ -12,9 +12,9 @@
 
 #include "components/check.h"
 #include "components/component.h"
-#include "components/engine.h"
 #include "components/entry.h"
 #include "components/update.h"
+#include "engine/api.h"
 #include "interpreter/interpret.h"
 #include "support/text.h"
 #include "values/convert.h"
@@ -104,7 +104,7 @@ void end_input() {
 void start_engine() {
     if (started) return;
     started = true;
-    engine_setup(10000000);
+    engine::start(10000000);
     require(stack_array() != nullptr, "the evaluation stack was allocated");
     set_engine_host(&host);
 }

@@ -1,5 +1,6 @@
 // The application over the in-memory host: events that arrive during a
-// question, and documents saved and reloaded through real files.
+// question, documents saved and reloaded through real files, and commands
+// whose engine reads fail for want of memory.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -9,13 +10,18 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
+#include "app/browse.h"
 #include "app/document.h"
 #include "app/evaluate.h"
 #include "app/memory_host.h"
 #include "app/state.h"
 #include "app/timer.h"
+#include "engine/api.h"
+#include "support/memory.h"
+#include "values/stack.h"
 
 namespace zfet::app {
 namespace {
@@ -99,6 +105,89 @@ TEST(Application, TickAndKeyDuringAQuestionWaitForTheOperation) {
     // key's own refresh sees the key and the time of the one tick.
     EXPECT_EQ(a.field(MESG_TEXTFIELD), "(0.1,\\r\\n true,\\r\\n (100001, 1))");
     EXPECT_EQ(a.field(TIME_TEXTFIELD), "(100, 0.1)");
+}
+
+bool ends_with(const std::string& s, const std::string& tail) {
+    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Delete with each allocation failing in turn: the container goes with its
+// definition in the main text, or it stays, the texts as they were, and the
+// message says why. A definition that cannot be read never lets the removal
+// go on with an empty text.
+TEST(Application, DeleteThatRunsOutOfMemoryRemovesNothingOrKeepsItsText) {
+    Application<MemoryHost> a;
+    ASSERT_TRUE(a.start());
+    const std::u16string definition = u"7; name = \"D\";";
+    int kept = 0;
+    for (long long n = 1;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        Word* stack = stack_array();
+        if (!engine::exists(engine::find_by_path(stack, u"|D"))) {
+            ASSERT_TRUE(engine::exists(engine::define(stack, {}, definition, u"D")));
+        }
+        a.host.type_text(MAIN_TEXTFIELD, u"typed");
+        a.host.type_text(PATH_TEXTFIELD, u"|D");
+        a.host.type_text(MESG_TEXTFIELD, u"");
+        mem_fail_at(n);
+        app_delete_container(a.app);
+        bool reached = !mem_failure_pending();
+        mem_fail_at(0);
+        bool gone = !engine::exists(engine::find_by_path(stack_array(), u"|D"));
+        if (gone) {
+            EXPECT_EQ(a.field(MAIN_TEXTFIELD), "7; name = \"D\";");
+            EXPECT_EQ(a.field(MESG_TEXTFIELD), "");
+        } else {
+            ++kept;
+            EXPECT_EQ(a.field(MAIN_TEXTFIELD), "typed");
+            EXPECT_TRUE(ends_with(a.field(MESG_TEXTFIELD), "Out of memory."))
+                << a.field(MESG_TEXTFIELD);
+        }
+        EXPECT_TRUE(engine::records_consistent());
+        if (!reached) {
+            EXPECT_TRUE(gone);
+            break;
+        }
+        if (::testing::Test::HasFailure()) break;
+    }
+    // At least the read of the definition failed once.
+    EXPECT_GT(kept, 0);
+}
+
+// The refresh of a container whose := value is written back, with each
+// allocation failing in turn (from the same state each time): the main text
+// shows the container's text, or it keeps the one it had and the message
+// says why; it is never emptied.
+TEST(Application, WriteBackThatCannotBeReadKeepsTheMainText) {
+    Application<MemoryHost> a;
+    ASSERT_TRUE(a.start());
+    const std::u16string text = u"n; n = 0 := LHS + 1; name = \"W\";";
+    a.host.type_text(MAIN_TEXTFIELD, text);
+    app_evaluate(a.app);
+    engine::handle w = engine::find_by_path(stack_array(), u"|W");
+    ASSERT_TRUE(engine::exists(w)) << a.output();
+    int kept = 0;
+    for (long long n = 1;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        ASSERT_EQ(engine::define(stack_array(), w, text, u"W"), w);
+        a.host.type_text(MAIN_TEXTFIELD, text);
+        mem_fail_at(n);
+        app_refresh(a.app);
+        bool reached = !mem_failure_pending();
+        mem_fail_at(0);
+        std::optional<std::u16string> now = engine::definition(stack_array(), w);
+        ASSERT_TRUE(now.has_value());
+        if (a.field(MAIN_TEXTFIELD) != utf8_text(escape_text(*now))) {
+            ++kept;
+            EXPECT_EQ(a.field(MAIN_TEXTFIELD), utf8_text(escape_text(text)));
+            EXPECT_TRUE(ends_with(a.field(MESG_TEXTFIELD), "Out of memory."))
+                << a.field(MESG_TEXTFIELD);
+        }
+        if (!reached) break;
+        if (::testing::Test::HasFailure()) break;
+    }
+    // At least the read of the text written back failed once.
+    EXPECT_GT(kept, 0);
 }
 
 class Documents : public ::testing::Test {

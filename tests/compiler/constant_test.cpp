@@ -9,7 +9,7 @@
 
 #include "../values/value_testing.h"
 #include "compiler/lexer.h"
-#include "components/engine.h"
+#include "engine/api.h"
 #include "values/error.h"
 
 namespace zfet::testing {
@@ -18,10 +18,10 @@ namespace {
 class ConstantTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine_setup(STACK_MIN_WORDS);
+        engine::start(STACK_MIN_WORDS);
         out = stack_array();
     }
-    void TearDown() override { engine_setup(0); }
+    void TearDown() override { engine::stop(); }
 
     // Converts and checks that the trailer closes what was written.
     const Word* convert(const char16_t* text) {

@@ -7,6 +7,8 @@
 #include "components/check.h"
 #include "components/name_index.h"
 #include "components/removal.h"
+#include "components/living.h"
+#include "support/memory.h"
 #include "values/value.h"
 
 namespace zfet::testing {
@@ -83,17 +85,19 @@ TEST_F(ComponentTest, DeletingAContainerUndoesEveryRelation) {
     uses(ax, bv);   // a component of a using outside code
     uses(bu, deep); // a use two levels down
     uses(ax, deep); // a use inside the container being deleted
-    component* slot = a;
-    a->holder = &slot;
     ASSERT_TRUE(component_check(root, true, true));
     ASSERT_TRUE(in_container_list(a));
     ASSERT_TRUE(in_container_list(inner));
 
     std::vector<component*> gone;
     collect(a, &gone);
+    std::vector<std::uint64_t> gone_serials;
+    for (component* g : gone)
+        gone_serials.push_back(g->serial);
     component_delete(a);
 
-    EXPECT_EQ(slot, nullptr);
+    for (std::uint64_t serial : gone_serials)
+        EXPECT_EQ(living_record(serial), nullptr);
     EXPECT_FALSE(in_container_list(a));
     EXPECT_FALSE(in_container_list(inner));
     EXPECT_EQ(container_list().count, 2);
@@ -106,6 +110,32 @@ TEST_F(ComponentTest, DeletingAContainerUndoesEveryRelation) {
         for (component* g : gone)
             EXPECT_FALSE(refers_to(c, g)) << name_of(c) << " still refers to a deleted record";
     EXPECT_TRUE(component_check(root, true, true));
+}
+
+TEST_F(ComponentTest, LivingRecordsAreFoundBySerialAndDeletedOnesNever) {
+    component* a = make(root, u"a", ACCESS_PUBLIC, true);
+    component* ax = make(a, u"x", ACCESS_PUBLIC);
+    const std::uint64_t a_serial = a->serial, ax_serial = ax->serial;
+    [[maybe_unused]] const void* a_address = a;
+    EXPECT_EQ(living_record(a_serial), a);
+    EXPECT_EQ(living_record(ax_serial), ax);
+    EXPECT_EQ(living_record(root->serial), root);
+    EXPECT_EQ(living_record(0), nullptr);
+    const long before = living_count();
+
+    component_delete(a);
+    EXPECT_EQ(living_record(a_serial), nullptr);
+    EXPECT_EQ(living_record(ax_serial), nullptr);
+    EXPECT_EQ(living_count(), before - 2);
+
+    // The pool hands out the node freed last first: the new record stands
+    // where a stood (the sanitizer build never reuses a block at once).
+    component* b = make(root, u"b", ACCESS_PUBLIC, true);
+#if !defined(__SANITIZE_ADDRESS__)
+    ASSERT_EQ(static_cast<const void*>(b), a_address);
+#endif
+    EXPECT_EQ(living_record(a_serial), nullptr);
+    EXPECT_EQ(living_record(b->serial), b);
 }
 
 TEST_F(ComponentTest, CheckFindsABrokenDependencyEdge) {
@@ -161,6 +191,30 @@ TEST_F(RemovalTest, CancelRemovesNothing) {
     EXPECT_EQ(host.texts.size(), 1u);
     EXPECT_EQ(inner_names(root), (std::vector<std::string>{"B", "C", "D", "E"}));
     EXPECT_EQ(D->type1, C);
+    EXPECT_TRUE(component_check(root, true, true));
+}
+
+TEST_F(RemovalTest, OutOfMemoryBeforeTheQuestionRemovesNothingAndSaysSo) {
+    // Each allocation failing in turn: nothing is removed without the
+    // question, and a failure that came before it says so at out.
+    for (long long n = 1;; ++n) {
+        SCOPED_TRACE("allocation " + std::to_string(n));
+        host.texts.clear();
+        out[0] = 0;
+        mem_fail_at(n);
+        bool removed = container_remove_confirm(B, out);
+        bool reached = !mem_failure_pending();
+        mem_fail_at(0);
+        if (!reached) {
+            EXPECT_TRUE(removed);
+            break;
+        }
+        ASSERT_FALSE(removed);
+        EXPECT_TRUE(host.texts.empty());
+        EXPECT_EQ(error_at_out(), "Out of memory.");
+        EXPECT_EQ(inner_names(root), (std::vector<std::string>{"B", "C", "D", "E"}));
+    }
+    EXPECT_EQ(inner_names(root), (std::vector<std::string>{"E"}));
     EXPECT_TRUE(component_check(root, true, true));
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "components/component.h"
-#include "components/engine.h"
+#include "engine/api.h"
 #include "support/avl.h"
 #include "support/lchar.h"
 #include "support/text.h"
@@ -60,14 +60,14 @@ class question_host : public EngineHost {
 class ComponentTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine_setup(STACK_MIN_WORDS);
+        engine::start(STACK_MIN_WORDS);
         set_engine_host(&host);
         root = root_container();
         out = stack_array();
     }
     void TearDown() override {
         set_engine_host(nullptr);
-        engine_setup(0);
+        engine::stop();
     }
 
     // A committed record: the name moved to name1, ISPARSE, the access given;

@@ -23,7 +23,7 @@ class DefinitionTest : public ComponentTest {
   protected:
     void SetUp() override {
         ComponentTest::SetUp();
-        engine_setup(std::size_t(1) << 21);
+        engine::start(std::size_t(1) << 21);
         out = stack_array();
     }
 

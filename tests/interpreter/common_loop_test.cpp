@@ -29,7 +29,7 @@ class CommonLoop : public ComponentTest {
     }
     // The words of the result of the text evaluated on a stack of n words.
     std::vector<Word> result(const char16_t* text, std::size_t n, bool loop) {
-        engine_setup(n);
+        engine::start(n);
         set_engine_host(&host);
         root = root_container();
         out = stack_array();

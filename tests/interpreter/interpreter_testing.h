@@ -40,7 +40,7 @@ class InterpreterTest : public ComponentTest {
 
     // Reallocates the stack with n words (the tables are loaded again).
     void stack_of(std::size_t n) {
-        engine_setup(n);
+        engine::start(n);
         out = stack_array();
     }
 

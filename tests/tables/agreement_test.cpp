@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "components/engine.h"
+#include "engine/api.h"
 #include "support/text.h"
 #include "tables/ids.h"
 #include "tables/tables.h"
@@ -47,7 +47,7 @@ std::vector<std::vector<std::u16string>> lines_of(std::u16string_view text) {
 
 class Agreement : public ::testing::Test {
   protected:
-    void SetUp() override { engine_setup(STACK_MIN_WORDS); }
+    void SetUp() override { engine::start(STACK_MIN_WORDS); }
 };
 
 TEST_F(Agreement, NameTextMatchesTheIdRows) {

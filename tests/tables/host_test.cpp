@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "components/engine.h"
+#include "engine/api.h"
 #include "values/error.h"
 #include "values/host.h"
 #include "values/stack.h"
@@ -13,7 +13,7 @@ namespace {
 
 class Host : public ::testing::Test {
   protected:
-    void SetUp() override { engine_setup(STACK_MIN_WORDS); }
+    void SetUp() override { engine::start(STACK_MIN_WORDS); }
     MinimalHost host;
 };
 

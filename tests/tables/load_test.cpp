@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "components/engine.h"
+#include "engine/api.h"
 #include "tables/tables.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -28,7 +28,7 @@ std::u16string error_at(const Word* v) {
 class GivenText : public ::testing::Test {
   protected:
     void SetUp() override {
-        engine_setup(STACK_MIN_WORDS);
+        engine::start(STACK_MIN_WORDS);
         clear_tables();
         out = stack_array();
     }
@@ -139,7 +139,7 @@ TEST_F(GivenText, WithoutOutputPositionNothingIsWritten) {
 
 class BuiltIn : public ::testing::Test {
   protected:
-    void SetUp() override { engine_setup(STACK_MIN_WORDS); }
+    void SetUp() override { engine::start(STACK_MIN_WORDS); }
 };
 
 TEST_F(BuiltIn, LoadsWithoutError) {

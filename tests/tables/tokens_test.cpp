@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "components/engine.h"
+#include "engine/api.h"
 #include "tables/tables.h"
 #include "tables/tokens.h"
 #include "values/stack.h"
@@ -13,7 +13,7 @@ namespace {
 
 class Tokens : public ::testing::Test {
   protected:
-    void SetUp() override { engine_setup(STACK_MIN_WORDS); }
+    void SetUp() override { engine::start(STACK_MIN_WORDS); }
 };
 
 // The names of a table's records up to its end record, one blank after each.

@@ -1,0 +1,423 @@
+// The front door over the engine's entry points (components/entry.h): handles
+// resolved through the living records, texts in and out as host strings.
+//
+// The process-wide state of the engine and where it lives (one thread owns
+// the engine; none of this is shared with another):
+//   the evaluation stack stackArray, its size and limit    values/stack.cpp
+//   the name and message tables, and what was loaded      tables/tables.cpp
+//   the token records (the lexer rewrites the internal    tables/tokens.cpp
+//     ones per token)
+//   the dispatch table from IDs to operations (constant)  operations/dispatch.cpp
+//   the root container and everything below it, the       components/component.cpp
+//     container list and the change counter
+//   the change set of the update in progress, and its     components/update.cpp
+//     failure and removal flags
+//   the number of evaluations running (eval, call)        components/entry.cpp
+//   the depth a nested run of eval or call() counts from  interpreter/interpret.cpp
+//   the current host (EngineHost) and the minimal host    values/host.cpp
+//   the source-name table, the scratch lchar string and   support/lchar.cpp
+//     the shared conversion buffers of positioned text
+//   the shared text buffers and number text slots         support/text.cpp
+//   the encoding of the last file read, the base          support/textfile.cpp
+//     directory and the full-path buffer
+//   the low end of the engine thread's stack (per thread) support/host_stack.cpp
+//   the path |GLOBAL.ZFET as positioned text (constant)   compiler/lexer.cpp
+//   the operators by first unit, keywords and words by    tables/tokens.cpp
+//     hash (made at engine start from the loaded names)
+//   the index of inner records by parent and name, and    components/component.cpp
+//     the count of records made (their creation order)
+//   the living records by creation serial                 components/living.cpp
+//   whether an update compiles without nesting           components/prepare.cpp
+//   where the caller of every frame goes on (decoded)     interpreter/interpret.cpp
+//   the cancel request and whether the common loop runs   interpreter/interpret.cpp
+//   the limit a call checks its frame against (null     values/stack.cpp
+//     while calls are held for a cancel)
+//   the generation of the records' call rules             components/component.cpp
+//   whether the kernels of plain members are used          operations/operand.cpp
+//   the pools of small nodes (chunks kept for the process) support/memory.cpp
+#include "engine/api.h"
+
+#include <unordered_map>
+
+#include "components/component.h"
+#include "components/definition.h"
+#include "components/entry.h"
+#include "components/living.h"
+#include "components/lookup.h"
+#include "components/prepare.h"
+#include "interpreter/control.h"
+#include "interpreter/interpret.h"
+#include "operations/operations.h"
+#include "operations/read_numbers.h"
+#include "support/lchar.h"
+#include "support/list.h"
+#include "support/memory.h"
+#include "tables/tables.h"
+#include "values/error.h"
+#include "values/stack.h"
+#include "values/value.h"
+
+namespace zfet::engine {
+
+namespace {
+
+constexpr char16_t NOT_FOUND[] = u"ZFET Error: container cannot be found.";
+
+component* record_of(handle h) {
+    return living_record(h.serial);
+}
+
+handle handle_for(const component* c) {
+    return handle{c != nullptr ? c->serial : 0};
+}
+
+// A host text as positioned characters of its own, up to its first 0 unit
+// (the engine's texts end there); {null, null} when memory ran out.
+lstring chain_of(std::u16string_view text, const char16_t* source) {
+    std::u16string t(text);
+    return lchar_from_wide(nullptr, nullptr, t.c_str(), source);
+}
+
+// A range as a host text, through a block of the engine's memory, so that a
+// text that cannot be made is a failure (its error at out when out is
+// given) rather than an empty text.
+std::optional<std::u16string> text_of(Word* out, const lchar* start, const lchar* end) {
+    if (at_end(start, end)) return std::u16string();
+    char16_t* copy = lchar_to_wide_copy(start, end);
+    if (copy == nullptr) {
+        if (out != nullptr) error_out_of_memory(out);
+        return std::nullopt;
+    }
+    std::u16string text(copy);
+    mem_resize(copy, 0, "wchar");
+    return text;
+}
+
+std::optional<std::u16string> text_of(Word* out, const lstring& s) {
+    return text_of(out, s.start, s.end);
+}
+
+// The record of a handle that must name one: null with "cannot be found"
+// at out otherwise.
+component* needed(Word* out, handle h) {
+    component* c = record_of(h);
+    if (c == nullptr && out != nullptr) error_make_text(out, NOT_FOUND);
+    return c;
+}
+
+component* first_listed() {
+    return static_cast<component*>(pointer_set_value(list_first(&container_list())));
+}
+
+// The name of a \zfet block: the string of its `name` statement, empty when
+// it has none or the block does not read; null when memory ran out.
+std::optional<std::u16string> block_name(Word* scratch, lstring block) {
+    std::optional<std::u16string> name = std::u16string();
+    linked_list inner;
+    if (split_statements(scratch, block, &inner)) {
+        for (auto* s = static_cast<statement*>(list_first(&inner)); s != nullptr;
+             s = static_cast<statement*>(list_next(s))) {
+            lstring string;
+            if (!s->block && lchar_compare_narrow(s->name.start, s->name.end, "name") == 0 &&
+                direct_string_check(scratch, s->value, &string))
+                name = text_of(scratch, string);
+        }
+    }
+    list_clear(&inner);
+    return name;
+}
+
+} // namespace
+
+bool start(std::size_t words) {
+    stack_allocate(words);
+    if (stack_array() == nullptr) {
+        stop();
+        return false;
+    }
+    // A load error lands at the start of the stack; the start goes on.
+    load_tables(stack_array());
+    return true;
+}
+
+void stop() {
+    release_components();
+    stack_release();
+    release_text_storage();
+}
+
+handle root() {
+    return handle_for(root_container());
+}
+
+handle handle_of(const component* record) {
+    return handle_for(record);
+}
+
+bool exists(handle h) {
+    return record_of(h) != nullptr;
+}
+
+bool is_container(Word* out, handle h) {
+    component* c = record_of(h);
+    if (c == nullptr) return false;
+    if (in_container_list(c)) return true;
+    if (out != nullptr) error_make_text(out, NOT_FOUND);
+    return false;
+}
+
+bool is_root(handle h) {
+    component* c = record_of(h);
+    return c != nullptr && c->parent == nullptr;
+}
+
+bool has_definition(handle h) {
+    component* c = record_of(h);
+    return c != nullptr && is_container_record(c);
+}
+
+bool has_name(handle h, std::u16string_view name) {
+    component* c = record_of(h);
+    if (c == nullptr) return false;
+    const lstring& n = effective_name(c);
+    std::u16string wanted(name);
+    return lchar_compare_wide(n.start, n.end, wanted.c_str()) == 0;
+}
+
+bool is_of_type(handle c, handle type) {
+    component* t = record_of(type);
+    if (t == nullptr) return false;
+    // A type chain is finite, but a broken one must not hang the host.
+    component* k = record_of(c);
+    for (int steps = 0; k != nullptr && steps < 100000; ++steps) {
+        if (k == t) return true;
+        k = effective_type(k);
+    }
+    return false;
+}
+
+std::optional<std::u16string> name(Word* out, handle h) {
+    component* c = needed(out, h);
+    if (c == nullptr) return std::nullopt;
+    return text_of(out, effective_name(c));
+}
+
+std::optional<std::u16string> definition(Word* out, handle h) {
+    component* c = needed(out, h);
+    if (c == nullptr || !is_container(out, h)) return std::nullopt;
+    return text_of(out, effective_definition(c));
+}
+
+std::optional<std::u16string> path(Word* out, handle h) {
+    component* c = needed(out, h);
+    if (c == nullptr) return std::nullopt;
+    Word* end = path_text(out, c);
+    if (!is_string(value_back(end))) return std::nullopt;
+    return std::u16string(string_chars(out), string_length(out));
+}
+
+handle find_by_path(Word* out, std::u16string_view path) {
+    lstring chars = chain_of(path, u"path name");
+    if (chars.start == nullptr) {
+        error_out_of_memory(out);
+        return {};
+    }
+    component* c = zfet::find_by_path(out, nullptr, chars, FIND_QUIET);
+    lchar_free(chars.start, nullptr);
+    return handle_for(c);
+}
+
+handle first_container() {
+    return handle_for(first_listed());
+}
+
+handle rotate_containers(bool backwards) {
+    linked_list& list = container_list();
+    if (list.count == 0) return {};
+    if (backwards) {
+        list_push_back(&list, list_pop_front(&list));
+    } else {
+        list_push_front(&list, list_pop_back(&list));
+    }
+    return first_container();
+}
+
+bool show_first(handle h) {
+    component* c = record_of(h);
+    if (c == nullptr) return false;
+    linked_list& list = container_list();
+    void* e = list_find(&list, 0, compare_pointers, &c);
+    if (e == nullptr) return false;
+    // Moved, not made again: the move cannot run out of memory.
+    list_push_front(&list, list_unlink(&list, e));
+    return true;
+}
+
+handle define(Word* out, handle existing, std::u16string_view text, std::u16string_view source_name,
+              std::span<const text_span> spans) {
+    std::u16string source(source_name);
+    lstring chars = chain_of(text, source.c_str());
+    if (!spans.empty() && chars.start != nullptr) {
+        std::vector<lchar*> at;
+        for (lchar* p = chars.start; p != nullptr; p = p->next)
+            at.push_back(p);
+        // The terminator keeps the position it has.
+        for (const text_span& s : spans)
+            if (s.begin < s.end && s.end < at.size())
+                lchar_set_positions(at[s.begin], at[s.end - 1], s.line, s.column, s.source);
+    }
+    return handle_for(parse_container(out, record_of(existing), chars));
+}
+
+handle define_checked(Word* out, std::u16string_view text, std::u16string_view source_name,
+                      const definition_check& check) {
+    std::u16string source(source_name);
+    lstring chars = chain_of(text, source.c_str());
+    auto run = [](Word* at, component* k, const void* context) {
+        return (*static_cast<const definition_check*>(context))(at, handle_for(k));
+    };
+    return handle_for(parse_container(out, nullptr, chars, run, &check));
+}
+
+std::optional<std::vector<text_statement>> statements(Word* out, std::u16string_view text,
+                                                      std::u16string_view source_name) {
+    std::u16string source(source_name);
+    lstring chars = chain_of(text, source.c_str());
+    if (chars.start == nullptr) {
+        error_out_of_memory(out);
+        return std::nullopt;
+    }
+    // Where each character stands in the text.
+    std::unordered_map<const lchar*, std::size_t> offset;
+    std::size_t n = 0;
+    for (const lchar* p = chars.start; p != nullptr; p = p->next)
+        offset[p] = n++;
+
+    linked_list list;
+    std::optional<std::vector<text_statement>> result;
+    if (split_statements(out, chars, &list)) {
+        result.emplace();
+        for (auto* s = static_cast<statement*>(list_first(&list)); s != nullptr;
+             s = static_cast<statement*>(list_next(s))) {
+            std::optional<std::u16string> name =
+                s->block ? block_name(out, s->value) : text_of(out, s->name);
+            if (!name) {
+                result.reset();
+                break;
+            }
+            const lchar* stop = s->block ? s->value.end->next : s->value.end;
+            result->push_back(text_statement{std::move(*name), s->block, offset[stop]});
+        }
+    }
+    list_clear(&list);
+    lchar_free(chars.start, nullptr);
+    return result;
+}
+
+void forget_cached_results() {
+    change_counter(true);
+}
+
+Word* evaluate(Word* out, handle c, Word* argument) {
+    return evaluate_container(out, record_of(c), argument);
+}
+
+Word* evaluate_member(Word* out, handle container, std::u16string_view name) {
+    component* k = record_of(container);
+    if (k == nullptr || !is_container_record(k)) return error_make_text(out, NOT_FOUND);
+    std::u16string wide(name);
+    std::vector<lchar> chars(wide.size() + 1);
+    lstring n = lchar_in_place(chars.data(), int(chars.size()), wide.c_str(), nullptr);
+    component* c = find_component(out, k, n);
+    if (c == nullptr || prepare_component(out, c) == nullptr) return after_value(out);
+    return evaluate_component(out, k, c, nullptr);
+}
+
+Word* evaluate_text(Word* out, std::u16string_view text, std::u16string_view source_name,
+                    Word* argument) {
+    std::u16string t(text), source(source_name);
+    return zfet::evaluate_text(out, t.c_str(), source.c_str(), argument);
+}
+
+written write_back(Word* out, handle c) {
+    component* k = record_of(c);
+    if (k == nullptr) return written::nothing;
+    // The scratch starts as no error: an error there afterwards is the
+    // write-back's own.
+    push_bool(out, true);
+    if (apply_replacements(out, k)) return written::some;
+    return is_error_header(out[0]) ? written::failed : written::nothing;
+}
+
+removal remove(Word* out, handle c) {
+    if (needed(out, c) == nullptr) return removal::failed;
+    push_bool(out, true);
+    if (remove_container(out, record_of(c))) return removal::removed;
+    return is_error_header(out[0]) ? removal::failed : removal::cancelled;
+}
+
+std::optional<std::vector<Word>> keep_value(Word* v, Word* scratch) {
+    Word* end = deep_copy(scratch, v);
+    if (is_error_header(*scratch)) return std::nullopt;
+    return std::vector<Word>(scratch, end - 1);
+}
+
+Word* push_kept(Word* top, const std::vector<Word>& kept) {
+    if (!stack_fits(top, kept.size() + 1)) return stack_full_error(top);
+    std::copy(kept.begin(), kept.end(), top);
+    top[kept.size()] = trailer_word(Word(kept.size()));
+    return top + kept.size() + 1;
+}
+
+Word* add(Word* top) {
+    return op_add(top);
+}
+
+Word* divide_per_value(Word* top) {
+    return op_div2(top);
+}
+
+bool read_integers(Word* top, Word rows, Word columns, std::int32_t* out, const char* name) {
+    return zfet::read_integers(top, rows, columns, out, name);
+}
+
+void request_cancel(bool on) {
+    zfet::request_cancel(on);
+}
+
+bool cancel_requested() {
+    return zfet::cancel_requested();
+}
+
+std::vector<std::u16string> completion_names() {
+    std::vector<std::u16string> names;
+    lstring global = lchar_from_wide(nullptr, nullptr, u"|GLOBAL.ZFET", nullptr);
+    component* g = global.start != nullptr
+                       ? zfet::find_by_path(nullptr, nullptr, global, FIND_QUIET)
+                       : nullptr;
+    lchar_free(global.start, nullptr);
+    if (g != nullptr) {
+        for (const component* k : elements_of<const component>(g->inners)) {
+            const lstring& n = effective_name(k);
+            if (k->state == NOFOUND || effective_access(k) < ACCESS_PUBLIC || lstring_empty(n))
+                continue;
+            // Completion does without a name that cannot be made.
+            if (std::optional<std::u16string> t = text_of(nullptr, n)) names.push_back(*t);
+        }
+    }
+    for (Word id = 0; id < NAME_IDS; ++id) {
+        const char16_t* w = id_name(id);
+        if ((w[0] >= u'a' && w[0] <= u'z') || (w[0] >= u'A' && w[0] <= u'Z')) names.emplace_back(w);
+    }
+    return names;
+}
+
+std::u16string_view imaginary_unit() {
+    return id_name(Const_i);
+}
+
+bool records_consistent() {
+    return zfet::records_consistent();
+}
+
+} // namespace zfet::engine
