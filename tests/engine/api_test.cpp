@@ -74,21 +74,38 @@ class Api : public ::testing::Test {
     Word* out = nullptr;
 };
 
+// Whether a living record under c (c included) lies at the address.
+bool some_record_at(const component* c, const void* address) {
+    if (c == address) return true;
+    for (const component* inner : elements_of<const component>(c->inners))
+        if (some_record_at(inner, address)) return true;
+    return false;
+}
+
 TEST_F(Api, AHandleOfARemovedContainerNamesNoneWhereverItsAddressWent) {
     engine::handle a = define(u"1; name = \"A\"");
     ASSERT_TRUE(engine::is_container(out, a)) << error();
     const void* a_address = living_record(a.serial);
     ASSERT_EQ(engine::remove(out, a), engine::removal::removed);
 
-    // The pool hands the freed record out again first (the sanitizer build
-    // never reuses a block at once).
-    engine::handle b = define(u"2; name = \"B\"");
-    ASSERT_TRUE(engine::is_container(out, b)) << error();
-#if !defined(__SANITIZE_ADDRESS__)
-    ASSERT_EQ(static_cast<const void*>(living_record(b.serial)), a_address);
-#else
-    (void)a_address;
-#endif
+    // Containers are made until a record of one takes the freed record's
+    // place (the pool hands freed nodes out again, after a quarantine in the
+    // sanitizer build; the container's inner record may be the one that
+    // does), so that the handle is tried against a reused address. A
+    // container made and removed again on each round moves the quarantine on.
+    engine::handle b;
+    bool reused = false;
+    for (int i = 0; i < 1000 && !reused; ++i) {
+        engine::handle scratch = define(u"3; name = \"T\"");
+        ASSERT_EQ(engine::remove(out, scratch), engine::removal::removed) << error();
+        std::u16string text = u"2; name = \"B" + std::u16string(1, char16_t(u'0' + i % 10)) +
+                              std::u16string(1, char16_t(u'a' + i / 10 % 26)) +
+                              std::u16string(1, char16_t(u'a' + i / 260)) + u"\"";
+        b = define(text);
+        ASSERT_TRUE(engine::is_container(out, b)) << error();
+        reused = some_record_at(root_container(), a_address);
+    }
+    ASSERT_TRUE(reused);
     EXPECT_FALSE(engine::exists(a));
     out[0] = 0;
     EXPECT_FALSE(engine::is_container(out, a));
