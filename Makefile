@@ -2,13 +2,14 @@
 #   make run    set up, build and run the program
 #   make test   set up, build and run every test (plain build, then sanitizer build)
 #   make fuzz   build the fuzz targets with clang and run each FUZZ_SECONDS (default 60)
+#   make package  build the Debian package zfet_VERSION_ARCH.deb and check it
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BUILD_ASAN ?= build-asan
 
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup build build-asan run test test-plain test-asan bench fuzz clean format
+.PHONY: setup build build-asan run test test-plain test-asan bench fuzz package clean format
 
 setup:
 	@scripts/setup.sh
@@ -39,8 +40,13 @@ bench: build
 fuzz:
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/fuzz.sh
 
+package:
+	@scripts/setup.sh package
+	@JOBS=$(JOBS) scripts/package.sh
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz
+	rm -rf $(BUILD) $(BUILD_ASAN) build-fuzz build-deb debian/zfet debian/.debhelper debian/files \
+	  debian/*.substvars debian/debhelper-build-stamp
