@@ -14,7 +14,7 @@ export DEB_RULES_REQUIRES_ROOT=no
 export DEB_BUILD_OPTIONS="parallel=${JOBS:-$(nproc)}${DEB_BUILD_OPTIONS:+ $DEB_BUILD_OPTIONS}"
 # The stamp of the last build would make debhelper skip this one.
 rm -f debian/debhelper-build-stamp
-debian/rules binary
+ZFET_DEB_DESTDIR="$PWD" debian/rules binary
 
 deb="zfet_$(dpkg-parsechangelog -S Version)_$(dpkg --print-architecture).deb"
 cmake -DMODE=deb -DDEB="$deb" -DSOURCE=. -DBUILD=build-deb -DWORK=build-deb/package-check \
