@@ -4,6 +4,7 @@
 #               build, and the end-to-end tests in a debug build
 #   make fuzz   build the fuzz targets with clang and run each FUZZ_SECONDS (default 60);
 #               FUZZ_TARGETS names some of them, FUZZ_PARALLEL how many run at once
+#   make package  build the Debian package zfet_VERSION_ARCH.deb and check it
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD ?= build
 BUILD_ASAN ?= build-asan
@@ -14,7 +15,7 @@ FUZZ_TARGETS ?= expression updates textfile app
 # By default as many targets at once as there are cores.
 FUZZ_PARALLEL ?=
 
-.PHONY: setup build build-asan build-debug run test test-plain test-asan test-debug bench fuzz clean format
+.PHONY: setup build build-asan build-debug run test test-plain test-asan test-debug bench fuzz package clean format
 
 setup:
 	@scripts/setup.sh
@@ -58,8 +59,13 @@ fuzz:
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" FUZZ_PARALLEL=$(FUZZ_PARALLEL) \
 	  scripts/fuzz.sh
 
+package:
+	@scripts/setup.sh package
+	@JOBS=$(JOBS) scripts/package.sh
+
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_DEBUG) build-fuzz
+	rm -rf $(BUILD) $(BUILD_ASAN) $(BUILD_DEBUG) build-fuzz build-deb debian/zfet debian/.debhelper debian/files \
+	  debian/*.substvars debian/debhelper-build-stamp

@@ -1,7 +1,8 @@
 # Installs the build into a fresh prefix and checks that the desktop finds
 # what it needs there: the programs, the menu entry that opens both file
 # types in zfet-calc, the file types themselves (in the refreshed MIME
-# cache when update-mime-database is there), the icon and the man pages.
+# cache when update-mime-database is there), the icon, the man pages and the
+# examples.
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD}" --prefix "${PREFIX}"
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -14,6 +15,15 @@ foreach(f bin/zfet bin/zfet-calc share/applications/zfet-calc.desktop
           share/man/man1/zfet.1 share/man/man1/zfet-calc.1)
   if(NOT EXISTS "${PREFIX}/${f}")
     message(FATAL_ERROR "not installed: ${f}")
+  endif()
+endforeach()
+file(GLOB examples RELATIVE "${SOURCE}/../examples" "${SOURCE}/../examples/*")
+if(NOT examples)
+  message(FATAL_ERROR "no examples in ${SOURCE}/../examples")
+endif()
+foreach(f IN LISTS examples)
+  if(NOT EXISTS "${PREFIX}/share/doc/zfet/examples/${f}")
+    message(FATAL_ERROR "example not installed: ${f}")
   endif()
 endforeach()
 

@@ -3,7 +3,9 @@
 # with the argument `bench`, also those that `make bench` compares against.
 # Runs apt-get as root, or through sudo when started by another user.
 # `setup.sh fuzz` installs what the fuzz targets need instead: clang and
-# libFuzzer (make fuzz).
+# libFuzzer (make fuzz). `setup.sh package` installs what building the Debian
+# package needs besides the build's packages: debhelper and lintian (make
+# package).
 set -euo pipefail
 
 packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev)
@@ -13,6 +15,8 @@ if [ "${1:-}" = bench ]; then
   packages+=(lua5.4 hyperfine)
 elif [ "${1:-}" = fuzz ]; then
   packages=(cmake make clang-14 libclang-rt-14-dev)
+elif [ "${1:-}" = package ]; then
+  packages+=(debhelper dpkg-dev lintian)
 fi
 
 missing=()
