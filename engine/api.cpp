@@ -420,4 +420,10 @@ bool records_consistent() {
     return zfet::records_consistent();
 }
 
+token_state tokenize_line(std::u16string_view line, token_state state,
+                          std::vector<token_span>* tokens) {
+    return zfet::tokenize_line(line.data(), std::int32_t(line.size()), state,
+                               [&](const token_span& span) { tokens->push_back(span); });
+}
+
 } // namespace zfet::engine

@@ -2,7 +2,7 @@
 // console and the window include. Everything a host does with the engine is
 // here: starting and stopping it, defining, evaluating, reading back, writing
 // back and removing containers, the container list, cancelling, the names for
-// completion and the record check.
+// completion, the tokens of a line for showing it, and the record check.
 //
 // A host names a record by a handle, its creation serial, which the engine
 // looks up in its table of living records on every use: a handle whose record
@@ -39,6 +39,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/tokenize.h"
 #include "support/words.h"
 
 namespace zfet {
@@ -226,6 +227,19 @@ bool cancel_requested();
 std::vector<std::u16string> completion_names();
 // The built-in name of the imaginary unit, as a result shows it.
 std::u16string_view imaginary_unit();
+
+// ---- Tokens
+
+// The tokens of one line of text by the lexer's rules, for showing text
+// (highlighting): kinds and places only, from the constant ID table, so that
+// any thread may ask while an evaluation runs. The state is what the line
+// before left (an open block comment or quoted text); the one returned goes
+// to the next line.
+using zfet::token_kind;
+using zfet::token_span;
+using zfet::token_state;
+token_state tokenize_line(std::u16string_view line, token_state state,
+                          std::vector<token_span>* tokens);
 
 // ---- Checks
 
