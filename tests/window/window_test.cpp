@@ -399,16 +399,31 @@ class WindowTest : public QObject {
         QVERIFY(!w->action(app::CMD_PRINT)->isEnabled());
     }
 
+    // Closes a modal dialog that the next event loop shows, and says whether
+    // one came.
+    void close_next_dialog(bool* seen) {
+        QTimer::singleShot(0, this, [seen] {
+            if (QWidget* d = QApplication::activeModalWidget()) {
+                *seen = true;
+                d->close();
+            }
+        });
+    }
+
     void accelerator_of_a_grayed_item_does_nothing() {
+        // A new document without text has nothing to save: Save is grayed,
+        // and Ctrl+S opens no Save dialog.
+        focus_on(edit(MAIN));
+        bool dialog = false;
+        close_next_dialog(&dialog);
+        QTest::keyClick(edit(MAIN), Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QVERIFY(!dialog);
+        // With a text it has: the same keys open the dialog.
         type(edit(MAIN), "7");
-        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
-        // Evaluate cleared the modified flag, so Undo is grayed and Ctrl+Z
-        // must not undo the typing.
-        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(text(MAIN), QString("7"));
-        type(edit(MAIN), "8");
-        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(text(MAIN), QString("7"));
+        close_next_dialog(&dialog);
+        QTest::keyClick(edit(MAIN), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(dialog);
     }
 
     void clipboard_keys_and_redo_keys_that_do_nothing() {
@@ -454,7 +469,7 @@ class WindowTest : public QObject {
         QVERIFY(asked);
         QVERIFY(w->isVisible());
         QVERIFY(w->state().started);
-        w->set_modified(false);
+        edit(MAIN)->clear(); // a new document without text has nothing to save
         w->action(app::CMD_EXIT)->trigger();
         QVERIFY(!w->isVisible());
         QVERIFY(!w->state().started);
@@ -589,9 +604,13 @@ class WindowTest : public QObject {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->start({u"" ZFET_EXAMPLES "/counter.zfet"});
-        // Opening evaluates once and the first refresh once more.
-        QCOMPARE(text(MESG), QString("(2, 4)"));
-        QVERIFY(text(MAIN).contains("clicks = 2 := LHS + 1;"));
+        // Opening evaluates once; the values written back keep the document,
+        // which now differs from its file.
+        QCOMPARE(text(MESG), QString("(1, 2)"));
+        QVERIFY(text(MAIN).contains("clicks = 1 := LHS + 1;"));
+        QCOMPARE(w->windowTitle(), QString("*counter.zfet - Zendravoxil Calculator"));
+        w->update_menu(0);
+        QVERIFY(w->action(app::CMD_SAVE)->isEnabled());
     }
 
     void key_translation_table() {
