@@ -124,8 +124,9 @@ app::Answer MainWindow::ask(std::u16string_view caption, std::u16string_view tex
                             std::u16string_view first, std::u16string_view second) {
     QMessageBox box(QMessageBox::NoIcon, to_q(caption), editor_lines(text), QMessageBox::NoButton,
                     this);
-    QPushButton* yes = box.addButton(to_q(first), QMessageBox::YesRole);
-    QPushButton* no = box.addButton(to_q(second), QMessageBox::NoRole);
+    // Each answer has its first letter as its key, as Yes and No have.
+    QPushButton* yes = box.addButton("&" + to_q(first), QMessageBox::YesRole);
+    QPushButton* no = box.addButton("&" + to_q(second), QMessageBox::NoRole);
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(yes);
     box.exec();

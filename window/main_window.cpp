@@ -193,6 +193,15 @@ void MainWindow::show_busy_sign(bool on) {
     stop_shown_ = on;
     auto* eval = qobject_cast<QPushButton*>(controls_[1]);
     eval->setText(on ? tr("Stop") : QStringLiteral("="));
+    // The word fits the narrow button in a smaller font, as far as it goes.
+    QFont font = font_;
+    if (on) {
+        font.setPixelSize(QFontInfo(font_).pixelSize());
+        while (font.pixelSize() > 8 &&
+               QFontMetrics(font).horizontalAdvance(eval->text()) + 4 > eval->width())
+            font.setPixelSize(font.pixelSize() - 1);
+    }
+    eval->setFont(font);
     if (on) {
         busy_sign_->setGeometry(mesg_text_->viewport()->geometry());
         busy_sign_->raise();
