@@ -19,12 +19,15 @@ namespace {
 void rotate_and_show(AppState& app, bool backwards) {
     Operation op(app);
     engine::handle first = engine::rotate_containers(backwards);
-    if (engine::exists(first)) show_container(app, first);
+    if (!engine::exists(first) || show_container(app, first)) return;
+    // The user kept the editor's text: the list is as it was.
+    engine::rotate_containers(!backwards);
 }
 
 } // namespace
 
 void app_show_path(AppState& app) {
+    if (wait_for_operation(app, [&app] { app_show_path(app); })) return;
     Operation op(app);
     engine::handle c = path_container(app, stack_array());
     if (!engine::exists(c)) return;
@@ -32,7 +35,7 @@ void app_show_path(AppState& app) {
         show_container(app, c);
         return;
     }
-    set_field(app, MAIN_TEXTFIELD, u"");
+    if (!ask_and_replace_main_text(app, u"")) return;
     set_field(app, PATH_TEXTFIELD, u"");
 }
 
@@ -60,6 +63,9 @@ void app_delete_container(AppState& app) {
         show_error(app, stack);
         return;
     }
+    // Asked before anything goes: the editor's text is what the removal
+    // would replace.
+    if (!may_replace_main_text(app, *definition)) return;
     if (c == app.current_uidt) {
         if (!app.ui->message_box(u"Warning",
                                  u"Container of type UIDT will be deleted. The used UIDT will "
@@ -74,7 +80,7 @@ void app_delete_container(AppState& app) {
     // The main text is now the text of no container.
     app.current_container = {};
     set_field(app, MESG_TEXTFIELD, u"");
-    set_field(app, MAIN_TEXTFIELD, *definition);
+    replace_main_text(app, *definition);
     set_field(app, PATH_TEXTFIELD, u"");
     if (!app.running) app_refresh(app);
 }

@@ -169,6 +169,7 @@ void app_convert(AppState& app, Conversion kind) {
     if (kind == Conversion::flag) return;
     ui.replace_selection(control, r.text);
     ui.select(control, int(start), int(start + r.text.size()));
+    app_text_edited(app);
 }
 
 } // namespace zfet::app

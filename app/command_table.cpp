@@ -100,59 +100,73 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
      .menu = EDIT_MENU,
      .text = u"&Undo Redo",
      .keys = {"Ctrl+Z"},
-     .enabled = Rule::edit_modified},
+     .enabled = Rule::edit_modified,
+     .while_busy = true},
     // The editors' own redo keys, taken so that they do nothing.
-    {.id = CMD_REDO, .keys = {"Ctrl+Shift+Z", "Ctrl+Y"}},
+    {.id = CMD_REDO, .keys = {"Ctrl+Shift+Z", "Ctrl+Y"}, .while_busy = true},
     {.id = CMD_CUT,
      .menu = EDIT_MENU,
      .separator_before = true,
      .text = u"Cu&t",
      .keys = {"Ctrl+X"},
-     .enabled = Rule::edit_has_selection},
+     .enabled = Rule::edit_has_selection,
+     .while_busy = true},
     {.id = CMD_COPY,
      .menu = EDIT_MENU,
      .text = u"&Copy",
      .keys = {"Ctrl+C"},
-     .enabled = Rule::edit_has_selection},
-    {.id = CMD_PASTE, .menu = EDIT_MENU, .text = u"&Paste", .keys = {"Ctrl+V"}},
+     .enabled = Rule::edit_has_selection,
+     .while_busy = true},
+    {.id = CMD_PASTE, .menu = EDIT_MENU, .text = u"&Paste", .keys = {"Ctrl+V"}, .while_busy = true},
     {.id = CMD_DELETE,
      .menu = EDIT_MENU,
      .text = u"&Delete",
      .keys = {"Ctrl+Del"},
      .shown_keys = u"Del",
-     .enabled = Rule::edit_has_selection},
+     .enabled = Rule::edit_has_selection,
+     .while_busy = true},
     {.id = CMD_SELECT_ALL,
      .menu = EDIT_MENU,
      .separator_before = true,
      .text = u"Select &All",
      .keys = {"Ctrl+A"},
-     .enabled = Rule::edit_not_all_selected},
+     .enabled = Rule::edit_not_all_selected,
+     .while_busy = true},
     {.id = CMD_DECODE,
      .name = "convert decode",
      .menu = CONVERT_MENU,
      .text = u"Partly Code Number to &Character",
+     .while_busy = true,
      .action = convert<Conversion::decode>},
     {.id = CMD_PARTLY,
      .name = "convert partly",
      .menu = CONVERT_MENU,
      .text = u"Character to &Partly Code Number",
+     .while_busy = true,
      .action = convert<Conversion::partly>},
     {.id = CMD_FULLY,
      .name = "convert fully",
      .menu = CONVERT_MENU,
      .text = u"Character to &Fully Code Number",
+     .while_busy = true,
      .action = convert<Conversion::fully>},
     {.id = CMD_FLAG,
      .name = "convert flag",
      .menu = CONVERT_MENU,
      .text = u"&Set Partly is Fully Code Number",
+     .while_busy = true,
      .action = convert<Conversion::flag>},
     {.id = CMD_FIND,
      .menu = EDIT_MENU,
      .separator_before = true,
      .text = u"&Find...",
-     .keys = {"Ctrl+F"}},
-    {.id = CMD_REPLACE, .menu = EDIT_MENU, .text = u"&Replace...", .keys = {"Ctrl+H"}},
+     .keys = {"Ctrl+F"},
+     .while_busy = true},
+    {.id = CMD_REPLACE,
+     .menu = EDIT_MENU,
+     .text = u"&Replace...",
+     .keys = {"Ctrl+H"},
+     .while_busy = true},
     {.id = CMD_GO_TO, .menu = EDIT_MENU, .text = u"&Go To...", .keys = {"Ctrl+G"}},
 
     {.id = CMD_FULL_SCREEN,
@@ -160,7 +174,8 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
      .text = u"F&ull Screen",
      .keys = {"F11", "Alt+Shift+Return"},
      .check = Check::toggle,
-     .checked = Rule::maximized},
+     .checked = Rule::maximized,
+     .while_busy = true},
     // The keypads: shown, grayed, with None chosen.
     {.id = CMD_KEYPAD_STANDARD,
      .menu = KEYPAD_MENU,
@@ -246,15 +261,17 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
     {.id = CMD_ABOUT, .menu = HELP_MENU, .text = u"&About..."},
 
     // The keyboard goes to the window itself, and keys reach the definitions.
-    {.id = CMD_LOCK, .button = "lock_button"},
+    {.id = CMD_LOCK, .button = "lock_button", .while_busy = true},
     {.id = CMD_PAUSE,
      .name = "pause",
      .keys = {"Ctrl+Space"},
      .button = "pause_button",
+     .while_busy = true,
      .action = plain<app_toggle_pause>},
     {.id = CMD_REVERSE,
      .name = "reverse",
      .button = "forward_button",
+     .while_busy = true,
      .action = plain<app_reverse>},
     {.id = CMD_LOWER, .name = "lower", .button = "lower_button", .action = plain<app_lower_period>},
     {.id = CMD_HIGHER,
@@ -262,6 +279,8 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
      .button = "higher_button",
      .action = plain<app_higher_period>},
     {.id = CMD_CALC, .name = "calc", .button = "calc_button", .action = plain<app_calc>},
+    // Esc, and eval_button while it shows Stop.
+    {.id = CMD_STOP, .name = "stop", .while_busy = true, .action = plain<app_stop>},
 }};
 
 constexpr bool in_id_order(const std::array<Command, COMMAND_COUNT>& table) {
@@ -285,12 +304,12 @@ const std::array<MenuInfo, MENU_COUNT> MENUS = {{
     {u"&Keypad", VIEW_MENU, Rule::never},
 }};
 
-bool rule_holds(Rule rule, const AppState& app, const WindowState& window) {
+bool rule_holds(Rule rule, AppState& app, const WindowState& window) {
     const Selection& s = window.selection;
     switch (rule) {
         case Rule::always: return true;
         case Rule::never: return false;
-        case Rule::document_modified: return window.document_modified;
+        case Rule::document_modified: return document_modified(app);
         case Rule::document_has_file: return !app.document.path.empty();
         case Rule::edit_modified: return window.edit_modified;
         case Rule::edit_has_selection: return s.start != s.end;
@@ -299,6 +318,23 @@ bool rule_holds(Rule rule, const AppState& app, const WindowState& window) {
         case Rule::maximized: return window.maximized;
     }
     return false;
+}
+
+bool command_enabled(const Command& command, AppState& app, const WindowState& window) {
+    return (command.while_busy || app.busy == 0) && rule_holds(command.enabled, app, window);
+}
+
+bool run_command(AppState& app, CommandId id, std::u16string_view text) {
+    const Command& c = COMMANDS[std::size_t(id)];
+    if (c.action == nullptr) return true;
+    if (app.busy > 0 && !c.while_busy) {
+        if (id != CMD_EXIT) {
+            std::u16string kept(text);
+            app.queued.push_back([&app, &c, kept] { c.action(app, kept); });
+        }
+        return true;
+    }
+    return c.action(app, text);
 }
 
 std::u16string menu_text(const Command& command) {

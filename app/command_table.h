@@ -63,6 +63,7 @@ enum CommandId : int {
     CMD_LOWER,
     CMD_HIGHER,
     CMD_CALC,
+    CMD_STOP,
     COMMAND_COUNT,
 };
 
@@ -94,14 +95,13 @@ enum class Rule {
 
 // What the rules read of the window, as it is at that moment.
 struct WindowState {
-    bool document_modified = false;
     bool edit_modified = false;
     Selection selection;         // of the active edit control
     std::size_t text_length = 0; // of the active edit control
     bool maximized = false;
 };
 
-bool rule_holds(Rule rule, const AppState& app, const WindowState& window);
+bool rule_holds(Rule rule, AppState& app, const WindowState& window);
 
 struct MenuInfo {
     const char16_t* text; // & before the mnemonic
@@ -143,6 +143,10 @@ struct Command {
     // What zfet --app says to words after a command that takes nothing,
     // when not the common refusal.
     const char* refusal = nullptr;
+    // It needs no engine and acts at once, also while an evaluation runs;
+    // the others are grayed then, and one that comes all the same (by its
+    // button) waits for the evaluation's end.
+    bool while_busy = false;
     // The application's part, given the text that `takes` allows (empty
     // from the window); false when it ended the application. Null for the
     // commands that only a window carries out: the clipboard, the dialogs,
@@ -150,6 +154,15 @@ struct Command {
     bool (*action)(AppState& app, std::u16string_view text) = nullptr;
 };
 extern const std::array<Command, COMMAND_COUNT> COMMANDS;
+
+// Whether the command's menu item and accelerator are enabled: its rule,
+// and no operation in progress unless it acts while one runs.
+bool command_enabled(const Command& command, AppState& app, const WindowState& window);
+// Gives the command as the user does, with the text that `takes` allows:
+// it acts, or, while an operation runs and it does not act meanwhile, waits
+// for its end (Exit then does nothing: it would end the application in the
+// middle of it). False when it ended the application.
+bool run_command(AppState& app, CommandId id, std::u16string_view text);
 
 // The text of a command's menu item: its text, and after a tab the shortcut
 // shown.

@@ -87,7 +87,6 @@ void take_path(AppState& app, const std::u16string& full) {
     if (full == app.document.path) return;
     app.document.path = full;
     app.document.extension = extension_of(full);
-    app.ui->set_title(document_title(full));
 }
 
 } // namespace
@@ -119,33 +118,40 @@ std::u16string document_name(std::u16string_view path) {
     return path_file_name(p.c_str());
 }
 
-std::u16string document_title(std::u16string_view path) {
-    return document_name(path) + u" - Zendravoxil Calculator";
+std::u16string document_title(std::u16string_view path, bool modified) {
+    return (modified ? u"*" : u"") + document_name(path) + u" - Zendravoxil Calculator";
 }
 
-const std::u16string& document_path(AppState& app) {
-    return app.document.path;
+bool document_modified(AppState& app) {
+    // Before the application is created there is no document yet.
+    return app.ui != nullptr && app.ui->get_text(MAIN_TEXTFIELD) != app.document.saved;
 }
 
-bool close_document(AppState& app) {
-    return doc_new(app);
+void update_title(AppState& app) {
+    std::u16string title = document_title(app.document.path, document_modified(app));
+    if (title == app.shown_title) return;
+    app.shown_title = title;
+    app.ui->set_title(title);
 }
 
 bool ask_save_changes(AppState& app) {
     HostUi& ui = *app.ui;
-    if (!ui.is_modified()) return true;
-    Answer a = ui.ask_yes_no_cancel(u"Save changes?", u"Do you want to save changes to " +
-                                                          document_name(app.document.path) + u" ?");
+    if (!document_modified(app)) return true;
+    Answer a = ui.ask(u"Save changes?",
+                      u"Do you want to save changes to " + document_name(app.document.path) + u" ?",
+                      u"Yes", u"No");
     if (a == Answer::no || (a == Answer::yes && doc_save(app))) return true;
     ui.focus(ui.active_edit());
     return false;
 }
 
 bool doc_new(AppState& app) {
+    Operation op(app);
     if (!ask_save_changes(app)) return false;
     app.document = Document{};
-    app.ui->set_title(document_title(u""));
     app.ui->set_text(MAIN_TEXTFIELD, u"");
+    app.known_main = app.ui->get_text(MAIN_TEXTFIELD);
+    update_title(app);
     return true;
 }
 
@@ -167,13 +173,16 @@ bool doc_open(AppState& app, std::optional<std::u16string> path) {
     }
     std::u16string text(string_chars(out), string_length(out));
     bool crlf = to_editor_lines(text);
-    // Emptied directly first, so that closing the previous document through
-    // the main-text rule finds nothing unsaved.
-    ui.set_text(MAIN_TEXTFIELD, u"");
-    set_field(app, MAIN_TEXTFIELD, text);
+    // The save question has been asked: the loaded text takes the place of
+    // the previous document's at once.
+    ui.set_text(MAIN_TEXTFIELD, text);
+    app.known_main = ui.get_text(MAIN_TEXTFIELD);
     set_field(app, PATH_TEXTFIELD, u"");
+    if (full != app.document.path) app.document = Document{};
     app.document.crlf = crlf;
+    app.document.saved = app.known_main;
     take_path(app, full);
+    update_title(app);
     return true;
 }
 
@@ -201,7 +210,8 @@ bool doc_save_as(AppState& app, std::optional<std::u16string> path) {
         return false;
     }
     take_path(app, absolute_path(*path));
-    ui.set_modified(false);
+    app.document.saved = ui.get_text(MAIN_TEXTFIELD);
+    update_title(app);
     return true;
 }
 
@@ -221,8 +231,14 @@ bool doc_open_by_name(AppState& app, std::u16string_view path) {
     return true;
 }
 
+void app_drop(AppState& app, std::u16string_view path) {
+    std::u16string p(path);
+    if (wait_for_operation(app, [&app, p] { doc_open_by_name(app, p); })) return;
+    doc_open_by_name(app, p);
+}
+
 bool app_exit(AppState& app) {
-    if (!ask_save_changes(app)) return false;
+    if (app.busy > 0 || !ask_save_changes(app)) return false;
     app.ui->set_text(MAIN_TEXTFIELD, u"");
     app_shutdown(app);
     return true;

@@ -17,6 +17,9 @@ struct AppState;
 struct Document {
     std::u16string path; // empty for a new document
     std::optional<std::u16string> extension;
+    // The editor's text as it was last loaded or saved (empty for a new
+    // document): the document has unsaved changes while the text differs.
+    std::u16string saved;
     // The loaded file wrote its line breaks as CR LF; the editor holds plain
     // line feeds, and a save writes CR LF again.
     bool crlf = false;
@@ -41,14 +44,17 @@ FilterChoice filter_for(const std::optional<std::u16string>& extension);
 std::optional<std::u16string> extension_of(std::u16string_view path);
 
 // "NAME - Zendravoxil Calculator", NAME the file-name part of the path or
-// "newfile.txt".
-std::u16string document_title(std::u16string_view path);
+// "newfile.txt", with "*" before it while there are unsaved changes.
+std::u16string document_title(std::u16string_view path, bool modified = false);
 std::u16string document_name(std::u16string_view path);
 
-// The host operations of the document: the path, and New as the main-text
-// rule asks for it (false when the user cancelled).
-const std::u16string& document_path(AppState& app);
-bool close_document(AppState& app);
+// True when the editor's text differs from the document's as last loaded or
+// saved; a new document has unsaved changes once it holds any text.
+// Evaluating does not change it.
+bool document_modified(AppState& app);
+// Sets the window title when the name or the mark of changes differs from
+// the one shown.
+void update_title(AppState& app);
 
 // Whether to go on after asking to save unsaved changes.
 bool ask_save_changes(AppState& app);
@@ -63,9 +69,13 @@ bool doc_reload(AppState& app);
 // paths, and evaluates a .zfet or .zodt file as the container named after
 // the file.
 bool doc_open_by_name(AppState& app, std::u16string_view path);
+// A file dropped on the window: opened by name, after the operation in
+// progress if there is one.
+void app_drop(AppState& app, std::u16string_view path);
 
 // Exit: the save question, then the shut-down unless cancelled. True when
-// the application was shut down.
+// the application was shut down. Nothing happens while an operation runs
+// (the window stops the evaluation and closes after it).
 bool app_exit(AppState& app);
 
 } // namespace zfet::app

@@ -35,43 +35,65 @@ std::u16string error_string(const Word* v) {
 
 Word* display(AppState& app, Word* stack, std::u16string_view name, engine::handle* slot,
               int input_field, int output_field) {
+    std::u16string& known = input_field == MAIN_TEXTFIELD ? app.known_main : app.known_calc;
     engine::handle c = *slot;
     if (!name.empty()) {
         std::u16string text = get_field(app, input_field);
-        c = engine::define(stack, *slot, text, name);
+        engine::handle existing = *slot;
+        run_engine(app, [&] { c = engine::define(stack, existing, text, name); });
         if (!engine::exists(c)) {
             set_field(app, output_field, error_string(stack));
             return after_value(stack);
         }
         *slot = c;
+        // What was typed meanwhile is not evaluated.
+        known = text;
         Word* top = push_bool(stack, true);
         if (input_field == MAIN_TEXTFIELD) return top;
     } else if (!engine::exists(c)) {
         return stack;
     }
-    Word* top = engine::evaluate(stack, c, nullptr);
-    if (is_error_header(stack[0])) {
-        set_field(app, output_field, error_string(stack));
+    // The engine's part, which may take long: the evaluation, the write-back
+    // of the := values and the result's text.
+    Word* top = nullptr;
+    std::u16string failure; // the error that ends it, shown in place of a result
+    bool failed = false;
+    std::optional<std::u16string> definition;
+    std::u16string result;
+    run_engine(app, [&] {
+        top = engine::evaluate(stack, c, nullptr);
+        if (is_error_header(stack[0])) {
+            failed = true;
+            failure = error_string(stack);
+            return;
+        }
+        // A write-back that runs out of memory keeps its values for the next
+        // evaluation; the result is shown all the same.
+        if (engine::write_back(top, c) == engine::written::some) {
+            definition = engine::definition(top, c);
+            if (!definition) {
+                // The field keeps its text rather than lose it to an empty one.
+                failed = true;
+                failure = error_string(top);
+                top = after_value(top);
+                return;
+            }
+        }
+        Word* text_top = value_to_string(top, VTS_MULTI_LINE);
+        result = is_error_header(value_back(text_top)[0]) ? error_string(value_back(text_top))
+                                                          : string_text(value_back(text_top));
+    });
+    if (failed) {
+        set_field(app, output_field, failure);
         return top;
     }
-    // A write-back that runs out of memory keeps its values for the next
-    // evaluation; the result is shown all the same.
-    std::optional<std::u16string> definition;
-    if (engine::write_back(top, c) == engine::written::some) {
-        definition = engine::definition(top, c);
-        if (!definition) {
-            // The field keeps its text rather than lose it to an empty one.
-            set_field(app, output_field, error_string(top));
-            return after_value(top);
-        }
+    // The values go into the text only while it holds nothing the user typed
+    // since it was evaluated; else they wait for the next evaluation after the
+    // user's. The document stays what it is.
+    if (definition && !has_unevaluated_changes(app, input_field)) {
+        app.ui->revise_text(input_field, *definition);
+        known = app.ui->get_text(input_field);
     }
-    // The result's text is taken before the input field is set: setting the
-    // main text may close the document, and saving it uses the stack.
-    Word* text_top = value_to_string(top, VTS_MULTI_LINE);
-    std::u16string result = is_error_header(value_back(text_top)[0])
-                                ? error_string(value_back(text_top))
-                                : string_text(value_back(text_top));
-    if (definition) set_field(app, input_field, *definition);
     set_field(app, output_field, result);
     return top;
 }
@@ -113,7 +135,8 @@ void app_evaluate(AppState& app, std::u16string_view name) {
     if (kind == KIND_GLOBAL || kind == KIND_UIDT) {
         set_field(app, PATH_TEXTFIELD, u"");
     } else {
-        show_container(app, app.current_container);
+        // The editor holds the text just evaluated, and what was typed since.
+        show_container(app, app.current_container, false);
     }
     if (engine::exists(app.current_container) && app.current_container == app.current_uidt &&
         kind != KIND_UIDT) {
@@ -179,19 +202,21 @@ engine::handle path_container(AppState& app, Word* stack) {
     return c;
 }
 
-void show_container(AppState& app, engine::handle c) {
-    if (!engine::show_first(c)) return;
+bool show_container(AppState& app, engine::handle c, bool with_text) {
     Word* stack = stack_array();
+    if (!engine::is_container(nullptr, c)) return false;
     std::optional<std::u16string> text = engine::definition(stack, c);
     std::optional<std::u16string> path = text ? engine::path(stack, c) : std::nullopt;
     if (!path) {
         show_error(app, stack);
-        return;
+        return false;
     }
-    set_field(app, MAIN_TEXTFIELD, *text);
+    if (with_text && !ask_and_replace_main_text(app, *text)) return false;
+    engine::show_first(c);
     set_field(app, PATH_TEXTFIELD, *path);
     set_field(app, MESG_TEXTFIELD, u"");
     if (app.current_container != c) app.current_container = {};
+    return true;
 }
 
 } // namespace zfet::app

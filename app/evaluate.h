@@ -40,9 +40,10 @@ bool approve_container(AppState& app, Word* out, component* target, const char16
 // The record named by path_textfield (the root for an empty field), or none
 // after showing the error.
 engine::handle path_container(AppState& app, Word* stack);
-// Puts the container first in the container list and its definition text and
-// path into the fields (or the error into mesg_textfield when they cannot be
-// read).
-void show_container(AppState& app, engine::handle c);
+// Puts the container first in the container list and its definition text
+// (unless with_text is false) and path into the fields. False, with nothing
+// changed, when the user keeps the editor's text (may_replace_main_text) or
+// the texts cannot be read (the error is then in mesg_textfield).
+bool show_container(AppState& app, engine::handle c, bool with_text = true);
 
 } // namespace zfet::app

@@ -47,7 +47,8 @@ bool match_at(std::u16string_view text, std::u16string_view pattern, std::size_t
 
 std::optional<std::size_t> find_match(std::u16string_view text, std::u16string_view pattern,
                                       std::size_t start, std::size_t end,
-                                      const FindOptions& options) {
+                                      const FindOptions& options, bool* wrapped) {
+    if (wrapped != nullptr) *wrapped = false;
     if (pattern.empty()) return std::nullopt;
     auto n = static_cast<long long>(text.size());
     auto m = static_cast<long long>(pattern.size());
@@ -55,16 +56,20 @@ std::optional<std::size_t> find_match(std::u16string_view text, std::u16string_v
     auto at = [&](long long i) {
         return i >= 0 && match_at(text, pattern, std::size_t(i), options);
     };
+    auto wrap = [wrapped](long long i) {
+        if (wrapped != nullptr) *wrapped = true;
+        return std::size_t(i);
+    };
     if (options.down) {
         for (long long i = e; i <= n - m; ++i)
             if (at(i)) return std::size_t(i);
         for (long long i = 0; i <= std::min(e, n - m); ++i)
-            if (at(i)) return std::size_t(i);
+            if (at(i)) return wrap(i);
     } else {
         for (long long i = s - m; i >= 0; --i)
             if (at(i)) return std::size_t(i);
         for (long long i = n - m; i >= s - m && i >= 0; --i)
-            if (at(i)) return std::size_t(i);
+            if (at(i)) return wrap(i);
     }
     return std::nullopt;
 }
@@ -136,15 +141,21 @@ bool app_find_next(AppState& app, std::u16string_view find_what) {
     std::u16string pattern = decode_code_numbers(find_what);
     std::u16string text = ui.get_text(MAIN_TEXTFIELD);
     Selection s = ui.selection(MAIN_TEXTFIELD);
+    bool wrapped = false;
     std::optional<std::size_t> found =
         find_match(text, pattern, std::size_t(std::max(s.start, 0)),
-                   std::size_t(std::max(s.end, 0)), app.find_options);
+                   std::size_t(std::max(s.end, 0)), app.find_options, &wrapped);
     if (!found) {
+        ui.show_find_notice(u"");
         ui.message_box(u"Text not found", u"\"" + pattern + u"\" not found.", false);
         return false;
     }
-    ui.focus(MAIN_TEXTFIELD);
+    // The focus stays in the dialog, so that Enter finds the next match
+    // rather than typing over this one.
     ui.select(MAIN_TEXTFIELD, int(*found), int(*found + pattern.size()));
+    ui.show_find_notice(!wrapped                ? u""
+                        : app.find_options.down ? u"Wrapped around to the start of the text."
+                                                : u"Wrapped around to the end of the text.");
     return true;
 }
 
@@ -157,6 +168,7 @@ void app_replace_one(AppState& app, std::u16string_view find_what,
     if (!pattern.empty() && match_at(selected, pattern, 0, app.find_options))
         ui.replace_selection(MAIN_TEXTFIELD, decode_code_numbers(replace_with));
     app_find_next(app, find_what);
+    app_text_edited(app);
 }
 
 void app_replace_all(AppState& app, std::u16string_view find_what,
@@ -168,6 +180,7 @@ void app_replace_all(AppState& app, std::u16string_view find_what,
                         decode_code_numbers(replace_with), app.find_options);
     ui.select(MAIN_TEXTFIELD, 0, -1);
     ui.replace_selection(MAIN_TEXTFIELD, result);
+    app_text_edited(app);
 }
 
 std::u16string go_to_initial_text(AppState& app) {
@@ -180,11 +193,13 @@ std::u16string go_to_initial_text(AppState& app) {
 
 bool app_go_to(AppState& app, std::u16string_view text) {
     constexpr std::size_t GO_TO_LIMIT = 599;
+    if (app.busy > 0) return false;
     Operation op(app);
     HostUi& ui = *app.ui;
     std::u16string expression(text.substr(0, GO_TO_LIMIT));
     Word* out = stack_array();
-    Word* top = engine::evaluate_text(out, expression, u"GoTo", nullptr);
+    Word* top = nullptr;
+    run_engine(app, [&] { top = engine::evaluate_text(out, expression, u"GoTo", nullptr); });
     std::int32_t line = 0;
     if (!engine::read_integers(top, 1, 1, &line, "GoTo")) {
         // The error took the place of the result, at out.

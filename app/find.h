@@ -25,11 +25,11 @@ bool match_at(std::u16string_view text, std::u16string_view pattern, std::size_t
               const FindOptions& options);
 
 // The position of the next match from the selection (start, end): down from
-// the end, up to end at the start, wrapping around once. An empty pattern
-// matches nothing.
+// the end, up to end at the start, wrapping around once (then *wrapped, when
+// given, is set). An empty pattern matches nothing.
 std::optional<std::size_t> find_match(std::u16string_view text, std::u16string_view pattern,
                                       std::size_t start, std::size_t end,
-                                      const FindOptions& options);
+                                      const FindOptions& options, bool* wrapped = nullptr);
 
 // The text with every match, from the start, replaced.
 std::u16string replace_matches(std::u16string_view text, std::u16string_view pattern,
@@ -56,7 +56,9 @@ constexpr std::size_t FIND_SELECTION_LIMIT = 10000;
 bool find_text_from_selection(AppState& app, std::u16string* text, bool* had_selection);
 
 // The dialog buttons; the find and replace texts are as typed (partly code
-// numbers). find_next: success, or the message "\"%s\" not found.".
+// numbers). find_next: success, or the message "\"%s\" not found."; the
+// match is selected in main_textfield while the focus stays in the dialog,
+// and the dialog's notice tells when the search wrapped around.
 bool app_find_next(AppState& app, std::u16string_view find_what);
 void app_replace_one(AppState& app, std::u16string_view find_what,
                      std::u16string_view replace_with);
@@ -66,7 +68,7 @@ void app_replace_all(AppState& app, std::u16string_view find_what,
 // The line number that the Go To field starts with: the caret's line.
 std::u16string go_to_initial_text(AppState& app);
 // OK in Go To: the field's text evaluated as the line. False after showing
-// the error (the dialog stays open).
+// the error, and while an operation runs (the dialog stays open).
 bool app_go_to(AppState& app, std::u16string_view text);
 
 } // namespace zfet::app

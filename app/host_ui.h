@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +52,8 @@ extern const std::array<ControlInfo, CONTROL_COUNT> CONTROLS;
 // The layout index of a field's control.
 int control_of_field(int field);
 
+// The answers to a question of three buttons: the first (Yes), the second
+// (No), or Cancel.
 enum class Answer { yes, no, cancel };
 
 // The two filter lists of the file dialogs.
@@ -68,14 +71,22 @@ class HostUi {
     // The whole current text of a field or of a dialog control (empty for an
     // index with no control).
     virtual std::u16string get_text(int field) = 0;
-    // Replaces the whole text of a field; for main_textfield this also
-    // clears its modified flag. An index with no control is ignored.
+    // Replaces the whole text of a field, with the caret at its start; in
+    // main_textfield as an edit that Undo takes back. An index with no
+    // control is ignored.
     virtual void set_text(int field, std::u16string_view text) = 0;
-    // A modal question; without Cancel it has one OK button. True for OK.
+    // Puts the text that an evaluation wrote back (its := values) in place
+    // of the field's text, leaving the caret, the selection and the scroll
+    // position where they are.
+    virtual void revise_text(int field, std::u16string_view text) = 0;
+    // A modal question; without Cancel it has one OK button. True for OK. It
+    // may be asked from the thread that run_engine runs its work on.
     virtual bool message_box(std::u16string_view caption, std::u16string_view text,
                              bool with_cancel) = 0;
-    // The save question with Yes, No and Cancel.
-    virtual Answer ask_yes_no_cancel(std::u16string_view caption, std::u16string_view text) = 0;
+    // A question with the two buttons named and Cancel, the first the
+    // default.
+    virtual Answer ask(std::u16string_view caption, std::u16string_view text,
+                       std::u16string_view first, std::u16string_view second) = 0;
     // The trace of every shown message.
     virtual void print_line(std::u16string_view text) = 0;
     // One periodic timer calling app_timer_tick; starting it again replaces
@@ -93,10 +104,6 @@ class HostUi {
                                                       FilterList list, int filter_index) = 0;
     // The window title.
     virtual void set_title(std::u16string_view title) = 0;
-    // The modified flag of main_textfield: set by typing, cleared by
-    // set_text and by a successful save.
-    virtual bool is_modified() = 0;
-    virtual void set_modified(bool modified) = 0;
 
     // Selections of the edit controls (fields or the dialog controls).
     virtual Selection selection(int control) = 0;
@@ -108,6 +115,16 @@ class HostUi {
     // The edit control that the Edit menu acts on, and the keyboard focus.
     virtual int active_edit() = 0;
     virtual void focus(int control) = 0;
+    // The line of the Find and Replace dialogs that tells how the last
+    // search went: that it wrapped around, or nothing (empty).
+    virtual void show_find_notice(std::u16string_view text) = 0;
+
+    // Runs work that calls the engine and may take long (an evaluation, a
+    // definition with its questions) and returns when it is done. A window
+    // runs it on a thread of its own and keeps answering meanwhile: events
+    // that come then reach the application, which keeps or drops what needs
+    // the engine (see AppState::busy). Without threads it just runs.
+    virtual void run_engine(const std::function<void()>& work) { work(); }
 };
 
 } // namespace zfet::app

@@ -2,6 +2,7 @@
 #include "app/memory_host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 
 #include "app/code_numbers.h"
@@ -29,10 +30,15 @@ std::u16string MemoryHost::get_text(int field) {
 void MemoryHost::set_text(int field, std::u16string_view text) {
     if (field < 0 || field >= FIELD_COUNT) return;
     fields_[field] = text;
-    if (field == MAIN_TEXTFIELD) {
-        modified_ = false;
-        selection_ = {};
-    }
+    if (field == MAIN_TEXTFIELD) selection_ = {};
+}
+
+void MemoryHost::revise_text(int field, std::u16string_view text) {
+    if (field < 0 || field >= FIELD_COUNT) return;
+    fields_[field] = text;
+    int n = int(text.size());
+    if (field == MAIN_TEXTFIELD)
+        selection_ = {std::min(selection_.start, n), std::min(selection_.end, n)};
 }
 
 bool MemoryHost::message_box(std::u16string_view caption, std::u16string_view text,
@@ -46,13 +52,25 @@ bool MemoryHost::message_box(std::u16string_view caption, std::u16string_view te
     return a == "ok";
 }
 
-Answer MemoryHost::ask_yes_no_cancel(std::u16string_view caption, std::u16string_view text) {
-    std::string a = take_answer({"yes", "no", "cancel"}, "no");
-    line("? " + utf8_text(caption) + ": " + escaped(text) +
-         (a == "yes"  ? " -> Yes"
-          : a == "no" ? " -> No"
-                      : " -> Cancel"));
-    return a == "yes" ? Answer::yes : a == "no" ? Answer::no : Answer::cancel;
+Answer MemoryHost::ask(std::u16string_view caption, std::u16string_view text,
+                       std::u16string_view first, std::u16string_view second) {
+    auto lower = [](std::u16string_view name) {
+        std::string s = utf8_text(name);
+        for (char& c : s)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    };
+    std::string first_name = lower(first), second_name = lower(second);
+    std::string a =
+        take_answer({"yes", "no", "cancel", first_name.c_str(), second_name.c_str()}, "no");
+    Answer answer = a == "yes" || a == first_name ? Answer::yes
+                    : a == "cancel"               ? Answer::cancel
+                                                  : Answer::no;
+    line("? " + utf8_text(caption) + ": " + escaped(text) + " -> " +
+         utf8_text(answer == Answer::yes  ? first
+                   : answer == Answer::no ? second
+                                          : u"Cancel"));
+    return answer;
 }
 
 void MemoryHost::print_line(std::u16string_view text) {
@@ -95,16 +113,25 @@ void MemoryHost::replace_selection(int control, std::u16string_view text) {
     std::u16string& t = fields_[MAIN_TEXTFIELD];
     t.replace(std::size_t(selection_.start), std::size_t(selection_.end - selection_.start), text);
     selection_.start = selection_.end = selection_.start + int(text.size());
-    modified_ = true;
+}
+
+void MemoryHost::show_find_notice(std::u16string_view text) {
+    if (!text.empty()) line("~ " + escaped(text));
+}
+
+void MemoryHost::run_engine(const std::function<void()>& work) {
+    if (during_engine) {
+        std::function<void()> meanwhile = std::move(during_engine);
+        during_engine = nullptr;
+        meanwhile();
+    }
+    work();
 }
 
 void MemoryHost::type_text(int field, std::u16string_view text) {
     if (field < 0 || field >= FIELD_COUNT) return;
     fields_[field] = text;
-    if (field == MAIN_TEXTFIELD) {
-        modified_ = true;
-        selection_.start = selection_.end = int(text.size());
-    }
+    if (field == MAIN_TEXTFIELD) selection_.start = selection_.end = int(text.size());
 }
 
 void MemoryHost::line(const std::string& text) {

@@ -1,11 +1,14 @@
 // A host without windows: fields hold texts, controls the rectangles last
 // given to move_control, the timer is an interval or off, main_textfield has
-// a selection and a modified flag. Questions and dialogs take queued answers
-// and each writes one line (texts escaped), as do the trace lines.
+// a selection. Questions and dialogs take queued answers and each writes one
+// line (texts escaped), as do the trace lines and the find notices. The
+// engine runs on the caller's thread; what the user does meanwhile is given
+// beforehand (during_engine).
 #pragma once
 
 #include <cstdio>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -21,12 +24,16 @@ class MemoryHost : public HostUi {
 
     std::u16string get_text(int field) override;
     void set_text(int field, std::u16string_view text) override;
+    // The selection stays, within the new text.
+    void revise_text(int field, std::u16string_view text) override;
     // OK/Cancel takes ok or cancel (default OK): "? CAPTION: TEXT -> OK";
     // a message with OK only takes no answer: "! CAPTION: TEXT".
     bool message_box(std::u16string_view caption, std::u16string_view text,
                      bool with_cancel) override;
-    // Takes yes, no or cancel (default No).
-    Answer ask_yes_no_cancel(std::u16string_view caption, std::u16string_view text) override;
+    // Takes yes (or the first button's name in lower case), no (or the
+    // second's) or cancel (default the second): "? CAPTION: TEXT -> BUTTON".
+    Answer ask(std::u16string_view caption, std::u16string_view text, std::u16string_view first,
+               std::u16string_view second) override;
     // "> TEXT".
     void print_line(std::u16string_view text) override;
     void start_timer(int milliseconds) override { timer_ = milliseconds; }
@@ -37,19 +44,24 @@ class MemoryHost : public HostUi {
     std::optional<std::u16string> file_dialog(bool save, std::u16string_view buffer,
                                               FilterList list, int filter_index) override;
     void set_title(std::u16string_view title) override { title_ = title; }
-    bool is_modified() override { return modified_; }
-    void set_modified(bool modified) override { modified_ = modified; }
     // Only main_textfield has a selection.
     Selection selection(int control) override;
     void select(int control, int start, int end) override;
     void replace_selection(int control, std::u16string_view text) override;
     int active_edit() override { return MAIN_TEXTFIELD; }
     void focus(int) override {}
+    // "~ TEXT", when there is one.
+    void show_find_notice(std::u16string_view text) override;
+    // Runs what during_engine gives first, as events that come while the
+    // engine works, then the work.
+    void run_engine(const std::function<void()>& work) override;
 
-    // The user's side: typing a field's whole text (main_textfield: modified,
-    // caret at the end), and answers for the next questions.
+    // The user's side: typing a field's whole text (main_textfield: caret at
+    // the end), answers for the next questions, and what happens while the
+    // engine next runs (taken once).
     void type_text(int field, std::u16string_view text);
     void queue_answer(const std::string& answer) { answers_.push_back(answer); }
+    std::function<void()> during_engine;
 
     const std::optional<int>& timer() const { return timer_; }
     const Rect& control(int index) const { return controls_[index]; }
@@ -66,7 +78,6 @@ class MemoryHost : public HostUi {
     std::u16string fields_[FIELD_COUNT];
     Rect controls_[CONTROL_COUNT];
     std::optional<int> timer_;
-    bool modified_ = false;
     Selection selection_;
     std::u16string title_;
     std::deque<std::string> answers_;

@@ -74,7 +74,7 @@ Word* outsider_value(AppState& app, Word* top, Word id) {
         return push_bool(top, app.keys_visible && app.input != nullptr && app.input->key_now[id]);
     switch (id) {
         case OUTSIDER_TIME: return value_copy(top, app.time);
-        case OUTSIDER_TIMER_PERIOD: return push_integer(top, app.period);
+        case OUTSIDER_TIMER_PERIOD: return push_integer(top, app.period.load());
         case OUTSIDER_TIMER_PAUSED: return push_integer(top, app.running ? 0 : 1);
         case OUTSIDER_WINDOW_SIZE: {
             Word* t = push_integer(top, app.width);
@@ -95,7 +95,9 @@ void derive_keys(std::uint8_t* k) {
 }
 
 bool AppEngineHost::message_box(const char16_t* caption, const char16_t* text, bool with_cancel) {
-    return app_.ui->message_box(caption, text, with_cancel);
+    bool ok = app_.ui->message_box(caption, text, with_cancel);
+    if (!ok && app_.in_tick) app_.tick_question_cancelled = true;
+    return ok;
 }
 
 Word AppEngineHost::outsider_id(const lchar* start, const lchar* end) {

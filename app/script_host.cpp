@@ -25,12 +25,14 @@ struct Arguments {
     std::u16string_view rest;
     // The next word (quotes and backslashes as on a command line), unescaped.
     std::u16string word() { return unescape_text(split_argument(rest, &rest)); }
-    // What follows the words: the rest after one separating space.
-    std::u16string text() const {
+    // What follows the words: the rest after one separating space, as
+    // written, and with its escapes read.
+    std::u16string_view raw() const {
         std::u16string_view t = rest;
         if (!t.empty() && (t[0] == u' ' || t[0] == u'\t')) t.remove_prefix(1);
-        return unescape_text(t);
+        return t;
     }
+    std::u16string text() const { return unescape_text(raw()); }
     bool done() const { return rest.find_first_not_of(u" \t") == std::u16string_view::npos; }
 };
 
@@ -72,14 +74,23 @@ class Script {
 
     static const std::map<std::string, Verb>& verbs() {
         static const std::map<std::string, Verb> table = {
-            {"size", &Script::size},       {"set", &Script::set},
-            {"key", &Script::key},         {"tick", &Script::tick},
-            {"enter", &Script::enter},     {"drop", &Script::drop},
-            {"select", &Script::select},   {"find", &Script::find},
-            {"replace", &Script::replace}, {"replace-all", &Script::replace_all},
-            {"options", &Script::options}, {"goto", &Script::go_to},
-            {"answer", &Script::answer},   {"print", &Script::print},
-            {"layout", &Script::layout},   {"check", &Script::check},
+            {"size", &Script::size},
+            {"set", &Script::set},
+            {"key", &Script::key},
+            {"tick", &Script::tick},
+            {"enter", &Script::enter},
+            {"drop", &Script::drop},
+            {"select", &Script::select},
+            {"find", &Script::find},
+            {"replace", &Script::replace},
+            {"replace-all", &Script::replace_all},
+            {"options", &Script::options},
+            {"goto", &Script::go_to},
+            {"answer", &Script::answer},
+            {"print", &Script::print},
+            {"layout", &Script::layout},
+            {"check", &Script::check},
+            {"meanwhile", &Script::meanwhile},
         };
         return table;
     }
@@ -112,10 +123,10 @@ class Script {
         return fail(name + " needs " + kinds);
     }
     bool run_with(const Command& c, Arguments& a) {
-        if (c.takes == Takes::text) return c.action(app_, a.text());
+        if (c.takes == Takes::text) return app::run_command(app_, c.id, a.text());
         if (!a.done())
             return fail(c.refusal != nullptr ? c.refusal : "this command takes no arguments");
-        return c.action(app_, {});
+        return app::run_command(app_, c.id, {});
     }
 
     bool size(Arguments& a) {
@@ -128,6 +139,7 @@ class Script {
         int field = field_index(a.word());
         if (field < 0) return fail("set needs one of the eight field names");
         host_.type_text(field, a.text());
+        if (field == MAIN_TEXTFIELD) app_text_edited(app_);
         return true;
     }
     bool key(Arguments& a) {
@@ -165,7 +177,7 @@ class Script {
     bool drop(Arguments& a) {
         std::u16string p = a.text();
         if (p.empty()) return fail("drop needs a path");
-        doc_open_by_name(app_, p);
+        app_drop(app_, p);
         return true;
     }
     bool select(Arguments& a) {
@@ -212,8 +224,9 @@ class Script {
         std::vector<std::string> answers;
         for (std::u16string w; !(w = a.word()).empty();) {
             std::string s = utf8_text(w);
-            if (s != "ok" && s != "cancel" && s != "yes" && s != "no" && s.rfind("file:", 0) != 0)
-                return fail("answers are ok, cancel, yes, no and file:PATH");
+            if (s != "ok" && s != "cancel" && s != "yes" && s != "no" && s != "evaluate" &&
+                s != "discard" && s.rfind("file:", 0) != 0)
+                return fail("answers are ok, cancel, yes, no, evaluate, discard and file:PATH");
             answers.push_back(s);
         }
         for (const std::string& s : answers)
@@ -234,10 +247,23 @@ class Script {
         } else if (what == u"timer") {
             host_.line(host_.timer() ? std::to_string(*host_.timer()) : "off");
         } else if (what == u"modified") {
-            host_.line(host_.is_modified() ? "1" : "0");
+            host_.line(document_modified(app_) ? "1" : "0");
         } else {
             return fail("print needs a field name, title, selection, timer or modified");
         }
+        return true;
+    }
+    // A command line that runs while the engine next works, as what the user
+    // does while an evaluation runs; several run in the order given.
+    bool meanwhile(Arguments& a) {
+        if (a.done()) return fail("meanwhile needs a command line");
+        meanwhile_.emplace_back(a.raw());
+        host_.during_engine = [this] {
+            std::vector<std::u16string> lines = std::move(meanwhile_);
+            meanwhile_.clear();
+            for (const std::u16string& line : lines)
+                run(line);
+        };
         return true;
     }
     // The engine's record check, so that a script can end in it in any build.
@@ -259,6 +285,7 @@ class Script {
 
     AppState& app_;
     MemoryHost& host_;
+    std::vector<std::u16string> meanwhile_;
 };
 
 bool read_line(std::FILE* in, std::string* line) {

@@ -39,14 +39,11 @@ bool newly_pressed(const Mouse& m, int key) {
 
 Operation::~Operation() {
     if (--app_.busy > 0) return;
+    if (app_.started) update_title(app_);
     while (app_.busy == 0 && !app_.queued.empty()) {
-        QueuedEvent e = app_.queued.front();
+        std::function<void()> action = std::move(app_.queued.front());
         app_.queued.pop_front();
-        if (e.kind == QueuedEvent::TICK) {
-            app_timer_tick(app_);
-        } else {
-            app_key(app_, e.key, e.down);
-        }
+        action();
     }
 }
 
@@ -67,7 +64,7 @@ bool app_create(AppState& app, HostUi& ui) {
     Operation op(app);
     load_base_uidt(app);
     apply_layout_if_sized(app);
-    ui.set_title(document_title(u""));
+    update_title(app);
     return true;
 }
 
@@ -75,9 +72,12 @@ void app_start(AppState& app, const std::vector<std::u16string>& documents) {
     if (!app.started) return;
     Operation op(app);
     set_time_zero(app);
+    int refreshes = app.refreshes;
     for (const std::u16string& d : documents)
         doc_open_by_name(app, d);
-    app_refresh(app);
+    // A document evaluated on opening has had its refresh: another would
+    // count its := values twice.
+    if (app.refreshes == refreshes) app_refresh(app);
 }
 
 std::u16string split_argument(std::u16string_view text, std::u16string_view* rest) {
@@ -121,6 +121,21 @@ std::vector<std::u16string> command_line_arguments(std::u16string_view command_l
 }
 
 void app_resize(AppState& app, std::int32_t width, std::int32_t height) {
+    // The layout is computed by the engine: a resize while an operation runs
+    // waits for its end (the last size of several counts), and the window
+    // size an evaluation reads stays as it was.
+    if (app.busy > 0) {
+        bool waiting = app.resize_waiting;
+        app.resize_waiting = true;
+        app.waiting_width = width;
+        app.waiting_height = height;
+        if (!waiting)
+            app.queued.push_back([&app] {
+                app.resize_waiting = false;
+                app_resize(app, app.waiting_width, app.waiting_height);
+            });
+        return;
+    }
     app.width = width;
     app.height = height;
     if (!app.started) return;
@@ -130,7 +145,7 @@ void app_resize(AppState& app, std::int32_t width, std::int32_t height) {
 
 void app_key(AppState& app, int key, bool down) {
     if (app.busy > 0) {
-        app.queued.push_back({QueuedEvent::KEY, key, down});
+        app.queued.push_back([&app, key, down] { app_key(app, key, down); });
         return;
     }
     if (!app.started || key < 0 || key >= KEY_COUNT) return;
@@ -143,6 +158,7 @@ void app_key(AppState& app, int key, bool down) {
 void app_refresh(AppState& app) {
     if (!app.started) return;
     Operation op(app);
+    ++app.refreshes;
     engine::forget_cached_results();
     display(app, stack_array(), {}, &app.current_container, MAIN_TEXTFIELD, MESG_TEXTFIELD);
     display(app, stack_array(), {}, &app.calc_container, CALC_INPUT, CALC_RESULT);
@@ -181,24 +197,86 @@ void app_shutdown(AppState& app) {
     app.current_container = app.calc_container = app.base_uidt = app.current_uidt = {};
 }
 
+void app_text_edited(AppState& app) {
+    if (app.started) update_title(app);
+}
+
+void app_stop(AppState& app) {
+    if (app.engine_running) engine::request_cancel(true);
+}
+
+bool wait_for_operation(AppState& app, std::function<void()> action) {
+    if (app.busy == 0) return false;
+    app.queued.push_back(std::move(action));
+    return true;
+}
+
+void run_engine(AppState& app, const std::function<void()>& work) {
+    engine::request_cancel(false);
+    app.engine_running = true;
+    app.ui->run_engine(work);
+    app.engine_running = false;
+    // A Stop that came as the work ended stops nothing after it.
+    engine::request_cancel(false);
+}
+
 const std::u16string& get_field(AppState& app, int field) {
     app.field_buffer = app.ui->get_text(field);
     return app.field_buffer;
 }
 
 void set_field(AppState& app, int field, std::u16string_view text) {
-    HostUi& ui = *app.ui;
-    if (field != MAIN_TEXTFIELD || document_path(app).empty()) {
-        ui.set_text(field, text);
+    if (field == MAIN_TEXTFIELD) {
+        ask_and_replace_main_text(app, text);
         return;
     }
-    if (text == ui.get_text(MAIN_TEXTFIELD) || app.setting_main_text) return;
-    // The text may live in field_buffer, which closing the document reuses.
+    app.ui->set_text(field, text);
+}
+
+bool has_unevaluated_changes(AppState& app, int field) {
+    if (field == MAIN_TEXTFIELD) return app.ui->get_text(field) != app.known_main;
+    if (field == CALC_INPUT) return app.ui->get_text(field) != app.known_calc;
+    return false;
+}
+
+bool may_replace_main_text(AppState& app, std::u16string_view text) {
+    HostUi& ui = *app.ui;
+    std::u16string current = ui.get_text(MAIN_TEXTFIELD);
+    if (text == current) return true;
+    // Saved, the text is not lost: the save question is the only one.
+    if (!app.document.path.empty() && document_modified(app)) return ask_save_changes(app);
+    // An empty editor loses nothing.
+    if (current == app.known_main || current.empty()) return true;
+    Answer a = ui.ask(u"Evaluate changes?",
+                      u"Do you want to evaluate the changes to the text before it is replaced ?",
+                      u"Evaluate", u"Discard");
+    if (a == Answer::no) return true;
+    // A text that does not evaluate stays, with its error shown.
+    if (a == Answer::yes) {
+        app_evaluate(app);
+        if (!has_unevaluated_changes(app, MAIN_TEXTFIELD)) return true;
+    }
+    ui.focus(ui.active_edit());
+    return false;
+}
+
+void replace_main_text(AppState& app, std::u16string_view text) {
+    HostUi& ui = *app.ui;
+    // The text may live in field_buffer, which the reads below reuse.
     std::u16string kept(text);
-    app.setting_main_text = true;
-    bool closed = close_document(app);
-    app.setting_main_text = false;
-    if (closed) ui.set_text(MAIN_TEXTFIELD, kept);
+    if (kept == ui.get_text(MAIN_TEXTFIELD)) return;
+    // The loaded document closes: its text is not the editor's any more.
+    if (!app.document.path.empty()) app.document = Document{};
+    ui.set_text(MAIN_TEXTFIELD, kept);
+    app.known_main = ui.get_text(MAIN_TEXTFIELD);
+    update_title(app);
+}
+
+bool ask_and_replace_main_text(AppState& app, std::u16string_view text) {
+    std::u16string kept(text);
+    if (!may_replace_main_text(app, kept)) return false;
+    replace_main_text(app, kept);
+    return true;
 }
 
 void show_message(AppState& app, const char16_t* text) {

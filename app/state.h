@@ -5,8 +5,10 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,13 +35,6 @@ struct Mouse {
 // Words of the store of `time`: the value, then the work area of a tick.
 constexpr int TIME_STORE_WORDS = 104;
 
-// An event that arrived while an operation was running, kept for after it.
-struct QueuedEvent {
-    enum Kind { TICK, KEY } kind;
-    int key;
-    bool down;
-};
-
 struct AppState {
     AppState() = default;
     AppState(const AppState&) = delete; // the engine host refers to it
@@ -49,8 +44,10 @@ struct AppState {
     AppEngineHost engine_host{*this};
 
     std::int32_t width = 600, height = 500;
-    std::int32_t period = 100; // ms; the sign is the direction of time
-    bool running = false;
+    // Pause and reverse change them while an evaluation reads them (as
+    // TimerPeriod and TimerPaused) on the engine's thread.
+    std::atomic<std::int32_t> period = 100; // ms; the sign is the direction of time
+    std::atomic<bool> running = false;
     Word time[TIME_STORE_WORDS] = {};
 
     // The containers of the main text and of the calc line, the built-in
@@ -66,22 +63,40 @@ struct AppState {
     Mouse* input = nullptr;
     bool keys_visible = false;
     std::u16string field_buffer;
-    bool setting_main_text = false;
+    // A resize that came while an operation ran, for its end.
+    bool resize_waiting = false;
+    std::int32_t waiting_width = 0, waiting_height = 0;
 
     Document document;
+    std::u16string shown_title;
     FindOptions find_options;
     CodeFlags code_flags;
 
-    // Operations in progress (nested ones count), and the key events and
-    // the tick (one at most) that came meanwhile: the engine is never
-    // re-entered.
+    // The texts of main_textfield and calc_input as the engine last read
+    // them or the application last set them: what the user typed since is
+    // not evaluated yet, and a write-back of := values waits for it.
+    std::u16string known_main, known_calc;
+
+    // Operations in progress (nested ones count). An event that comes
+    // meanwhile (while the host runs the engine, or a question waits) must
+    // not re-enter the engine: ticks are dropped, and keys and the commands
+    // that need the engine wait in `queued` for the operation's end, in the
+    // order they came.
     int busy = 0;
-    std::deque<QueuedEvent> queued;
+    std::deque<std::function<void()>> queued;
+    // The host runs engine work (HostUi::run_engine) at this moment: Stop
+    // can cancel it, and nothing else may touch the engine.
+    bool engine_running = false;
+    // A tick's refresh is running; a question of its evaluation answered
+    // Cancel pauses the clock when the tick ends.
+    bool in_tick = false;
+    bool tick_question_cancelled = false;
+    int refreshes = 0;    // refresh cycles run
     bool started = false; // the engine is set up and not yet shut down
 };
 
 // Marks one application operation for its lifetime; when the outermost ends,
-// the queued events run.
+// the title follows the document and the queued events run.
 class Operation {
   public:
     explicit Operation(AppState& app) : app_(app) { ++app_.busy; }
@@ -108,6 +123,19 @@ std::vector<std::u16string> command_line_arguments(std::u16string_view command_l
 void app_resize(AppState& app, std::int32_t width, std::int32_t height);
 void app_key(AppState& app, int key, bool down);
 void app_refresh(AppState& app);
+// The host's note that the user changed main_textfield: the title's mark of
+// unsaved changes follows.
+void app_text_edited(AppState& app);
+// Esc or Stop: asks the evaluation that is running to stop; nothing when
+// none runs.
+void app_stop(AppState& app);
+
+// Keeps the action for the end of the operation in progress: true when one
+// is in progress (the action waits), false when the caller may go on.
+bool wait_for_operation(AppState& app, std::function<void()> action);
+// Runs engine work through the host (HostUi::run_engine) with the cancel
+// request withdrawn before and after.
+void run_engine(AppState& app, const std::function<void()>& work);
 // Empties the fields, frees the state and shuts the engine down; a second
 // call does nothing.
 void app_shutdown(AppState& app);
@@ -119,9 +147,24 @@ std::u16string split_argument(std::u16string_view text, std::u16string_view* res
 
 // The text of a field, read into field_buffer.
 const std::u16string& get_field(AppState& app, int field);
-// Sets a field; main_textfield with the main-text rule (a loaded document is
-// closed first, with the save question).
+// Sets a field; main_textfield with the main-text rule (replace_main_text).
 void set_field(AppState& app, int field, std::u16string_view text);
+
+// True when main_textfield or calc_input holds what the user typed since
+// the engine last read it or the application last set it.
+bool has_unevaluated_changes(AppState& app, int field);
+// Replacing the text of main_textfield by another (a container's): false,
+// with nothing changed, when the user keeps what would be lost. A loaded
+// document with unsaved changes asks the save question; otherwise typing
+// that is not evaluated yet asks whether to evaluate it first (Evaluate,
+// Discard, Cancel). One question at most.
+bool may_replace_main_text(AppState& app, std::u16string_view text);
+// Then the replacement itself: a loaded document is closed (no question:
+// may_replace_main_text asked it) and the text set, as an edit Undo takes
+// back. A text equal to the editor's changes nothing.
+void replace_main_text(AppState& app, std::u16string_view text);
+// Both in one: true when the text was replaced (or already stood).
+bool ask_and_replace_main_text(AppState& app, std::u16string_view text);
 // Prints a message and shows it in mesg_textfield; null empties the field.
 void show_message(AppState& app, const char16_t* text);
 // Shows the text of the error value at v.

@@ -23,7 +23,8 @@ Word* result_at(Word* v, const char16_t* error) {
 void change_period(AppState& app, const char* name) {
     Operation op(app);
     Word* out = stack_array();
-    Word* top = evaluate_uidt_component(app, out, name);
+    Word* top = nullptr;
+    run_engine(app, [&] { top = evaluate_uidt_component(app, out, name); });
     if (!is_error_header(out[0])) top = set_period(app, top);
     if (is_error_header(value_back(top)[0])) {
         show_error(app, value_back(top));
@@ -36,16 +37,9 @@ void change_period(AppState& app, const char* name) {
 } // namespace
 
 void app_timer_tick(AppState& app) {
-    if (app.busy > 0) {
-        // Like a window system's timer message, a tick that waits is not
-        // joined by more: a long question does not leave a burst behind.
-        bool waiting = false;
-        for (const QueuedEvent& e : app.queued)
-            waiting = waiting || e.kind == QueuedEvent::TICK;
-        if (!waiting) app.queued.push_back({QueuedEvent::TICK, 0, false});
-        return;
-    }
-    if (!app.running || !app.started) return;
+    // A tick that falls while an operation runs (a long evaluation, an open
+    // question) is dropped: the clock holds, and no burst follows.
+    if (app.busy > 0 || !app.running || !app.started) return;
     Operation op(app);
     // time + period ./ 1000, worked out after the time value in its store.
     Word* top = app.time + value_size(app.time) + 1;
@@ -54,7 +48,13 @@ void app_timer_tick(AppState& app) {
     top = engine::divide_per_value(top);
     top = engine::add(top);
     if (value_back(top) != app.time) value_copy(app.time, value_resolve(value_back(top)));
+    app.in_tick = true;
+    app.tick_question_cancelled = false;
     app_refresh(app);
+    app.in_tick = false;
+    // A question of the tick's evaluation answered Cancel would come again
+    // on the next tick: the clock pauses, and the user has the window back.
+    if (app.tick_question_cancelled && app.running) app_toggle_pause(app);
 }
 
 void app_toggle_pause(AppState& app) {
@@ -62,19 +62,23 @@ void app_toggle_pause(AppState& app) {
         app.running = false;
         app.ui->stop_timer();
     } else {
-        app.ui->start_timer(std::abs(app.period));
+        app.ui->start_timer(std::abs(std::int32_t(app.period)));
         app.running = true;
     }
     set_field(app, PAUSE_BUTTON, app.running ? u"||" : u"\u25BA");
 }
 
 void app_reverse(AppState& app) {
-    if (app.period != 0) {
-        Word* top = push_integer(stack_array(), -std::int64_t(app.period));
-        set_period(app, top);
-    }
+    // A change of sign alone is always accepted; it takes no engine, so that
+    // it answers while an evaluation runs, and only the time display waits.
+    std::int32_t p = app.period;
+    if (p != 0) app.period = std::int32_t(Word(-std::int64_t(p)));
     show_direction(app);
-    show_time(app);
+    if (app.engine_running) {
+        app.queued.push_back([&app] { show_time(app); });
+    } else {
+        show_time(app);
+    }
 }
 
 void app_lower_period(AppState& app) {
@@ -131,10 +135,12 @@ void show_direction(AppState& app) {
 }
 
 void app_set_time(AppState& app) {
+    if (wait_for_operation(app, [&app] { app_set_time(app); })) return;
     Operation op(app);
     Word* out = stack_array();
     std::u16string text = get_field(app, TIME_TEXTFIELD);
-    Word* top = engine::evaluate_text(out, text, u"set_time", nullptr);
+    Word* top = nullptr;
+    run_engine(app, [&] { top = engine::evaluate_text(out, text, u"set_time", nullptr); });
     Word* result = value_resolve(value_back(top));
     if (result == nullptr || is_error_header(result[0])) {
         show_error(app, value_back(top));

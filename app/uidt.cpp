@@ -25,6 +25,14 @@ Word* evaluate_named(Word* out, engine::handle k, const char* name) {
     return is_error_header(out[0]) ? nullptr : top;
 }
 
+// read_layout through the host's engine runner: a user's interface
+// definition may take long.
+bool run_read_layout(AppState& app, Word* out, engine::handle c) {
+    bool ok = false;
+    run_engine(app, [&] { ok = read_layout(app, out, c); });
+    return ok;
+}
+
 } // namespace
 
 void load_base_uidt(AppState& app) {
@@ -66,7 +74,7 @@ bool read_layout(AppState& app, Word* out, engine::handle c) {
 
 void apply_layout(AppState& app) {
     Word* out = stack_array();
-    if (!read_layout(app, out, {})) {
+    if (!run_read_layout(app, out, {})) {
         show_error(app, out);
         return;
     }
@@ -87,14 +95,14 @@ int container_kind(AppState& app, engine::handle c) {
 
 bool use_if_uidt(AppState& app, Word* out, engine::handle c) {
     if (container_kind(app, c) != KIND_UIDT) return true;
-    if (!read_layout(app, out, c)) return false;
+    if (!run_read_layout(app, out, c)) return false;
     apply_layout_if_sized(app);
     return true;
 }
 
 void revert_to_base_uidt(AppState& app, Word* out) {
     if (!engine::exists(app.base_uidt)) return;
-    if (read_layout(app, out, app.base_uidt)) apply_layout_if_sized(app);
+    if (run_read_layout(app, out, app.base_uidt)) apply_layout_if_sized(app);
 }
 
 Word* evaluate_uidt_component(AppState& app, Word* out, const char* name) {

@@ -215,8 +215,9 @@ bool read_integers(Word* top, Word rows, Word columns, std::int32_t* out, const 
 // ---- Cancel
 
 // Asks the running evaluation to stop at its next step with "Evaluation
-// cancelled." (async-signal-safe); false withdraws the request, which the
-// host does before its next evaluation.
+// cancelled." (async-signal-safe, and safe from a thread other than the
+// engine's); false withdraws the request, which the host does before its
+// next evaluation.
 void request_cancel(bool on);
 bool cancel_requested();
 

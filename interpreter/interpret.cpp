@@ -4,7 +4,6 @@
 #include "interpreter/interpret.h"
 
 #include <array>
-#include <csignal>
 #include <cstring>
 
 #include "components/component.h"
@@ -426,10 +425,8 @@ Word* wrap_error_at(Word* out, const Word* error, const Word* instruction) {
 
 frame_caller detail::callers[1u << 16];
 
-volatile std::sig_atomic_t detail::cancel_flag = 0;
-
 void request_cancel(bool on) {
-    detail::cancel_flag = on ? 1 : 0;
+    detail::cancel_flag.store(on, std::memory_order_relaxed);
     hold_calls(on);
 }
 

@@ -23,8 +23,9 @@ Word* interpret(Word* frame, Word* code);
 Word* wrap_error_at(Word* out, const Word* error, const Word* instruction);
 
 // Asks the running evaluation to stop, or withdraws the request; safe to call
-// from a signal handler. While asked, every run ends at its next component
-// call with the error "Evaluation cancelled.", which no try alternative
+// from a signal handler and from another thread. While asked, every run ends
+// at its next component call (and a long built-in within a few thousand
+// members) with the error "Evaluation cancelled.", which no try alternative
 // catches, so nested runs end one after the other. The host withdraws the
 // request before it starts its next evaluation.
 void request_cancel(bool on);

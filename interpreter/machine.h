@@ -5,7 +5,6 @@
 // request that the common loop and the general steps both read.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 
 #include "components/component.h"
@@ -114,17 +113,9 @@ inline bool frame_has_value(const run_state& s) {
 // The rules that both the common-instruction loop and the general steps
 // follow; each is written once, here.
 
-// The cancel request: written by a signal handler (request_cancel), which
-// also holds every call at its room check: a call's slow side and each
+// The cancel request (cancel_pending, values/stack.h): request_cancel also
+// holds every call at its room check, so that a call's slow side and each
 // general step read it.
-namespace detail {
-extern volatile std::sig_atomic_t cancel_flag;
-}
-inline bool cancel_pending() {
-    return detail::cancel_flag != 0;
-}
-// The error that ends a cancelled run; no try alternative catches it.
-inline constexpr char16_t CANCELLED[] = u"Evaluation cancelled.";
 
 // A header that is a value of its own: neither an error, nor an offset or a
 // pointer that would have to be resolved.

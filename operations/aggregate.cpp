@@ -16,6 +16,8 @@ namespace {
 struct Accumulator {
     Word* base;
     Word* top;
+    std::uint64_t members = 0; // visited, for the cancel check
+    bool cancelled = false;
 };
 
 void accumulate(Accumulator& acc, Word* v) {
@@ -35,6 +37,10 @@ void accumulate(Accumulator& acc, Word* v) {
 // Depth first; false when the nesting is too deep for the host stack.
 bool visit(Accumulator& acc, Word* v) {
     if (!is_tuple_value(v)) {
+        if (cancel_due(++acc.members)) {
+            acc.cancelled = true;
+            return false;
+        }
         accumulate(acc, v);
         return true;
     }
@@ -64,7 +70,7 @@ Word* toflt_rule(Word* out, Word*, const Word* v) {
 
 // The kernel: a tuple of plain members, added from the first on by the rule
 // of +. False when a member is not plain (or the general path would not have
-// had room for its first steps).
+// had room for its first steps), and when a cancel comes.
 bool sum_plain(const Word* tuple, Word* top, Number& sum) {
     Word n = tuple_count(tuple);
     if (n == 0 || !stack_fits(top, 16)) return false;
@@ -77,14 +83,16 @@ bool sum_plain(const Word* tuple, Word* top, Number& sum) {
         // once (modulo 2^64, as real_sum adds them).
         if (sum.kind == NumKind::integer && *slot == HDR_INTEGER) {
             auto total = static_cast<std::uint64_t>(sum.i);
-            for (; i < n && *slot == HDR_INTEGER; ++i, slot += 3)
+            for (; i < n && *slot == HDR_INTEGER; ++i, slot += 3) {
+                if (cancel_due(i)) return false;
                 total += static_cast<std::uint64_t>(integer_of(slot));
+            }
             sum.i = static_cast<std::int64_t>(total);
             if (i == n) break;
             slot -= 3; // the last integer added: the next member follows it
             continue;
         }
-        if (!plain_number(value_resolve(slot), m)) return false;
+        if (cancel_due(i) || !plain_number(value_resolve(slot), m)) return false;
         sum = real_sum(sum, m);
         ++i;
     }
@@ -101,7 +109,9 @@ Word* fn_sum(Word* top) {
         sum_plain(u.value, top, sum))
         return push_real(u.start, sum);
     Accumulator acc{top, nullptr};
-    if (!visit(acc, u.value)) return error_make_text(u.start, u"Tuples are nested too deeply.");
+    if (!visit(acc, u.value))
+        return error_make_text(u.start,
+                               acc.cancelled ? CANCELLED : u"Tuples are nested too deeply.");
     return value_copy_or_null(u.start, acc.base);
 }
 

@@ -16,6 +16,8 @@ struct Search {
     Word* scratch;    // free words above the top for the comparisons
     Word* best;
     bool too_deep;
+    std::uint64_t members = 0; // visited, for the cancel check
+    bool cancelled = false;
 };
 
 void visit(Search& s, Word* v) {
@@ -27,10 +29,14 @@ void visit(Search& s, Word* v) {
         }
         Word n = tuple_count(v);
         Word* slot = v + 2;
-        for (Word i = 0; i < n && !s.too_deep; ++i) {
+        for (Word i = 0; i < n && !s.too_deep && !s.cancelled; ++i) {
             visit(s, value_resolve(slot));
             slot = value_next(slot);
         }
+        return;
+    }
+    if (cancel_due(++s.members)) {
+        s.cancelled = true;
         return;
     }
     if (s.best == nullptr) {
@@ -44,7 +50,8 @@ void visit(Search& s, Word* v) {
 }
 
 // The kernel: a flat tuple of plain members compared by the rule of < (for
-// max) or > (for min). Null when a member is not plain.
+// max) or > (for min). Null when a member is not plain, and when a cancel
+// comes.
 const Word* extreme_plain(const Word* tuple, Word* top, bool largest) {
     Word n = tuple_count(tuple);
     if (n == 0 || !stack_fits(top, 8)) return nullptr;
@@ -55,7 +62,7 @@ const Word* extreme_plain(const Word* tuple, Word* top, bool largest) {
     for (Word i = 1; i < n; ++i) {
         slot = value_next(slot);
         const Word* v = value_resolve(slot);
-        if (!plain_number(v, m)) return nullptr;
+        if (cancel_due(i) || !plain_number(v, m)) return nullptr;
         if (largest ? real_less(b, m) : real_less(m, b)) {
             best = v;
             b = m;
@@ -72,6 +79,7 @@ Word* extreme(Word* top, Operation better) {
             return value_copy(x.start, best);
     Search s{better, top, nullptr, false};
     visit(s, x.value);
+    if (s.cancelled) return error_make_text(x.start, CANCELLED);
     if (s.too_deep) return error_make_text(x.start, u"Tuples are nested too deeply.");
     if (s.best == nullptr) {
         x.start[0] = 0; // the null word: no single value to choose

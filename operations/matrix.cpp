@@ -137,8 +137,15 @@ Word* matrix_product(Word* out, Word* top, Word* left, const Shape& ls, Word* ri
         integers_in_place(lt, m * n);
         integers_in_place(rt, n * q);
     }
+    // Each element is a sum of n products: the cancel check counts products.
+    std::uint64_t done = 0, next_check = CANCEL_CHECK_EVERY;
     for (std::int64_t i = 0; i < m; ++i) {
         for (std::int64_t j = 0; j < q; ++j) {
+            if (done >= next_check) {
+                if (cancel_pending()) return error_make_text(out, CANCELLED);
+                next_check = done + CANCEL_CHECK_EVERY;
+            }
+            done += std::uint64_t(n);
             if (integers) {
                 std::uint64_t sum = 0;
                 for (std::int64_t k = 0; k < n; ++k)

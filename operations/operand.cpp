@@ -64,6 +64,7 @@ Word* map_plain_members(Word* top, const Unary& u, MemberKernel kernel) {
     Word* end = top + 2;
     const Word* slot = u.value + 2;
     for (Word i = 0; i < n; ++i, slot = value_next(slot)) {
+        if (cancel_due(i + 1)) return error_make_text(u.start, CANCELLED);
         end = kernel(end, value_resolve(slot));
         if (end == nullptr) return nullptr;
     }
@@ -126,6 +127,7 @@ Word* map_plain_pairs(Word* top, const Binary& b, Word id) {
     const Word* ls = left_tuple ? b.left + 2 : nullptr;
     const Word* rs = right_tuple ? b.right + 2 : nullptr;
     for (Word i = 0; i < n; ++i) {
+        if (cancel_due(i + 1)) return error_make_text(b.start, CANCELLED);
         if (left_tuple) {
             if (!plain_number(value_resolve(ls), a)) return nullptr;
             ls = value_next(ls);

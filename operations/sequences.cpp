@@ -129,7 +129,8 @@ Number plain_member(const PlainSequence& p, std::int64_t j) {
     return real_sum(p.partial[remainder], real_product(factor, p.total));
 }
 
-// Writes the tuple of the n members at out with its trailer.
+// Writes the tuple of the n members at out with its trailer (or the cancel
+// error, when a cancel comes meanwhile).
 Word* write_plain_members(Word* out, const PlainSequence& p, std::int64_t n) {
     const std::int64_t count = n;
     Word* end = out + 2;
@@ -138,12 +139,16 @@ Word* write_plain_members(Word* out, const PlainSequence& p, std::int64_t n) {
         // Integers alone: P0 + j * T modulo 2^64, as plain_member forms it.
         auto base = std::uint64_t(p.partial[0].i), step = std::uint64_t(p.total.i);
         end = write_integer(end, p.start.i);
-        for (std::int64_t j = 1; j < n; ++j)
+        for (std::int64_t j = 1; j < n; ++j) {
+            if (cancel_due(std::uint64_t(j))) return error_make_text(out, CANCELLED);
             end = write_integer(end, std::int64_t(base + std::uint64_t(j) * step));
+        }
         n = 0;
     }
-    for (std::int64_t j = 0; j < n; ++j)
+    for (std::int64_t j = 0; j < n; ++j) {
+        if (cancel_due(std::uint64_t(j) + 1)) return error_make_text(out, CANCELLED);
         end = write_real(end, plain_member(p, j));
+    }
     out[0] = tuple_header(Word(count));
     out[1] = Word(end - (out + 2));
     *end = trailer_word(Word(end - out));
@@ -165,6 +170,7 @@ Word* fn_vector(Word* top) {
         return write_plain_members(s.out, plain, n);
     Word* end = s.free;
     for (std::int64_t j = 0; j < n; ++j) {
+        if (cancel_due(std::uint64_t(j) + 1)) return error_make_text(s.out, CANCELLED);
         end = sequence_member(s, end, j);
         Word* member = value_back(end);
         if (is_error_value(member)) return value_copy_or_null(s.out, member);
@@ -202,10 +208,13 @@ Word* fn_range(Word* top) {
         if (count <= LENGTH_QUESTION_ABOVE) return write_plain_members(s.out, plain, count);
     }
 
-    // The start is always the first member, even beyond the end.
+    // The start is always the first member, even beyond the end. The length
+    // question comes once: after OK the range goes on to its end, or to a
+    // full stack.
     Word* end = sequence_member(s, s.free, 0);
     std::int64_t count = 1;
     for (std::int64_t j = 1;; ++j) {
+        if (cancel_due(std::uint64_t(j))) return error_make_text(s.out, CANCELLED);
         Word* member = end;
         end = sequence_member(s, member, j);
         Word* value = value_back(end);
@@ -219,7 +228,7 @@ Word* fn_range(Word* top) {
             break;
         }
         ++count;
-        if (count > LENGTH_QUESTION_ABOVE && !length_approved()) return length_refused(s.out);
+        if (count == LENGTH_QUESTION_ABOVE + 1 && !length_approved()) return length_refused(s.out);
     }
     end = pack_values(end, Word(count));
     return value_move_down(s.out, end);

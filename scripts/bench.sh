@@ -216,3 +216,9 @@ if [ -x "$build/window/zfet-calc-start-bench" ]; then
   echo
   scripts/bench_calc.sh "$build"
 fi
+# Esc to the stop of a long evaluation in the window (offscreen, no display
+# needed), and the longest the window went without answering meanwhile.
+if [ -x "$build/window/zfet-calc-stop-bench" ]; then
+  echo
+  "$build/window/zfet-calc-stop-bench" 2>/dev/null
+fi

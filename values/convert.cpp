@@ -40,8 +40,10 @@ struct TextOut {
     const char16_t* limit;
     bool full = false;
     bool deep = false;
+    bool cancelled = false;
+    std::uint64_t members = 0; // of tuples put, for the cancel check
 
-    bool failed() const { return full || deep; }
+    bool failed() const { return full || deep || cancelled; }
     bool room(std::size_t n) {
         if (failed()) return false;
         if (limit != nullptr && (p > limit || std::size_t(limit - p) < n)) {
@@ -164,6 +166,10 @@ void put_tuple(TextOut& o, const Word* t, Word flags) {
     o.put(u'(');
     const Word* slot = first;
     for (Word i = 0; i < n && !o.failed(); ++i, slot = value_next(slot)) {
+        if (cancel_due(++o.members)) {
+            o.cancelled = true;
+            return;
+        }
         if (i > 0) {
             o.put(u',');
             if (multi_line) o.put(u"\r\n", 2);
@@ -250,6 +256,7 @@ Word* value_to_string(Word* top, Word flags) {
     if (wrap) o.put(u'(');
     put_value(o, v, flags);
     if (wrap) o.put(u')');
+    if (o.cancelled) return error_make_text(start, CANCELLED);
     if (o.deep) return error_make_text(start, TOO_DEEP);
     if (!o.finish()) return stack_full_error(start);
     string_finish(top, o.p);

@@ -2,7 +2,6 @@
 #include "values/stack.h"
 
 #include <algorithm>
-#include <csignal>
 
 #include "support/memory.h"
 #include "values/value.h"
@@ -13,21 +12,25 @@ namespace detail {
 Word* stack_begin = nullptr;
 Word* stack_limit = nullptr;
 std::atomic<Word*> call_limit{nullptr};
+std::atomic<bool> cancel_flag{false};
 } // namespace detail
 
 namespace {
 std::size_t words = 0;
-volatile std::sig_atomic_t calls_held = 0;
+std::atomic<bool> calls_held{false};
 
 void set_call_limit() {
-    detail::call_limit.store(calls_held ? nullptr : detail::stack_limit, std::memory_order_relaxed);
+    detail::call_limit.store(calls_held.load(std::memory_order_relaxed) ? nullptr
+                                                                        : detail::stack_limit,
+                             std::memory_order_relaxed);
 }
 } // namespace
 
-static_assert(std::atomic<Word*>::is_always_lock_free, "a signal handler writes the call limit");
+// A signal handler writes them.
+static_assert(std::atomic<Word*>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void hold_calls(bool on) {
-    calls_held = on ? 1 : 0;
+    calls_held.store(on, std::memory_order_relaxed);
     set_call_limit();
 }
 

@@ -60,8 +60,26 @@ inline bool call_fits(const Word* pos, std::size_t n) {
            reinterpret_cast<std::uintptr_t>(detail::call_limit.load(std::memory_order_relaxed));
 }
 // Holds every call at its room check (on) or lets calls go on (off). Safe to
-// call from a signal handler.
+// call from a signal handler and from another thread.
 void hold_calls(bool on);
+
+// The request that the running evaluation stop: written by a signal handler
+// or by a host's other thread (lock-free, so both may), read by the
+// interpreter at every call and general step, and by the long built-ins
+// that make no calls every CANCEL_CHECK_EVERY members.
+namespace detail {
+extern std::atomic<bool> cancel_flag;
+}
+inline bool cancel_pending() {
+    return detail::cancel_flag.load(std::memory_order_relaxed);
+}
+constexpr std::uint64_t CANCEL_CHECK_EVERY = 4096;
+// True when member i of a long loop is one that checks, and a cancel stands.
+inline bool cancel_due(std::uint64_t i) {
+    return i % CANCEL_CHECK_EVERY == 0 && cancel_pending();
+}
+// The error that ends a cancelled run; no try alternative catches it.
+inline constexpr char16_t CANCELLED[] = u"Evaluation cancelled.";
 
 // Writes the error "Evaluation stack is full." with its trailer at out and
 // returns the position after it.

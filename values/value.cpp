@@ -82,7 +82,6 @@ Word* detail::value_resolve_chain(Word* v) {
     return nullptr;
 }
 
-
 Word detail::value_type_class_general(const Word* v) {
     if (v == nullptr) return TC_ERROR;
     Word h = *v;
@@ -256,6 +255,10 @@ Word* tuple_map(Word* dst, Word* tuple, Operation op) {
         return dst;
     }
     for (Word i = 0; i < n; ++i) {
+        if (cancel_due(i + 1)) {
+            error_make_text(slot, CANCELLED);
+            return slot;
+        }
         Word* after = write_pointer(slot, member);
         if (is_error_header(*slot)) return slot;
         op(after);
@@ -295,6 +298,10 @@ Word* tuple_map_pair(Word* dst, Word* left, Word* right, Operation op) {
     Word* lm = left + 2;
     Word* rm = right + 2;
     for (Word i = 0; i < n; ++i) {
+        if (cancel_due(i + 1)) {
+            error_make_text(slot, CANCELLED);
+            return slot;
+        }
         Word* after = write_pointer(slot, left_tuple ? lm : left);
         if (is_error_header(*slot)) return slot;
         Word* second = after;

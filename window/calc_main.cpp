@@ -1,6 +1,8 @@
 // Starting zfet-calc: --help and --version, then Qt, the window and the
-// command-line documents. Everything runs on one thread with the large stack
-// that the engine is given everywhere, which thereby is Qt's main thread.
+// command-line documents. Qt's main thread is a thread with the large stack
+// that the engine is given everywhere, since the application also calls the
+// engine there for its short reads; the evaluations run on the window's
+// engine thread, which has such a stack too.
 #include "window/calc_main.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-// The program zfet-calc: the application of Qt and the main window, run on
-// the engine's thread.
+// The program zfet-calc: the application of Qt and the main window, on a
+// thread with the engine's large stack.
 #pragma once
 
 namespace zfet::window {

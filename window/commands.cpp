@@ -65,7 +65,7 @@ void MainWindow::update_menu(int index) {
     for (const app::Command& c : app::COMMANDS) {
         if (c.menu == app::NO_MENU || !in_menu(c.menu)) continue;
         QAction* a = actions_[std::size_t(c.id)];
-        a->setEnabled(app::rule_holds(c.enabled, app_, state));
+        a->setEnabled(app::command_enabled(c, app_, state));
         if (c.check != app::Check::none) a->setChecked(app::rule_holds(c.checked, app_, state));
     }
     for (int m = 0; m < app::MENU_COUNT; ++m) {
@@ -78,7 +78,6 @@ void MainWindow::update_menu(int index) {
 
 app::WindowState MainWindow::window_state() {
     app::WindowState s;
-    s.document_modified = is_modified();
     QWidget* w = edit_widget(active_);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w))
         s.edit_modified = edit->document()->isModified();
@@ -102,8 +101,7 @@ bool MainWindow::accelerator(QKeyEvent* event) {
     // The enabling rule decides, as when the menu opens; a grayed item's
     // accelerator does nothing.
     const app::Command& c = app::COMMANDS[std::size_t(*id)];
-    if (c.enabled != app::Rule::always && !app::rule_holds(c.enabled, app_, window_state()))
-        return true;
+    if (!app::command_enabled(c, app_, window_state())) return true;
     command(*id);
     return true;
 }
@@ -125,7 +123,7 @@ void MainWindow::command(app::CommandId id) {
     }
     // Exit has asked its question and shut the application down: the
     // window closes.
-    if (!c.action(app_, {})) close();
+    if (!app::run_command(app_, id, {})) close();
 }
 
 void MainWindow::window_command(app::CommandId id) {

@@ -65,6 +65,9 @@ FindDialog::FindDialog(bool replace_dialog, QWidget* parent) : QDialog(parent) {
     d->addWidget(down);
     lower->addWidget(direction);
     grid->addLayout(lower, replace_dialog ? 2 : 1, 0, 1, 2);
+    notice = new QLabel;
+    notice->setObjectName(QStringLiteral("notice"));
+    grid->addWidget(notice, replace_dialog ? 3 : 2, 0, 1, 2);
 
     auto* buttons = new QVBoxLayout;
     find_next = new QPushButton(tr("&Find Next"));

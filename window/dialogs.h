@@ -32,6 +32,8 @@ class FindDialog : public QDialog {
     QPushButton* replace = nullptr;     // Replace only
     QPushButton* replace_all = nullptr; // Replace only
     QPushButton* cancel = nullptr;
+    // How the last search went: that it wrapped around, or nothing.
+    QLabel* notice = nullptr;
 };
 
 class GoToDialog : public QDialog {

@@ -4,14 +4,18 @@
 #include "window/main_window.h"
 
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTextCursor>
+#include <QThread>
 #include <algorithm>
 
 #include "support/textfile.h"
+#include "window/dialogs.h"
 #include "window/qt_text.h"
 
 namespace zfet::window {
@@ -48,32 +52,86 @@ void MainWindow::set_text(int field, std::u16string_view text) {
     QWidget* w = edit_widget(field);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
         QString s = editor_lines(text);
-        // Results are written on every refresh, and Evaluate writes the
-        // editor's own text back: an unchanged text keeps its caret, scroll
-        // position and undo steps. Setting clears the modified flag anyway.
-        if (s != plain_text(edit)) edit->setPlainText(s);
-        edit->document()->setModified(false);
+        // Results are written on every refresh: an unchanged text keeps its
+        // caret, scroll position and undo steps.
+        if (s == plain_text(edit)) return;
+        if (field != app::MAIN_TEXTFIELD) {
+            edit->setPlainText(s);
+            return;
+        }
+        // The editor's text replaced by another (a container's, a file's)
+        // stays on the undo stack: Undo brings it back.
+        QTextCursor c(edit->document());
+        c.beginEditBlock();
+        c.select(QTextCursor::Document);
+        c.insertText(s);
+        c.endEditBlock();
+        c.setPosition(0);
+        edit->setTextCursor(c);
     } else if (auto* line = qobject_cast<QLineEdit*>(w)) {
         QString s = to_q(text);
         if (s != line->text()) line->setText(s);
     }
 }
 
+void MainWindow::revise_text(int field, std::u16string_view text) {
+    auto* edit = qobject_cast<QPlainTextEdit*>(edit_widget(field));
+    if (edit == nullptr) {
+        set_text(field, text);
+        return;
+    }
+    QString now = plain_text(edit), s = editor_lines(text);
+    if (s == now) return;
+    // Only what differs is written, so that the caret and the selection,
+    // which the document moves with the text around them, stay where the
+    // user has them.
+    qsizetype shorter = std::min(now.size(), s.size()), head = 0, tail = 0;
+    while (head < shorter && now[head] == s[head])
+        ++head;
+    while (tail < shorter - head && now[now.size() - 1 - tail] == s[s.size() - 1 - tail])
+        ++tail;
+    int across = edit->horizontalScrollBar()->value(), down = edit->verticalScrollBar()->value();
+    // Not an undo step: a clock's write-backs would pile up without end.
+    QTextDocument* d = edit->document();
+    d->setUndoRedoEnabled(false);
+    QTextCursor c(d);
+    c.setPosition(int(head));
+    c.setPosition(int(now.size() - tail), QTextCursor::KeepAnchor);
+    c.insertText(s.mid(head, s.size() - head - tail));
+    d->setUndoRedoEnabled(true);
+    edit->horizontalScrollBar()->setValue(across);
+    edit->verticalScrollBar()->setValue(down);
+}
+
 bool MainWindow::message_box(std::u16string_view caption, std::u16string_view text,
                              bool with_cancel) {
+    // A question of the engine comes from its thread; the window asks it on
+    // its own, while the engine waits for the answer.
+    if (QThread::currentThread() != thread()) {
+        bool ok = false;
+        std::u16string c(caption), t(text);
+        QMetaObject::invokeMethod(
+            this, [&] { ok = message_box(c, t, with_cancel); }, Qt::BlockingQueuedConnection);
+        return ok;
+    }
     QMessageBox box(QMessageBox::NoIcon, to_q(caption), editor_lines(text),
                     with_cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
     box.setDefaultButton(QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
 
-app::Answer MainWindow::ask_yes_no_cancel(std::u16string_view caption, std::u16string_view text) {
-    QMessageBox box(QMessageBox::NoIcon, to_q(caption), editor_lines(text),
-                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, this);
-    box.setDefaultButton(QMessageBox::Yes);
-    int answer = box.exec();
-    return answer == QMessageBox::Yes  ? app::Answer::yes
-           : answer == QMessageBox::No ? app::Answer::no
+app::Answer MainWindow::ask(std::u16string_view caption, std::u16string_view text,
+                            std::u16string_view first, std::u16string_view second) {
+    QMessageBox box(QMessageBox::NoIcon, to_q(caption), editor_lines(text), QMessageBox::NoButton,
+                    this);
+    // Each answer has its first letter as its key, as Yes and No have.
+    QPushButton* yes = box.addButton("&" + to_q(first), QMessageBox::YesRole);
+    QPushButton* no = box.addButton("&" + to_q(second), QMessageBox::NoRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(yes);
+    box.exec();
+    return box.clickedButton() == yes  ? app::Answer::yes
+           : box.clickedButton() == no ? app::Answer::no
                                        : app::Answer::cancel;
 }
 
@@ -128,14 +186,6 @@ void MainWindow::set_title(std::u16string_view title) {
     setWindowTitle(to_q(title));
 }
 
-bool MainWindow::is_modified() {
-    return main_text_->document()->isModified();
-}
-
-void MainWindow::set_modified(bool modified) {
-    main_text_->document()->setModified(modified);
-}
-
 app::Selection MainWindow::selection(int control) {
     QWidget* w = edit_widget(control);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
@@ -182,6 +232,23 @@ void MainWindow::focus(int control) {
     if (w == nullptr) return;
     w->window()->activateWindow();
     w->setFocus();
+}
+
+void MainWindow::show_find_notice(std::u16string_view text) {
+    if (find_dialog_ != nullptr) find_dialog_->notice->setText(to_q(text));
+}
+
+void MainWindow::run_engine(const std::function<void()>& work) {
+    busy_timer_.start();
+    engine_thread_.run(work);
+    busy_timer_.stop();
+    show_busy_sign(false);
+    if (close_waiting_) {
+        // Once the operation is over the close comes again, with its save
+        // question; until then it stops each evaluation that follows.
+        close_waiting_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 } // namespace zfet::window

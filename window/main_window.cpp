@@ -35,6 +35,8 @@ namespace {
 
 // A dropped path is read up to this many characters.
 constexpr qsizetype DROP_PATH_LIMIT = 4096;
+// How long engine work runs before the busy sign comes up.
+constexpr int BUSY_SIGN_DELAY_MS = 150;
 
 // Fixed width as the user sees it. The fixed-pitch flag is no test of that:
 // some fixed-width fonts (Noto Sans Mono) do not set it.
@@ -75,6 +77,9 @@ MainWindow::MainWindow() {
     for (int m = 0; m < app::MENU_COUNT; ++m)
         if (app::MENUS[std::size_t(m)].parent == app::NO_MENU) update_menu(m);
     connect(&timer_, &QTimer::timeout, this, [this] { app_timer_tick(app_); });
+    busy_timer_.setSingleShot(true);
+    busy_timer_.setInterval(BUSY_SIGN_DELAY_MS);
+    connect(&busy_timer_, &QTimer::timeout, this, [this] { show_busy_sign(true); });
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { focus_changed(now); });
     qApp->installEventFilter(this);
@@ -136,6 +141,9 @@ void MainWindow::create_controls() {
             connect(edit, &QPlainTextEdit::cursorPositionChanged, this,
                     [this] { update_status(); });
             connect(edit, &QPlainTextEdit::selectionChanged, this, [this] { update_status(); });
+            if (edit == main_text_)
+                connect(edit, &QPlainTextEdit::textChanged, this,
+                        [this] { app::app_text_edited(app_); });
             w = edit;
         } else if (name == "path_textfield" || name == "time_textfield") {
             auto* line = new QLineEdit(client_);
@@ -157,8 +165,11 @@ void MainWindow::create_controls() {
         } else {
             auto* button = new QPushButton(to_q(info.initial_text), client_);
             button->setAutoDefault(false);
+            // eval_button is Stop while it says so.
             if (std::optional<app::CommandId> id = app::command_of_button(info.name))
-                connect(button, &QPushButton::clicked, this, [this, id] { command(*id); });
+                connect(button, &QPushButton::clicked, this, [this, id] {
+                    command(*id == app::CMD_EVALUATE && stop_shown_ ? app::CMD_STOP : *id);
+                });
             if (name == "pause_button") pause_button_ = button;
             if (name == "forward_button") forward_button_ = button;
             w = button;
@@ -166,6 +177,38 @@ void MainWindow::create_controls() {
         w->setObjectName(QString::fromLatin1(info.name));
         w->setGeometry(0, 0, 0, 0);
         controls_[std::size_t(i)] = w;
+    }
+    // Over the message field's text, which it leaves as it is.
+    busy_sign_ = new QLabel(tr("Evaluating... Esc or Stop cancels it."), mesg_text_);
+    busy_sign_->setObjectName(QStringLiteral("busy_sign"));
+    busy_sign_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    busy_sign_->setMargin(4);
+    busy_sign_->setAutoFillBackground(true);
+    busy_sign_->setBackgroundRole(QPalette::Base);
+    busy_sign_->hide();
+}
+
+void MainWindow::show_busy_sign(bool on) {
+    if (on == stop_shown_) return;
+    stop_shown_ = on;
+    auto* eval = qobject_cast<QPushButton*>(controls_[1]);
+    eval->setText(on ? tr("Stop") : QStringLiteral("="));
+    // The word fits the narrow button in a smaller font, as far as it goes.
+    QFont font = font_;
+    if (on) {
+        font.setPixelSize(QFontInfo(font_).pixelSize());
+        while (font.pixelSize() > 8 &&
+               QFontMetrics(font).horizontalAdvance(eval->text()) + 4 > eval->width())
+            font.setPixelSize(font.pixelSize() - 1);
+    }
+    eval->setFont(font);
+    if (on) {
+        busy_sign_->setGeometry(mesg_text_->viewport()->geometry());
+        busy_sign_->raise();
+        busy_sign_->show();
+        emit busy_sign_shown();
+    } else {
+        busy_sign_->hide();
     }
 }
 
@@ -237,6 +280,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::KeyPress:
         case QEvent::KeyRelease:
             if (watched != QApplication::focusWidget()) break;
+            // Esc stops the evaluation that runs, wherever the focus is in
+            // the window; otherwise it is a key like another.
+            if (event->type() == QEvent::KeyPress && app_.engine_running &&
+                static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+                QApplication::activeModalWidget() == nullptr &&
+                static_cast<QWidget*>(watched)->window() == this) {
+                command(app::CMD_STOP);
+                return true;
+            }
             if (event->type() == QEvent::KeyPress && accelerator(static_cast<QKeyEvent*>(event)))
                 return true;
             if (watched == client_) return client_key(static_cast<QKeyEvent*>(event));
@@ -277,12 +329,19 @@ bool MainWindow::drop(QEvent* event) {
     e->acceptProposedAction();
     if (event->type() == QEvent::Drop) {
         QString path = data->urls().first().toLocalFile().left(DROP_PATH_LIMIT);
-        app::doc_open_by_name(app_, from_q(path));
+        app::app_drop(app_, from_q(path));
     }
     return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (app_.busy > 0) {
+        // The evaluation stops first; the close comes again after it.
+        app::app_stop(app_);
+        close_waiting_ = true;
+        event->ignore();
+        return;
+    }
     if (app_.started && !app::app_exit(app_)) {
         event->ignore();
         return;

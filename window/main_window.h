@@ -19,6 +19,7 @@
 #include "app/find.h"
 #include "app/host_ui.h"
 #include "app/state.h"
+#include "window/engine_thread.h"
 
 class QAction;
 class QLabel;
@@ -62,6 +63,8 @@ class MainWindow : public QMainWindow, public app::HostUi {
     QWidget* client_area() const { return client_; }
     FindDialog* find_dialog() const { return find_dialog_; }
     app::AppState& state() { return app_; }
+    // The sign over the message field while an evaluation runs long.
+    QLabel* busy_sign() const { return busy_sign_; }
     // Runs the enabling rules of a menu of the menu bar (0 File ... 4
     // Help) and of the popups inside it.
     void update_menu(int index);
@@ -69,9 +72,11 @@ class MainWindow : public QMainWindow, public app::HostUi {
     // HostUi.
     std::u16string get_text(int field) override;
     void set_text(int field, std::u16string_view text) override;
+    void revise_text(int field, std::u16string_view text) override;
     bool message_box(std::u16string_view caption, std::u16string_view text,
                      bool with_cancel) override;
-    app::Answer ask_yes_no_cancel(std::u16string_view caption, std::u16string_view text) override;
+    app::Answer ask(std::u16string_view caption, std::u16string_view text,
+                    std::u16string_view first, std::u16string_view second) override;
     void print_line(std::u16string_view text) override;
     void start_timer(int milliseconds) override;
     void stop_timer() override;
@@ -79,13 +84,17 @@ class MainWindow : public QMainWindow, public app::HostUi {
     std::optional<std::u16string> file_dialog(bool save, std::u16string_view buffer,
                                               app::FilterList list, int filter_index) override;
     void set_title(std::u16string_view title) override;
-    bool is_modified() override;
-    void set_modified(bool modified) override;
     app::Selection selection(int control) override;
     void select(int control, int start, int end) override;
     void replace_selection(int control, std::u16string_view text) override;
     int active_edit() override { return active_; }
     void focus(int control) override;
+    void show_find_notice(std::u16string_view text) override;
+    void run_engine(const std::function<void()>& work) override;
+
+  signals:
+    // The busy sign has come up: an evaluation has run for a while.
+    void busy_sign_shown();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,6 +110,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void update_status();
     bool client_key(QKeyEvent* event);
     bool drop(QEvent* event);
+    void show_busy_sign(bool on);
 
     // Commands.
     void create_menus();
@@ -146,6 +156,16 @@ class MainWindow : public QMainWindow, public app::HostUi {
     app::LineColumn last_status_{0, 0};
     FindDialog* find_dialog_ = nullptr;
     std::u16string find_buffer_, replace_buffer_;
+
+    // While the engine's thread works, eval_button shows Stop and the busy
+    // sign covers the message field, once the work has taken a moment (a
+    // tick's short evaluation does not flicker them).
+    EngineThread engine_thread_;
+    QTimer busy_timer_;
+    QLabel* busy_sign_ = nullptr;
+    bool stop_shown_ = false;
+    // A close that came during an evaluation: the window closes after it.
+    bool close_waiting_ = false;
 };
 
 } // namespace zfet::window

@@ -82,7 +82,7 @@ class EventsDuringQuestionHost : public MemoryHost {
         if (with_cancel && app != nullptr && queued_during == 0) {
             app_timer_tick(*app);
             app_key(*app, 65, true);
-            app_timer_tick(*app); // joins the tick that waits
+            app_timer_tick(*app);
             busy_during = app->busy;
             queued_during = app->queued.size();
         }
@@ -90,7 +90,7 @@ class EventsDuringQuestionHost : public MemoryHost {
     }
 };
 
-TEST(Application, TickAndKeyDuringAQuestionWaitForTheOperation) {
+TEST(Application, TicksDuringAQuestionAreDroppedAndAKeyWaitsForTheOperation) {
     Application<EventsDuringQuestionHost> a;
     ASSERT_TRUE(a.start());
     a.host.app = &a.app;
@@ -99,12 +99,12 @@ TEST(Application, TickAndKeyDuringAQuestionWaitForTheOperation) {
     a.host.type_text(MAIN_TEXTFIELD, u"(time, Key_A, size(vector(1, 1, 100001)));");
     app_evaluate(a.app);
     EXPECT_GT(a.host.busy_during, 0);
-    EXPECT_EQ(a.host.queued_during, 2u);
+    EXPECT_EQ(a.host.queued_during, 1u);
     EXPECT_TRUE(a.app.queued.empty());
-    // One tick's refresh and then the key's ran after the evaluation: the
-    // key's own refresh sees the key and the time of the one tick.
-    EXPECT_EQ(a.field(MESG_TEXTFIELD), "(0.1,\\r\\n true,\\r\\n (100001, 1))");
-    EXPECT_EQ(a.field(TIME_TEXTFIELD), "(100, 0.1)");
+    // The clock held while the question was open; the key's refresh ran
+    // after the evaluation and sees the key.
+    EXPECT_EQ(a.field(MESG_TEXTFIELD), "(0,\\r\\n true,\\r\\n (100001, 1))");
+    EXPECT_EQ(a.field(TIME_TEXTFIELD), "(100, 0)");
 }
 
 bool ends_with(const std::string& s, const std::string& tail) {
@@ -170,7 +170,9 @@ TEST(Application, WriteBackThatCannotBeReadKeepsTheMainText) {
     for (long long n = 1;; ++n) {
         SCOPED_TRACE("allocation " + std::to_string(n));
         ASSERT_EQ(engine::define(stack_array(), w, text, u"W"), w);
+        // The editor holds that text as evaluated: the write-back may go in.
         a.host.type_text(MAIN_TEXTFIELD, text);
+        a.app.known_main = text;
         mem_fail_at(n);
         app_refresh(a.app);
         bool reached = !mem_failure_pending();
@@ -216,7 +218,7 @@ TEST_F(Documents, CrLfFileKeepsItsLineBreaksAndReloadAsksFirst) {
 
     a.host.type_text(MAIN_TEXTFIELD, u"a;\na = 2;\n");
     ASSERT_TRUE(doc_save(a.app));
-    EXPECT_FALSE(a.host.is_modified());
+    EXPECT_FALSE(document_modified(a.app));
     EXPECT_EQ(read_file(path), "a;\r\na = 2;\r\n");
 
     a.host.type_text(MAIN_TEXTFIELD, u"a;\na = 3;\n");
@@ -257,8 +259,8 @@ TEST_F(Documents, FailedSaveKeepsTheDocumentAndSaysWhy) {
     a.host.type_text(MAIN_TEXTFIELD, u"text");
     a.host.queue_answer("file:" + dir + "/missing/x.txt");
     EXPECT_FALSE(doc_save(a.app));
-    EXPECT_TRUE(a.host.is_modified());
-    EXPECT_EQ(utf8_text(a.host.title()), "newfile.txt - Zendravoxil Calculator");
+    EXPECT_TRUE(document_modified(a.app));
+    EXPECT_EQ(utf8_text(a.host.title()), "*newfile.txt - Zendravoxil Calculator");
     EXPECT_NE(a.output().find("! Error: Error: cannot save the file"), std::string::npos)
         << a.output();
     // Exit asks; Cancel keeps the application running.

@@ -122,9 +122,15 @@ TEST_F(Sequences, VectorAsksOnceAboveTheLimit) {
     EXPECT_EQ(host.questions, 2);
 }
 
-TEST_F(Sequences, RangeAsksAfterEveryMemberAboveTheLimit) {
+TEST_F(Sequences, RangeAsksOnceAboveTheLimit) {
     EXPECT_EQ(long_result(fn_range, "(1, 1, 100005)"), "100005 members, last 100005");
-    EXPECT_EQ(host.questions, 5);
+    EXPECT_EQ(host.questions, 1);
+    EXPECT_EQ(host.text, u"Vector length is greater than 100000. Continue?");
+
+    // After OK a range that never reaches its end grows to a full stack.
+    host.questions = 0;
+    EXPECT_EQ(long_result(fn_range, "(1, 0, 5)"), "error: Evaluation stack is full.");
+    EXPECT_EQ(host.questions, 1);
 
     host.questions = 0;
     host.answer = false;

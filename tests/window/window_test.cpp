@@ -22,6 +22,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "app/timer.h"
 #include "window/dialogs.h"
 #include "window/key_translation.h"
 #include "window/main_window.h"
@@ -46,6 +47,37 @@ enum {
     CALC_INPUT = 15,
     CALC_RESULT = 16,
     STATUS = 17,
+};
+
+// fib(60) would run for hours: only a Stop ends it.
+const QString ENDLESS = "fib(60); fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2);";
+
+// Answers every message box that comes while it lives by clicking the
+// button of the role given (for a question of the engine, from its thread,
+// too) and counts them; the texts are kept.
+class BoxAnswerer : public QObject {
+  public:
+    explicit BoxAnswerer(QMessageBox::ButtonRole role) : role_(role) {
+        connect(&poll_, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || box == last_) return;
+            last_ = box;
+            texts << box->text();
+            for (QAbstractButton* b : box->buttons())
+                if (box->buttonRole(b) == role_) {
+                    b->click();
+                    return;
+                }
+            box->reject();
+        });
+        poll_.start(5);
+    }
+    QStringList texts;
+
+  private:
+    QMessageBox::ButtonRole role_;
+    QTimer poll_;
+    QMessageBox* last_ = nullptr;
 };
 
 } // namespace
@@ -399,16 +431,31 @@ class WindowTest : public QObject {
         QVERIFY(!w->action(app::CMD_PRINT)->isEnabled());
     }
 
+    // Closes a modal dialog that the next event loop shows, and says whether
+    // one came.
+    void close_next_dialog(bool* seen) {
+        QTimer::singleShot(0, this, [seen] {
+            if (QWidget* d = QApplication::activeModalWidget()) {
+                *seen = true;
+                d->close();
+            }
+        });
+    }
+
     void accelerator_of_a_grayed_item_does_nothing() {
+        // A new document without text has nothing to save: Save is grayed,
+        // and Ctrl+S opens no Save dialog.
+        focus_on(edit(MAIN));
+        bool dialog = false;
+        close_next_dialog(&dialog);
+        QTest::keyClick(edit(MAIN), Qt::Key_S, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        QVERIFY(!dialog);
+        // With a text it has: the same keys open the dialog.
         type(edit(MAIN), "7");
-        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
-        // Evaluate cleared the modified flag, so Undo is grayed and Ctrl+Z
-        // must not undo the typing.
-        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(text(MAIN), QString("7"));
-        type(edit(MAIN), "8");
-        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(text(MAIN), QString("7"));
+        close_next_dialog(&dialog);
+        QTest::keyClick(edit(MAIN), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(dialog);
     }
 
     void clipboard_keys_and_redo_keys_that_do_nothing() {
@@ -454,7 +501,7 @@ class WindowTest : public QObject {
         QVERIFY(asked);
         QVERIFY(w->isVisible());
         QVERIFY(w->state().started);
-        w->set_modified(false);
+        edit(MAIN)->clear(); // a new document without text has nothing to save
         w->action(app::CMD_EXIT)->trigger();
         QVERIFY(!w->isVisible());
         QVERIFY(!w->state().started);
@@ -589,9 +636,13 @@ class WindowTest : public QObject {
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->start({u"" ZFET_EXAMPLES "/counter.zfet"});
-        // Opening evaluates once and the first refresh once more.
-        QCOMPARE(text(MESG), QString("(2, 4)"));
-        QVERIFY(text(MAIN).contains("clicks = 2 := LHS + 1;"));
+        // Opening evaluates once; the values written back keep the document,
+        // which now differs from its file.
+        QCOMPARE(text(MESG), QString("(1, 2)"));
+        QVERIFY(text(MAIN).contains("clicks = 1 := LHS + 1;"));
+        QCOMPARE(w->windowTitle(), QString("*counter.zfet - Zendravoxil Calculator"));
+        w->update_menu(0);
+        QVERIFY(w->action(app::CMD_SAVE)->isEnabled());
     }
 
     void key_translation_table() {
@@ -682,6 +733,195 @@ class WindowTest : public QObject {
             ++drawn;
         }
         QCOMPARE(drawn, 10); // the path row and the calc row have no height
+    }
+
+    void evaluate_keeps_the_unsaved_changes_and_exit_asks() {
+        type(edit(MAIN), "6*7");
+        QCOMPARE(w->windowTitle(), QString("*newfile.txt - Zendravoxil Calculator"));
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(MESG), QString("42"));
+        QCOMPARE(w->windowTitle(), QString("*newfile.txt - Zendravoxil Calculator"));
+        w->update_menu(0);
+        QVERIFY(w->action(app::CMD_SAVE)->isEnabled());
+        {
+            BoxAnswerer cancel(QMessageBox::RejectRole);
+            w->close();
+            QCOMPARE(cancel.texts, QStringList({"Do you want to save changes to newfile.txt ?"}));
+        }
+        QVERIFY(w->isVisible());
+        QVERIFY(w->state().started);
+    }
+
+    void saving_an_opened_counter_keeps_its_name() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString path = dir.filePath("counter.zfet");
+        QVERIFY(QFile::copy(ZFET_EXAMPLES "/counter.zfet", path));
+        cleanup();
+        w = std::make_unique<MainWindow>();
+        QVERIFY(w->create_application());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->start({path.toStdU16String()});
+        QCOMPARE(w->windowTitle(), QString("*counter.zfet - Zendravoxil Calculator"));
+        key(edit(MAIN), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(w->windowTitle(), QString("counter.zfet - Zendravoxil Calculator"));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QVERIFY(saved.readAll().contains("clicks = 1 := LHS + 1;"));
+    }
+
+    void a_tick_keeps_typing_that_is_not_evaluated() {
+        set_editor("(n, 10); n = 0 := LHS + 1;");
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(MESG), QString("(1, 10)"));
+        key(edit(MAIN), Qt::Key_Space, Qt::ControlModifier); // the clock runs
+        // Without typing, the value goes in and the selection stays on the
+        // same characters: "10".
+        QTextCursor c = edit(MAIN)->textCursor();
+        c.setPosition(4);
+        c.setPosition(6, QTextCursor::KeepAnchor);
+        edit(MAIN)->setTextCursor(c);
+        app::app_timer_tick(w->state());
+        QCOMPARE(text(MAIN), QString("(n, 10); n = 2 := LHS + 1;"));
+        QCOMPARE(editor_selection(), qMakePair(4, 6));
+        // Typing that is not evaluated stays, with its caret.
+        move_caret(7);
+        QTest::keyClicks(edit(MAIN), " x");
+        app::app_timer_tick(w->state());
+        app::app_timer_tick(w->state());
+        QCOMPARE(text(MESG), QString("(4, 10)"));
+        QCOMPARE(text(MAIN), QString("(n, 10) x; n = 2 := LHS + 1;"));
+        QCOMPARE(editor_selection(), qMakePair(9, 9));
+        key(edit(MAIN), Qt::Key_Space, Qt::ControlModifier);
+    }
+
+    void next_asks_before_it_replaces_typing_and_undo_brings_it_back() {
+        type(edit(MAIN), "1+2");
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        type(edit(MAIN), "+3");
+        {
+            BoxAnswerer cancel(QMessageBox::RejectRole);
+            w->action(app::CMD_NEXT)->trigger();
+            QCOMPARE(cancel.texts.size(), 1);
+        }
+        QCOMPARE(text(MAIN), QString("1+2+3"));
+        QCOMPARE(text(PATH), QString("|entry"));
+        {
+            BoxAnswerer discard(QMessageBox::NoRole);
+            w->action(app::CMD_NEXT)->trigger();
+            QCOMPARE(discard.texts.size(), 1);
+        }
+        QCOMPARE(text(PATH), QString("|User_Interface_Definition_Text"));
+        QVERIFY(text(MAIN).contains("main_textfield"));
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("1+2+3"));
+    }
+
+    void enter_in_find_finds_again_and_leaves_the_text_alone() {
+        set_editor("ab ab ab");
+        move_caret(0);
+        key(edit(MAIN), Qt::Key_F, Qt::ControlModifier);
+        FindDialog* d = w->find_dialog();
+        QVERIFY(d != nullptr);
+        // The dialog has the keyboard once the main window's own activation,
+        // which the Ctrl+F above asked for, has passed.
+        QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(d));
+        d->find_what->setFocus();
+        QTest::keyClicks(d->find_what, "ab");
+        QTest::keyClick(d->find_what, Qt::Key_Return);
+        QCOMPARE(editor_selection(), qMakePair(0, 2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(editor_selection(), qMakePair(3, 5));
+        QCOMPARE(QApplication::focusWidget(), d->find_what);
+        QCOMPARE(d->notice->text(), QString());
+        QTest::keyClick(d->find_what, Qt::Key_Return);
+        QTest::keyClick(d->find_what, Qt::Key_Return);
+        QCOMPARE(editor_selection(), qMakePair(0, 2));
+        QCOMPARE(d->notice->text(), QString("Wrapped around to the start of the text."));
+        QCOMPARE(text(MAIN), QString("ab ab ab"));
+    }
+
+    void esc_stops_a_long_evaluation_while_the_window_answers() {
+        set_editor(ENDLESS);
+        bool seen = false;
+        connect(w.get(), &MainWindow::busy_sign_shown, this, [&] {
+            if (seen) return;
+            seen = true;
+            // The window answers: the sign covers the message field, whose
+            // text stays; = is Stop; Evaluate is grayed and Copy follows the
+            // editor; typing reaches the editor.
+            QVERIFY(w->busy_sign()->isVisible());
+            QCOMPARE(text(EVAL), QString("Stop"));
+            QCOMPARE(text(MESG), QString());
+            w->update_menu(3);
+            QVERIFY(!w->action(app::CMD_EVALUATE)->isEnabled());
+            edit(MAIN)->selectAll();
+            w->update_menu(1);
+            QVERIFY(w->action(app::CMD_COPY)->isEnabled());
+            move_caret(0);
+            QTest::keyClicks(edit(MAIN), "x");
+            QVERIFY(!w->client_area()->grab().isNull());
+            QTest::keyClick(edit(MAIN), Qt::Key_Escape);
+        });
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(seen);
+        QVERIFY2(text(MESG).endsWith("Evaluation cancelled."), qPrintable(text(MESG)));
+        QVERIFY(text(MESG).startsWith("Error on 'fib'"));
+        QCOMPARE(text(MAIN), "x" + ENDLESS);
+        QCOMPARE(text(EVAL), QString("="));
+        QVERIFY(!w->busy_sign()->isVisible());
+        // The next evaluation runs as ever.
+        set_editor("1+1");
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(MESG), QString("2"));
+    }
+
+    void stop_button_stops_and_keys_wait_for_the_end() {
+        set_editor("Key_A ? fib(60) : 0; fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2);");
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(MESG), QString("0"));
+        QTest::mouseClick(w->control(LOCK), Qt::LeftButton);
+        bool seen = false;
+        connect(w.get(), &MainWindow::busy_sign_shown, this, [&] {
+            if (seen) return;
+            seen = true;
+            // A key released now waits for the evaluation's end.
+            QTest::keyRelease(w->client_area(), Qt::Key_A);
+            QCOMPARE(w->state().queued.size(), std::size_t(1));
+            button(EVAL)->click();
+        });
+        QTest::keyPress(w->client_area(), Qt::Key_A);
+        QVERIFY(seen);
+        // The key's release came after the stop, and its refresh sees it.
+        QCOMPARE(text(MESG), QString("0"));
+        QVERIFY(w->state().queued.empty());
+    }
+
+    void closing_during_an_evaluation_stops_it_and_then_asks() {
+        set_editor(ENDLESS);
+        bool seen = false;
+        connect(w.get(), &MainWindow::busy_sign_shown, this, [&] {
+            if (seen) return;
+            seen = true;
+            w->close();
+            QVERIFY(w->isVisible());
+        });
+        BoxAnswerer no(QMessageBox::NoRole);
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QVERIFY(seen);
+        QVERIFY(text(MESG).endsWith("Evaluation cancelled."));
+        QTRY_VERIFY(!w->isVisible());
+        QCOMPARE(no.texts, QStringList({"Do you want to save changes to newfile.txt ?"}));
+        QVERIFY(!w->state().started);
+    }
+
+    void range_asks_its_length_question_once() {
+        set_editor("size(range(1, 1, 300000))");
+        BoxAnswerer ok(QMessageBox::AcceptRole);
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(MESG), QString("(300000, 1)"));
+        QCOMPARE(ok.texts, QStringList({"Vector length is greater than 100000. Continue?"}));
     }
 };
 
