@@ -1,7 +1,8 @@
 // The engine's front door: the one engine header that the application, the
 // console and the window include. Everything a host does with the engine is
 // here: starting and stopping it, defining, evaluating, reading back, writing
-// back and removing containers, the container list, cancelling, the names for
+// back and removing containers, the container list, the members of a
+// container with their places in the text, cancelling, the names for
 // completion and the record check.
 //
 // A host names a record by a handle, its creation serial, which the engine
