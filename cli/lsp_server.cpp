@@ -697,6 +697,14 @@ void Server::start_pending() {
         d.pending = false;
         bool refresh = d.refresh_others;
         d.refresh_others = false;
+        // A document not yet written (a new file) has nothing to say.
+        if (std::all_of(d.text.begin(), d.text.end(), [](char16_t c) {
+                return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+            })) {
+            d.analysis = {};
+            publish(d, d.version, json::array());
+            continue;
+        }
         if (!start_worker(d)) {
             publish(d, d.version,
                     json::array({{{"range", range_json(d.text, 0, 0)},

@@ -351,10 +351,15 @@ TEST_F(LspServer, EveryStatementsErrorAndAChangeThatClearsThem) {
                    {"contentChanges", {{{"range", range(2, 8, 9)}, {"text", "2)"}}}}});
     EXPECT_EQ(client.diagnostics(uri, 3), json::array());
 
-    // A whole new text, and the document's value is there for hover.
+    // Emptied, as a new file is, it has nothing to say.
     client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 4}}},
-                                             {"contentChanges", {{{"text", "a;\na = 6 * 7;\n"}}}}});
+                                             {"contentChanges", {{{"text", " \n"}}}}});
     EXPECT_EQ(client.diagnostics(uri, 4), json::array());
+
+    // A whole new text, and the document's value is there for hover.
+    client.notify("textDocument/didChange", {{"textDocument", {{"uri", uri}, {"version", 5}}},
+                                             {"contentChanges", {{{"text", "a;\na = 6 * 7;\n"}}}}});
+    EXPECT_EQ(client.diagnostics(uri, 5), json::array());
     json h = client.at("textDocument/hover", uri, 0, 0);
     EXPECT_NE(h["result"]["contents"]["value"].get<std::string>().find("42"), std::string::npos)
         << h;
