@@ -229,6 +229,10 @@ class Server {
     void stop_worker(Document& d);
     void read_worker(Document& d);
     void finish_worker(Document& d, bool timed_out);
+    // The analysis a worker wrote, its errors made diagnostics; throws a
+    // json::exception when it does not read as one.
+    Analysis analysis_of(const Document& d, const Worker& w, const json& analysis,
+                         json* diagnostics);
     void publish(const Document& d, int version, const json& diagnostics);
     json diagnostic(const Document& d, const std::u16string& text, const std::u16string& error,
                     bool stopped);
@@ -855,6 +859,31 @@ void Server::publish(const Document& d, int version, const json& diagnostics) {
            {{"uri", d.uri}, {"version", version}, {"diagnostics", diagnostics}});
 }
 
+Analysis Server::analysis_of(const Document& d, const Worker& w, const json& analysis,
+                             json* diagnostics) {
+    bool stopped = analysis.value("stopped", false);
+    for (const json& e : analysis.value("errors", json::array()))
+        diagnostics->push_back(diagnostic(d, w.text, u16(e.get<std::string>()), stopped));
+    if (analysis.value("memory", false))
+        diagnostics->push_back({{"range", range_json(w.text, 0, 0)},
+                                {"severity", SEVERITY_ERROR},
+                                {"source", "zfet"},
+                                {"message", "The evaluation needs more memory than its limit of " +
+                                                std::to_string(memory_limit_mib_) + " MiB."}});
+    Analysis a;
+    a.done = true;
+    a.text = w.text;
+    a.root.name = u16(analysis.value("container", utf8_of(d.name)));
+    a.root.container = true;
+    a.root.type = u16(analysis.value("type", ""));
+    a.root.first = 0;
+    a.root.last = w.text.size();
+    EngineLines lines(w.text);
+    for (const json& m : analysis.value("members", json::array()))
+        a.root.members.push_back(member_of(m, lines));
+    return a;
+}
+
 void Server::finish_worker(Document& d, bool timed_out) {
     Worker w = std::move(d.worker);
     d.worker = Worker{};
@@ -866,29 +895,17 @@ void Server::finish_worker(Document& d, bool timed_out) {
 
     json analysis = json::parse(w.output, nullptr, false);
     json diagnostics = json::array();
+    // An analysis that does not read as one is no result.
+    std::optional<Analysis> made;
     if (!timed_out && analysis.is_object()) {
-        bool stopped = analysis.value("stopped", false);
-        for (const json& e : analysis.value("errors", json::array()))
-            diagnostics.push_back(diagnostic(d, w.text, u16(e.get<std::string>()), stopped));
-        if (analysis.value("memory", false))
-            diagnostics.push_back(
-                {{"range", range_json(w.text, 0, 0)},
-                 {"severity", SEVERITY_ERROR},
-                 {"source", "zfet"},
-                 {"message", "The evaluation needs more memory than its limit of " +
-                                 std::to_string(memory_limit_mib_) + " MiB."}});
-        d.analysis.done = true;
-        d.analysis.text = w.text;
-        Member root;
-        root.name = u16(analysis.value("container", utf8_of(d.name)));
-        root.container = true;
-        root.type = u16(analysis.value("type", ""));
-        root.first = 0;
-        root.last = w.text.size();
-        EngineLines lines(w.text);
-        for (const json& m : analysis.value("members", json::array()))
-            root.members.push_back(member_of(m, lines));
-        d.analysis.root = std::move(root);
+        try {
+            made = analysis_of(d, w, analysis, &diagnostics);
+        } catch (const json::exception&) {
+            diagnostics = json::array();
+        }
+    }
+    if (made) {
+        d.analysis = std::move(*made);
     } else {
         long ms =
             long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - w.started)
