@@ -9,6 +9,8 @@
 #include "app/script_host.h"
 #include "cli/console_host.h"
 #include "cli/interactive.h"
+#include "cli/lsp_server.h"
+#include "cli/lsp_worker.h"
 #include "cli/options.h"
 #include "cli/session.h"
 #include "engine/api.h"
@@ -19,6 +21,10 @@ int main(int argc, char** argv) {
     using namespace zfet;
     // The calculator without a window, driven by a script.
     if (argc >= 2 && std::strcmp(argv[1], "--app") == 0) return app::app_main(argc - 2, argv + 2);
+    // The language server, and the process in which it evaluates a document.
+    if (argc >= 2 && std::strcmp(argv[1], "--lsp") == 0)
+        return lsp::server_main(argv[0], argc - 2, argv + 2);
+    if (argc >= 2 && std::strcmp(argv[1], "--lsp-worker") == 0) return lsp::worker_main();
     bool terminal = isatty(STDIN_FILENO) == 1;
     cli::Options options = cli::parse_options(argc - 1, argv + 1, terminal);
     if (!options.error.empty()) {

@@ -87,6 +87,8 @@ const char* help_text() {
            "  --          every argument after it is a file\n"
            "  --app [FILE]...  run the calculator without a window, commands from\n"
            "              standard input (see zfet --app --help)\n"
+           "  --lsp       serve editors as a language server: the Language Server\n"
+           "              Protocol on standard input and output\n"
            "  --help      show this help and exit\n"
            "  --version   show the version and exit\n"
            "\n"

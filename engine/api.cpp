@@ -37,6 +37,7 @@
 //   the pools of small nodes (chunks kept for the process) support/memory.cpp
 #include "engine/api.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "components/component.h"
@@ -312,6 +313,55 @@ std::optional<std::vector<text_statement>> statements(Word* out, std::u16string_
     list_clear(&list);
     lchar_free(chars.start, nullptr);
     return result;
+}
+
+namespace {
+
+text_place place_of(const lchar* c) {
+    text_place p;
+    if (c == nullptr || c->ch == 0) return p;
+    p.line = c->line;
+    p.column = c->column;
+    if (const char16_t* s = zfet::source_name(c)) p.source = s;
+    return p;
+}
+
+// The last character of a range, null for an empty one.
+const lchar* last_of(const lstring& s) {
+    const lchar* last = nullptr;
+    for (const lchar* c = s.start; !at_end(c, s.end); c = c->next)
+        last = c;
+    return last;
+}
+
+} // namespace
+
+std::vector<member> members(handle container) {
+    std::vector<member> list;
+    component* k = record_of(container);
+    if (k == nullptr || !is_container_record(k)) return list;
+    for (const component* c : elements_of<const component>(k->inners)) {
+        const lstring& n = effective_name(c);
+        if (c->state == NOFOUND || lstring_empty(n)) continue;
+        std::optional<std::u16string> text = text_of(nullptr, n);
+        if (!text) continue; // a name that cannot be made is left out
+        member m;
+        m.record = handle_for(c);
+        m.name = std::move(*text);
+        m.container = is_container_record(c);
+        m.parameters = effective_parameters(c).count != 0;
+        m.at = place_of(n.start);
+        const lstring& body = m.container           ? effective_definition(c)
+                              : has_pending_name(c) ? c->text2
+                                                    : c->text1;
+        m.first = place_of(body.start);
+        m.last = place_of(last_of(body));
+        if (m.container) m.type = handle_for(effective_type(c));
+        list.push_back(std::move(m));
+    }
+    std::sort(list.begin(), list.end(),
+              [](const member& a, const member& b) { return a.record.serial < b.record.serial; });
+    return list;
 }
 
 void forget_cached_results() {

@@ -1,7 +1,8 @@
 // The engine's front door: the one engine header that the application, the
 // console and the window include. Everything a host does with the engine is
 // here: starting and stopping it, defining, evaluating, reading back, writing
-// back and removing containers, the container list, cancelling, the names for
+// back and removing containers, the container list, the members of a
+// container with their places in the text, cancelling, the names for
 // completion, the tokens of a line for showing it, and the record check.
 //
 // A host names a record by a handle, its creation serial, which the engine
@@ -152,6 +153,35 @@ struct text_statement {
 // first; null with the error at out when the text is blank or malformed.
 std::optional<std::vector<text_statement>> statements(Word* out, std::u16string_view text,
                                                       std::u16string_view source_name);
+
+// ---- Components and their places
+
+// A place in a text as messages give it: line and column from 1 (a line ends
+// at a line feed; every other UTF-16 unit is one column), and the source
+// name; line 0 for none.
+struct text_place {
+    int line = 0;
+    int column = 0;
+    std::u16string source;
+};
+
+// A component or inner container as the text that made it defines it.
+struct member {
+    handle record;
+    std::u16string name;
+    bool container = false;  // an inner container, with members of its own
+    bool parameters = false; // takes an argument: it has a parameter list
+    text_place at;           // the first character of its name
+    // Its first and last character: of the expression, for a container of
+    // its definition text.
+    text_place first;
+    text_place last;
+    handle type; // a container's type (none when it has none)
+};
+// The committed components and inner containers of a container, in the
+// order they were made (the container's own expression and the components
+// of its type aside); empty when the handle names no container.
+std::vector<member> members(handle container);
 
 // ---- Evaluating
 

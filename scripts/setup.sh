@@ -8,7 +8,7 @@
 # package).
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev)
+packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev nlohmann-json3-dev)
 # `setup.sh bench`: also the peers and the timer of the whole-program
 # benchmarks (never needed by the build or the tests).
 if [ "${1:-}" = bench ]; then

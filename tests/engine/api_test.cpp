@@ -258,6 +258,46 @@ TEST_F(Api, StatementsOfADefinitionText) {
     EXPECT_EQ(error(), "Empty input.");
 }
 
+// Each member as "name/flags@line,column first..last": c for a container,
+// p for parameters, t when it has a type, inner members in brackets.
+std::string members_text(engine::handle c) {
+    std::string text;
+    for (const engine::member& m : engine::members(c)) {
+        auto at = [](const engine::text_place& p) {
+            return std::to_string(p.line) + "," + std::to_string(p.column);
+        };
+        text += utf8(m.name) + "/" + (m.container ? "c" : "") + (m.parameters ? "p" : "") +
+                (engine::exists(m.type) ? "t" : "") + "@" + at(m.at) + " " + at(m.first) + ".." +
+                at(m.last) + (m.at.source == u"doc" ? "" : " in " + utf8(m.at.source)) + ";";
+        if (m.container) text += " [" + members_text(m.record) + "]";
+    }
+    return text;
+}
+
+TEST_F(Api, MembersWithTheirPlacesInTheText) {
+    // The columns count UTF-16 units: the emoji takes two.
+    engine::handle c = engine::define(out, {},
+                                      u"(x, f(2));\nx = \"\U0001F600\" + 1;\n  f(n) = n * 2;\n"
+                                      u"\\zfet{ 5; name = \"other\"; w = 1; }\n"
+                                      u"\\zfet{ q; q = w;\n name = \"in\"; type = \"other\"; }",
+                                      u"doc");
+    ASSERT_TRUE(engine::exists(c)) << error();
+    EXPECT_EQ(members_text(c), "x/@2,1 2,4..2,12;"
+                               "f/p@3,3 3,9..3,14;"
+                               "other/c@4,19 4,7..4,33; [name/@4,11 4,17..4,24;w/@4,27 4,30..4,31;]"
+                               "in/ct@6,10 5,7..6,30; [q/@5,11 5,14..5,15;name/@6,2 6,8..6,12;"
+                               "type/@6,15 6,21..6,28;]");
+    engine::handle in = engine::members(c)[3].record;
+    EXPECT_TRUE(engine::has_name(engine::members(in)[0].record, u"q"));
+    EXPECT_TRUE(engine::has_name(engine::members(c)[3].type, u"other"));
+
+    // An update takes out what the text no longer defines.
+    ASSERT_TRUE(engine::exists(engine::define(out, c, u"x; x = 1; g = 2;", u"doc"))) << error();
+    EXPECT_EQ(members_text(c), "x/@1,4 1,7..1,8;g/@1,11 1,14..1,15;");
+    EXPECT_TRUE(engine::members(engine::members(c)[0].record).empty());
+    EXPECT_TRUE(engine::members({}).empty());
+}
+
 TEST_F(Api, WriteBackAndRemovalSayWhatTheyDid) {
     engine::handle k = define(u"n; name = \"W\"; n = 0 := LHS + 1");
     EXPECT_EQ(engine::write_back(out, k), engine::written::nothing);
