@@ -23,6 +23,8 @@ struct statement {
     // Where the statement stops: just after its ';' or its block's '}', or
     // at the text's end (its terminator, or null) when nothing closes it.
     lchar* after;
+    // The record that the build gave it.
+    component* record;
 };
 
 // Names of the `name` statement are shorter than this.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "components/check.h"
+#include "components/layout.h"
 #include "components/lookup.h"
 #include "components/prepare.h"
 #include "components/replacement.h"
@@ -223,13 +224,23 @@ void commit_component(component* c) {
         c->text1 = c->text2;
         c->text2 = lstring{};
 
-        if (c->zfet1.start != nullptr && c->zfet1.end != nullptr && c->zfet2.start != nullptr &&
-            c->zfet2.end == nullptr) {
-            // A new text for an inner container: the enclosing text shows it.
+        if (edits_in_place(c)) {
+            // The same chain, edited where the text changed.
+            c->zfet1 = c->zfet2;
+        } else if (c->zfet1.start != nullptr && c->zfet1.end != nullptr &&
+                   c->zfet2.start != nullptr && c->zfet2.end == nullptr) {
+            // A new text for an inner container: the enclosing text shows it,
+            // and its layout no longer holds.
+            layout_drop(c);
             c->zfet1 = splice_text(c, c->zfet1, c->zfet2);
         } else {
             release_range(c->zfet1);
             c->zfet1 = c->zfet2;
+            // A text of its own without a layout made for it: none.
+            if (pending_edit().container != c) {
+                layout_free(c->layout);
+                c->layout = nullptr;
+            }
         }
         c->zfet2 = lstring{};
 
@@ -267,7 +278,11 @@ void rollback_component(component* c) {
         return;
     }
     release_range(c->name2);
-    release_range(c->zfet2);
+    if (edits_in_place(c)) {
+        c->zfet2 = lstring{}; // edit_finish puts the chain back
+    } else {
+        release_range(c->zfet2);
+    }
     release_decoded(c);
     release_code(c->oper2);
     c->text2 = lstring{};
@@ -396,12 +411,17 @@ void finish(bool commit) {
     change_set_short = false;
     release_spares();
     if (untracked && !commit) roll_back_untracked(root_container());
+    edit_finish(commit);
     if (containers_deleted) forget_removed_containers();
     records_changed();
     // Whatever the outcome, nothing is pending any more: every record is
     // committed and consistent with its relations.
     ZFET_ASSERT(change_set.count == 0 && change_set.root == nullptr);
     ZFET_ASSERT(component_check(root_container(), true, true));
+}
+
+void change_set_fail() {
+    change_set_short = true;
 }
 
 int change_set_count() {
