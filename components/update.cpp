@@ -4,7 +4,10 @@
 // deleted.
 #include "components/update.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "components/check.h"
 #include "components/layout.h"
@@ -317,6 +320,59 @@ void mark(component* c) {
     }
 }
 
+namespace {
+
+// The records of the change set container by container in the order the
+// containers were made, and in each in the order of its text (a container
+// before its statements); a record whose place is not in a text (one that
+// goes) after the others, in creation order.
+std::vector<component*> text_order() {
+    struct entry {
+        component* c;
+        std::uint64_t top;
+        std::size_t place;
+    };
+    std::vector<entry> all;
+    std::unordered_map<const lchar*, std::size_t> places;
+    std::vector<component*> tops;
+    for (change* e : elements_of<change>(change_set)) {
+        component* c = e->c();
+        component* top = top_level_of(c);
+        all.push_back({c, top != nullptr ? top->serial : 0, SIZE_MAX});
+        const lchar* anchor =
+            is_container_record(c) ? effective_definition(c).start : effective_name(c).start;
+        if (anchor != nullptr && c->state != NOFOUND) places.emplace(anchor, SIZE_MAX);
+        if (top != nullptr && std::find(tops.begin(), tops.end(), top) == tops.end())
+            tops.push_back(top);
+    }
+    for (component* top : tops) {
+        std::size_t place = 0;
+        for (const lchar* p = effective_definition(top).start; p != nullptr; p = p->next) {
+            auto found = places.find(p);
+            if (found != places.end()) found->second = place++;
+            if (p->ch == 0) break;
+        }
+    }
+    for (entry& e : all) {
+        const lchar* anchor =
+            is_container_record(e.c) ? effective_definition(e.c).start : effective_name(e.c).start;
+        auto found = places.find(anchor);
+        if (anchor != nullptr && e.c->state != NOFOUND && found != places.end())
+            e.place = found->second;
+    }
+    std::stable_sort(all.begin(), all.end(), [](const entry& a, const entry& b) {
+        if (a.top != b.top) return a.top < b.top;
+        return a.place < b.place;
+    });
+    std::vector<component*> order;
+    order.reserve(all.size());
+    for (const entry& e : all)
+        order.push_back(e.c);
+    return order;
+}
+
+} // namespace
+
 bool prepare_all(Word* out) {
     if (change_set_short) {
         error_out_of_memory(out);
@@ -330,11 +386,23 @@ bool prepare_all(Word* out) {
             return false;
         }
     }
-    if (!compile_each(out, std::size_t(change_set.count), [](auto&& compile) {
-            for (change* e : elements_of<change>(change_set))
-                if (!compile(e->c())) return false;
-            return true;
-        }))
+    // Which error counts when there are several is decided in the order of
+    // the texts, as a fresh engine given them meets the records; the order
+    // of creation is that order but where an update kept records of an
+    // earlier text.
+    bool kept_records = pending_edit().in_place;
+    auto in_creation_order = [](auto&& compile) {
+        for (change* e : elements_of<change>(change_set))
+            if (!compile(e->c())) return false;
+        return true;
+    };
+    auto in_text_order = [&](auto&& compile) {
+        if (!kept_records) return in_creation_order(compile);
+        for (component* c : text_order())
+            if (!compile(c)) return false;
+        return true;
+    };
+    if (!compile_each(out, std::size_t(change_set.count), in_creation_order, in_text_order))
         return false;
     // From here the update can only be committed: what the commit links in
     // is made now.
