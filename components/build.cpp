@@ -117,6 +117,18 @@ struct edit_context {
 };
 edit_context* editing = nullptr;
 
+// Whether the record r of the container being built stands in its text
+// before the statement being inserted, or the container is not being built:
+// a record set aside is not (yet) named by the new text, and a kept one of
+// an update that reads some statements again only when its tile comes first.
+bool defined_so_far(const component* r, const component* parent) {
+    if (r->parent != parent || has_pending_name(r)) return true;
+    if (r->state == ISFOUND || r->state == DOFOUND || r->state == NOFOUND) return false;
+    if (editing != nullptr && editing->k == parent && editing->kept(r))
+        return editing->tile_of(r) < editing->current;
+    return true;
+}
+
 bool defined_twice(Word* out, const lstring& name) {
     const char16_t* args[] = {message_text(Component_Already_Defined)};
     error_make_at(out, Component_Already_Defined, args, 1, name.start, name.end);
@@ -185,6 +197,11 @@ bool build::set_type(component* k) {
         base = find_by_path(out, &blank, type, FIND_SKIP_OWN);
     } else {
         base = find_by_path(out, k, type, 0); // a sibling
+        // One that the text defines only further on (or no more) is not
+        // there yet, as when the text is read afresh: the search goes on
+        // along the parent's type.
+        if (base != nullptr && !defined_so_far(base, parent))
+            base = find_by_path(out, k, type, FIND_SKIP_OWN);
     }
     if (base == nullptr) {
         const char16_t* text_of_error = error_text(out);

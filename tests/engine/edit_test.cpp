@@ -9,6 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -51,7 +54,7 @@ struct step {
     const char16_t* container;
     std::u16string text;
     bool write_back = false;
-    std::u16string (*edit)(std::u16string) = nullptr;
+    std::function<std::u16string(std::u16string)> edit = nullptr;
 };
 
 // What a step left: the update's error ("" when it was committed), then each
@@ -116,6 +119,8 @@ class Engine {
             all.push_back(utf8(names[i]) + " | " + (text ? utf8(*text) : "(unread)") + " | " +
                           text_at(out));
         }
+        // By name: the fresh engine makes them in another order.
+        std::sort(all.begin(), all.end());
         return all;
     }
     // The committed texts, in the order the containers were made.
@@ -136,11 +141,19 @@ class Engine {
 
 using texts = std::vector<std::pair<std::u16string, std::u16string>>;
 
-// What a fresh engine makes of the texts, each given once in order: the
+// What a fresh engine makes of the texts, each given once in order (that
+// of GLOBAL.ZFET first): the
 // first error, when `last_error`, else every container. The engine
 // is one per process: the fresh one runs in a child, which hands back what
 // it saw, so that the engine under test stays as it is.
-outcome fresh(const texts& given, bool last_error) {
+outcome fresh(const texts& in_order, bool last_error) {
+    // GLOBAL.ZFET first: its names are seen from every container, whenever
+    // it came.
+    texts given;
+    for (const auto& t : in_order)
+        if (t.first == u"GLOBAL.ZFET") given.push_back(t);
+    for (const auto& t : in_order)
+        if (t.first != u"GLOBAL.ZFET") given.push_back(t);
     int fds[2];
     if (pipe(fds) != 0) return {"(no pipe)", {}};
     std::fflush(nullptr);
@@ -207,8 +220,9 @@ void check_sequence(const sequence& seq) {
     for (std::size_t i = 0; i < seq.steps.size(); ++i) {
         step s = seq.steps[i];
         if (s.edit != nullptr) {
+            engine::handle h = e.handle_of(s.container);
             std::optional<std::u16string> current =
-                engine::definition(stack_array(), e.handle_of(s.container));
+                engine::exists(h) ? engine::definition(stack_array(), h) : u"0;\n";
             ASSERT_TRUE(current.has_value());
             s.text = s.edit(*current);
         }
@@ -366,6 +380,74 @@ TEST_P(EditSequence, GivesWhatAFreshEngineGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Edits, EditSequence, ::testing::ValuesIn(sequences));
+
+// Edits at random places of texts made of pieces that hide, uncover, call,
+// break and mend one another, in two containers, some with their := values
+// written back.
+TEST(Edits, RandomEditsGiveWhatAFreshEngineGives) {
+    static const std::u16string pieces[] = {
+        u"a = 1;\n",
+        u"b = a + 1;\n",
+        u"c(x) = x * b;\n",
+        u"private p = 2;\n",
+        u"public q = p + g;\n",
+        u"sin(x) = 3;\n",
+        u"r = sin(0) + c(2);\n",
+        u"n = 0 := LHS + 1;\n",
+        u"\\zfet{ v; name = \"I\"; v = 4; }\n",
+        u"\\zfet{ v + 1; name = \"J\"; type = \"I\"; }\n",
+        u"# a comment\n",
+        u"#{ open\n",
+        u"}#\n",
+        u"e = (1, 2) + (1, 2, 3);\n",
+        u";",
+        u"(",
+        u"x",
+        u"\n",
+        u"b = 5;\n",
+        u"a = b;\n",
+        u"public g = 7;\n",
+    };
+    std::mt19937 random(21);
+    auto pick = [&](std::size_t n) { return std::size_t(random() % n); };
+    auto piece = [&]() { return pieces[pick(std::size(pieces))]; };
+    auto edit = [&](std::u16string t) {
+        std::size_t at = t.empty() ? 0 : pick(t.size() + 1);
+        switch (pick(5)) {
+            case 0: { // a piece at the start of a line
+                std::size_t line = t.rfind(u'\n', at == 0 ? 0 : at - 1);
+                at = line == std::u16string::npos ? 0 : line + 1;
+                return t.insert(at, piece());
+            }
+            case 1: { // a line taken out
+                std::size_t end = t.find(u'\n', at);
+                return end == std::u16string::npos ? t : t.erase(at, end - at + 1);
+            }
+            case 2: // a piece anywhere
+                return t.insert(at, piece());
+            case 3: { // a digit changed
+                std::size_t digit = t.find_first_of(u"0123456789", at);
+                if (digit != std::u16string::npos) t[digit] = char16_t(u'0' + pick(10));
+                return t;
+            }
+            default: // the text as it is
+                return t;
+        }
+    };
+    for (int round = 0; round < 40; ++round) {
+        sequence seq{"random edits", {}};
+        std::u16string global = u"0;\n" + piece() + piece();
+        std::u16string doc = u"(a, b, r, n, q);\n" + piece() + piece() + piece() + piece();
+        if (pick(2) == 0) seq.steps.push_back({u"GLOBAL.ZFET", global});
+        seq.steps.push_back({u"doc", doc, pick(2) == 0});
+        for (int i = 0; i < 8; ++i) {
+            const char16_t* container = pick(4) == 0 ? u"GLOBAL.ZFET" : u"doc";
+            seq.steps.push_back({container, u"", pick(3) == 0, edit});
+        }
+        check_sequence(seq);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
 
 // Every allocation of an edit's update failing in turn: the update fails as
 // a whole and leaves what was there, and the same edit made afterwards gives
