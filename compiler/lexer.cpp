@@ -38,10 +38,6 @@ bool is_stop(char16_t c) {
     return !is_digit(c) && !is_ascii_letter(c) && c != u'_' && c != u'\\';
 }
 
-bool is_word_char(char16_t c) {
-    return c != 0 && !is_space(c) && !is_stop(c);
-}
-
 // Past whitespace, line comments and nested block comments.
 lchar* skip_blank(lchar* p, const lchar* end) {
     while (!at_end(p, end)) {
@@ -343,6 +339,10 @@ TokenRecord* read_quoted(Word* out, lstring& input, lstring& range, lchar* p) {
 }
 
 } // namespace
+
+bool is_word_char(char16_t c) {
+    return c != 0 && !is_space(c) && !is_stop(c);
+}
 
 TokenRecord* next_token(Word* out, lstring& input, lstring& range, const TokenRecord* previous,
                         component* context) {

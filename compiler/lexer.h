@@ -12,6 +12,10 @@ namespace zfet {
 
 struct component;
 
+// Whether the unit may stand in a word: a word is the longest run of them
+// from where it begins.
+bool is_word_char(char16_t c);
+
 // Longest word the lexer accepts.
 constexpr int MAX_WORD_LENGTH = 255;
 

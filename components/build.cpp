@@ -6,12 +6,19 @@
 #include "components/check.h"
 #include "components/definition.h"
 #include "components/entry.h"
+#include "components/layout.h"
 #include "components/lookup.h"
+#include "components/name_index.h"
 #include "components/update.h"
+#include <vector>
+
+#include <cstring>
+
 #include "support/avl.h"
 #include "support/list.h"
 #include "support/memory.h"
 #include "tables/tables.h"
+#include "values/code.h"
 #include "values/error.h"
 #include "values/host.h"
 
@@ -42,6 +49,11 @@ bool is_word(const lstring& s, const char* text) {
     return lchar_is_narrow(s.start, s.end, text);
 }
 
+bool is_global_name(const component* k) {
+    const lstring& n = effective_name(k);
+    return lchar_compare_wide(n.start, n.end, u"GLOBAL.ZFET") == 0;
+}
+
 // Every record below c is going away with it (c is absent from the new text,
 // or no longer a container): each becomes NOFOUND and is marked, so that
 // whatever was compiled against one of them is compiled again and cannot
@@ -70,6 +82,59 @@ const statement* find_statement(const linked_list& statements, const char* name)
     return found;
 }
 
+// An update that reads again only some statements of a container's text
+// (edit_container): the old layout, the tiles [a, j) that it reads from the
+// edited chain, and while the statements are inserted, where the one being
+// inserted stands among the tiles it keeps. A statement that names the
+// record of a kept tile defines the name twice: the later of the two is the
+// error, as when the whole text is read, so one after the current statement
+// is remembered and reported once every statement read again is in.
+struct edit_context {
+    component* k;
+    const text_layout* old;
+    std::uint32_t a, j;
+    std::uint32_t current = 0;
+    std::uint32_t duplicate = UINT32_MAX; // the first kept tile defined twice
+
+    // Whether r is the record of a tile that the update keeps.
+    bool kept(const component* r) const {
+        return r->parent == k && !has_pending_name(r) && r->state != ISFOUND &&
+               r->state != DOFOUND && r->state != NOFOUND && r->state != CREATED;
+    }
+    std::uint32_t tile_of(const component* r) const {
+        for (std::uint32_t i = 1; i < old->count; ++i)
+            if ((i < a || i >= j) && old->tiles[i].record == r) return i;
+        return 0;
+    }
+    // A statement defines the kept record r again: true when that is the
+    // error now (r's tile comes first), else r's tile is remembered.
+    bool defined_before(const component* r) {
+        std::uint32_t t = tile_of(r);
+        if (t < current) return true;
+        if (t < duplicate) duplicate = t;
+        return false;
+    }
+};
+edit_context* editing = nullptr;
+
+// Whether the record r of the container being built stands in its text
+// before the statement being inserted, or the container is not being built:
+// a record set aside is not (yet) named by the new text, and a kept one of
+// an update that reads some statements again only when its tile comes first.
+bool defined_so_far(const component* r, const component* parent) {
+    if (r->parent != parent || has_pending_name(r)) return true;
+    if (r->state == ISFOUND || r->state == DOFOUND || r->state == NOFOUND) return false;
+    if (editing != nullptr && editing->k == parent && editing->kept(r))
+        return editing->tile_of(r) < editing->current;
+    return true;
+}
+
+bool defined_twice(Word* out, const lstring& name) {
+    const char16_t* args[] = {message_text(Component_Already_Defined)};
+    error_make_at(out, Component_Already_Defined, args, 1, name.start, name.end);
+    return false;
+}
+
 // The steps of a build from the lookup of the container on. The build owns
 // name and text until they are handed to the container.
 struct build {
@@ -85,6 +150,9 @@ struct build {
     component* existing = nullptr;
     bool inherited = false;
     bool from_root = false; // the name began with a bar
+    // For an update that reads some statements again: where each stands
+    // among the tiles it keeps (edit_context::current).
+    const std::vector<std::uint32_t>* orders = nullptr;
 
     ~build() { list_clear(&statements); }
 
@@ -106,6 +174,10 @@ struct build {
     void set_aside_inners(component* k);
     bool insert(component* k);
     void settle_inners(component* k, bool completed);
+    void note_changes(component* k, bool partly);
+    // For an update that reads some statements again: the records it set
+    // aside or gave statements, whose names may have come or gone.
+    std::vector<component*> touched = {};
 };
 
 // The type of k from its `type` statement.
@@ -125,6 +197,11 @@ bool build::set_type(component* k) {
         base = find_by_path(out, &blank, type, FIND_SKIP_OWN);
     } else {
         base = find_by_path(out, k, type, 0); // a sibling
+        // One that the text defines only further on (or no more) is not
+        // there yet, as when the text is read afresh: the search goes on
+        // along the parent's type.
+        if (base != nullptr && !defined_so_far(base, parent))
+            base = find_by_path(out, k, type, FIND_SKIP_OWN);
     }
     if (base == nullptr) {
         const char16_t* text_of_error = error_text(out);
@@ -141,12 +218,15 @@ bool build::set_type(component* k) {
 // The statements of the text, in order, as pending changes of k and its
 // inners.
 bool build::insert(component* k) {
-    for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
-        const statement& s = *static_cast<const statement*>(it);
+    std::size_t index = 0;
+    for (void* it = list_first(&statements); it != nullptr; it = list_next(it), ++index) {
+        statement& s = *static_cast<statement*>(it);
+        if (orders != nullptr) editing->current = (*orders)[index];
         if (s.block) {
             component* inner = build_container(out, k, lstring{}, s.value);
             if (inner == nullptr) return false;
             inner->access2 = s.access;
+            s.record = inner;
             continue;
         }
         // The statement's parameter list, until a record takes it.
@@ -164,12 +244,10 @@ bool build::insert(component* k) {
             // component, so it writes no error text.
             component* found = find_component(nullptr, k, s.name);
             if (found != nullptr && found->parent == k) {
-                if (has_pending_name(found)) {
-                    const char16_t* args[] = {message_text(Component_Already_Defined)};
-                    error_make_at(out, Component_Already_Defined, args, 1, s.name.start,
-                                  s.name.end);
-                    return false;
-                }
+                if (has_pending_name(found)) return defined_twice(out, s.name);
+                if (editing != nullptr && editing->k == k && editing->kept(found) &&
+                    editing->defined_before(found))
+                    return defined_twice(out, s.name);
                 found->state = DOPARSE;
                 found->name2 = s.name;
                 // A container named by a plain statement loses its text and
@@ -192,6 +270,7 @@ bool build::insert(component* k) {
         receiver->para2 = parameters.list;
         parameters.list = parameter_list{};
         receiver->text2 = s.value;
+        s.record = receiver;
         if (receiver->state != NOPARSE) mark(receiver);
     }
     return true;
@@ -249,11 +328,10 @@ bool build::check_name() {
             // Its code, or code that depends on it, may be running.
             return fail_at(out, IN_USE, name.start, name.end);
         }
-        if (has_pending_name(existing)) {
-            const char16_t* args[] = {message_text(Component_Already_Defined)};
-            error_make_at(out, Component_Already_Defined, args, 1, name.start, name.end);
-            return false;
-        }
+        if (has_pending_name(existing)) return defined_twice(out, name);
+        if (editing != nullptr && editing->k == parent && editing->kept(existing) &&
+            editing->defined_before(existing))
+            return defined_twice(out, name);
     }
     return true;
 }
@@ -348,12 +426,98 @@ component* build::run() {
     settle_inners(k, completed);
     if (!completed) return nullptr;
     if (parent == root_container()) k->access2 = ACCESS_PUBLIC;
+    note_changes(k, false);
     return k;
+}
+
+// What the update changed for the records that it does not read again:
+// those of the containers that inherit from k, of every container when k is
+// GLOBAL.ZFET, and for an update that reads only some statements again, k's
+// own kept ones.
+void build::note_changes(component* k, bool partly) {
+    if (k->state != CREATED && k->type2 != k->type1) {
+        // Every name of k and of its heirs is looked up along another chain.
+        if (partly) {
+            for (component* r : elements_of<component>(k->inners))
+                if (r->state != NOFOUND && r->state != CREATED && !is_container_record(r)) mark(r);
+        }
+        mark_inheritors(k);
+    }
+    changed_names names;
+    auto note = [&](component* r) {
+        if (r->state == CREATED || r->state == NOFOUND) {
+            names.add(effective_name(r));
+        } else if (has_pending_name(r) && r->access2 != r->access1) {
+            names.add(r->name2);
+        }
+    };
+    if (partly) {
+        for (component* r : touched)
+            note(r);
+    } else {
+        if (k->inherits.count == 0 && (k->parent != root_container() || !is_global_name(k))) return;
+        for (component* r : elements_of<component>(k->inners))
+            note(r);
+    }
+    mark_name_users(k, names);
+}
+
+// Whether a statement runs to the text's end: no ';' closes it.
+bool runs_to_end(const statement& s) {
+    return !s.block && at_end(s.value.end, nullptr);
+}
+
+text_layout* new_layout(const char16_t* units, std::uint32_t length, std::uint32_t tiles) {
+    auto* l = static_cast<text_layout*>(mem_resize(nullptr, sizeof(text_layout), "layout"));
+    if (l == nullptr) return nullptr;
+    *l = text_layout{};
+    l->text = static_cast<char16_t*>(
+        mem_resize(nullptr, (static_cast<long long>(length) + 1) * 2, "layout text"));
+    l->tiles = static_cast<text_tile*>(
+        mem_resize(nullptr, static_cast<long long>(tiles) * sizeof(text_tile), "layout tiles"));
+    if (l->text == nullptr || l->tiles == nullptr) {
+        layout_free(l);
+        return nullptr;
+    }
+    std::memcpy(l->text, units, std::size_t(length) * 2);
+    l->text[length] = 0;
+    l->length = length;
+    return l;
+}
+
+// The layout of a whole chain from its statements as the build inserted
+// them; null when memory ran out.
+text_layout* make_layout(const linked_list& statements, lstring chain, const char16_t* units,
+                         std::uint32_t length) {
+    text_layout* l = new_layout(units, length, std::uint32_t(statements.count));
+    if (l == nullptr) return nullptr;
+    lchar* p = chain.start;
+    std::uint32_t offset = 0;
+    for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
+        const statement& s = *static_cast<const statement*>(it);
+        text_tile& t = l->tiles[l->count++];
+        t.first = p;
+        t.record = s.record;
+        t.flags = s.block ? std::uint32_t(TILE_BLOCK) : 0u;
+        while (p != s.after && p->ch != 0) {
+            p = p->next;
+            ++offset;
+        }
+        t.end = offset;
+        l->open_end = runs_to_end(s);
+    }
+    l->tail = p;
+    while (p->ch != 0)
+        p = p->next;
+    l->terminator = p;
+    l->source = chain.start->source;
+    return l;
 }
 
 } // namespace
 
-component* build_container(Word* out, component* parent, lstring name, lstring text) {
+component* build_container(Word* out, component* parent, lstring name, lstring text,
+                           const char16_t* units, std::uint32_t length) {
     component* root = root_container();
     build b{out, parent != nullptr ? parent : root, name, text, {}};
 
@@ -380,7 +544,375 @@ component* build_container(Word* out, component* parent, lstring name, lstring t
             b.named = true;
         }
     }
-    return b.run();
+    component* k = b.run();
+    if (k != nullptr && units != nullptr && k->parent == root && k->zfet2.end == nullptr &&
+        k->zfet2.start != nullptr) {
+        // The layout that the next update of this text compares with; an
+        // update that cannot make it goes without (its next update reads the
+        // text whole).
+        chain_edit& edit = pending_edit();
+        if (edit.container == nullptr) {
+            edit.container = k;
+            edit.layout = make_layout(b.statements, k->zfet2, units, length);
+        }
+    }
+    return k;
+}
+
+} // namespace zfet
+
+namespace zfet {
+
+namespace {
+
+// A statement that an update reads again, beside the statement itself in
+// the list: where it stands among the old tiles, where its tile ends in the
+// new text, and its first character.
+struct read_again {
+    std::uint32_t order; // the old tile read in place, or for the region a
+    std::uint32_t end;
+    lchar* first;
+    bool region;
+};
+
+bool is_plain_named(const component* r, const char* word) {
+    return r != nullptr && !is_container_record(r) && is_word(effective_name(r), word);
+}
+
+// The plain record of k of that name that a kept statement defines.
+component* kept_statement(component* k, const char* word) {
+    lstring name = lchar_from_narrow(word);
+    component* r = inner_by_name(k, name);
+    return is_plain_named(r, word) ? r : nullptr;
+}
+
+// The old tiles whose records hold := values that their text does not show:
+// the owners of the instructions registered in k and in its inner containers.
+void dirty_owners(component* c, text_layout* l, std::uint32_t tile) {
+    for (const Word* instruction : pointers_of<const Word>(c->replacement)) {
+        component* owner = operand_address<component>(instruction, REPLACEMENT_OWNER);
+        if (owner == nullptr) continue;
+        if (tile != 0) {
+            l->tiles[tile].flags |= TILE_DIRTY;
+            continue;
+        }
+        for (std::uint32_t i = 0; i < l->count; ++i)
+            if (l->tiles[i].record == owner) l->tiles[i].flags |= TILE_DIRTY;
+    }
+    for (component* inner : elements_of<component>(c->inners)) {
+        if (!is_container_record(inner)) continue;
+        std::uint32_t t = tile;
+        if (t == 0) {
+            for (std::uint32_t i = 1; i < l->count; ++i)
+                if (l->tiles[i].record == inner) t = i;
+        }
+        if (t != 0) dirty_owners(inner, l, t);
+    }
+}
+
+} // namespace
+
+component* edit_container(Word* out, component* k, const char16_t* text, std::uint32_t length,
+                          bool* whole) {
+    *whole = false;
+    text_layout* old = k->layout;
+    chain_edit& edit = pending_edit();
+    if (edit.container != nullptr) {
+        *whole = true;
+        return nullptr;
+    }
+    if (old->stale_values) {
+        dirty_owners(k, old, 0);
+        old->stale_values = false;
+    }
+    const std::uint32_t count = old->count, old_length = old->length;
+    const std::int64_t delta = std::int64_t(length) - std::int64_t(old_length);
+
+    // The units that changed: [prefix, old_length - suffix) of the old text,
+    // [prefix, length - suffix) of the new one.
+    std::uint32_t prefix = 0, suffix = 0;
+    while (prefix < old_length && prefix < length && old->text[prefix] == text[prefix])
+        ++prefix;
+    while (suffix < old_length - prefix && suffix < length - prefix &&
+           old->text[old_length - 1 - suffix] == text[length - 1 - suffix])
+        ++suffix;
+    bool changed = prefix != old_length || prefix != length;
+
+    // The old tiles [a, z] hold the change (z = count: the tail); none when
+    // the text is the same.
+    std::uint32_t a = count, z = count;
+    std::uint32_t region_begin = old_length, region_end = old_length;
+    lchar* old_first = old->terminator; // the first old character of the region
+    lchar* after = old->terminator;     // the first one after it
+    if (changed) {
+        a = tile_after(*old, prefix);
+        if (old->open_end && a == count) a = count - 1;
+        std::uint32_t old_end = old_length - suffix;
+        z = old_end > prefix ? tile_after(*old, old_end - 1) : a;
+        if (z < a) z = a;
+        region_begin = tile_begin(*old, a);
+        region_end = z < count ? old->tiles[z].end : old_length;
+        old_first = a < count ? old->tiles[a].first : old->tail;
+        after = z + 1 < count    ? old->tiles[z + 1].first
+                : z + 1 == count ? old->tail
+                                 : old->terminator;
+    }
+    const std::uint32_t new_end = std::uint32_t(std::int64_t(region_end) + delta);
+    const std::uint32_t made = new_end - region_begin;
+
+    // The chain edited in place: the region's characters taken out and kept
+    // for a rollback, the new ones linked in their place.
+    lstring piece;
+    if (made > 0) {
+        piece = lchar_new(int(made) - 1);
+        if (piece.start == nullptr) {
+            error_out_of_memory(out);
+            return nullptr;
+        }
+    }
+    edit.container = k;
+    edit.in_place = true;
+    edit.head = k->zfet1.start;
+    edit.after = after;
+    edit.before = after->prev;
+    if (old_first != after) {
+        edit.before = old_first->prev;
+        edit.old_first = old_first;
+        edit.old_last = after->prev;
+    }
+    lchar* p = piece.start;
+    for (std::uint32_t i = 0; i < made; ++i, p = p->next) {
+        p->ch = text[region_begin + i];
+        p->source = old->source;
+        if (i + 1 == made) edit.new_last = p;
+    }
+    edit.new_first = made > 0 ? piece.start : nullptr;
+    lchar* first_new = made > 0 ? edit.new_first : after;
+    if (made > 0) {
+        edit.new_first->prev = edit.before;
+        edit.new_last->next = after;
+        after->prev = edit.new_last;
+    } else {
+        after->prev = edit.before;
+    }
+    if (edit.before != nullptr) edit.before->next = first_new;
+    lchar* head = edit.before == nullptr ? first_new : edit.head;
+    reposition(first_new, after);
+
+    // The statements read again from the region on, until one ends where a
+    // kept old tile begins (the text from there on is the same).
+    auto give_up_edit = [&](bool read_whole) -> component* {
+        *whole = read_whole;
+        edit_finish(false);
+        return nullptr;
+    };
+    build b{out, root_container(), lstring{}, lstring{}, {}};
+    std::vector<read_again> again;
+    std::vector<std::uint32_t> orders;
+    auto needs_whole = [](const statement& s) {
+        return !s.block && (is_word(s.name, "type") || is_word(s.name, "name"));
+    };
+    // The first old tile kept after the region (count: only the tail; count
+    // + 1: none, the tail read again).
+    std::uint32_t j = changed ? count + 1 : count;
+    std::uint32_t position = region_begin;
+    lchar* tail = old->tail;
+    if (changed) {
+        lstring input{first_new, nullptr};
+        bool first = a == 0;
+        std::uint32_t candidate = z + 1;
+        for (;;) {
+            if (!first && position >= new_end) {
+                std::int64_t old_position = std::int64_t(position) - delta;
+                while (candidate <= count && tile_begin(*old, candidate) < old_position)
+                    ++candidate;
+                if (candidate <= count && tile_begin(*old, candidate) == old_position) {
+                    j = candidate;
+                    break;
+                }
+            }
+            lchar* begin = input.start;
+            statement s;
+            statement_step step = read_statement(out, &input, first, &s);
+            if (step == statement_step::failed) return give_up_edit(false);
+            if (step == statement_step::end) {
+                tail = begin;
+                break;
+            }
+            for (lchar* q = begin; q != s.after && q->ch != 0; q = q->next)
+                ++position;
+            if (needs_whole(s)) return give_up_edit(true);
+            void* node = list_new_node(&s, sizeof s);
+            if (node == nullptr) {
+                error_out_of_memory(out);
+                return give_up_edit(false);
+            }
+            list_push_back(&b.statements, node);
+            again.push_back({a, position, begin, true});
+            orders.push_back(a);
+            first = false;
+        }
+    }
+    const std::uint32_t kept_from = std::min(j, count);
+    for (std::uint32_t i = std::max<std::uint32_t>(a, 1); i < kept_from; ++i)
+        if (is_plain_named(old->tiles[i].record, "type") ||
+            is_plain_named(old->tiles[i].record, "name"))
+            return give_up_edit(true);
+
+    // The kept tiles read again where they stand: the container's own
+    // statement (its record is compiled in every update) and those whose
+    // code holds := values that the text does not show.
+    edit_context context{k, old, a, kept_from};
+    auto read_in_place = [&](std::uint32_t i, bool at_front) -> bool {
+        lstring input{old->tiles[i].first, nullptr};
+        statement s;
+        if (read_statement(out, &input, i == 0, &s) != statement_step::read || needs_whole(s))
+            return false;
+        void* node = list_new_node(&s, sizeof s);
+        if (node == nullptr) return false;
+        std::uint32_t end =
+            i < a ? old->tiles[i].end : std::uint32_t(std::int64_t(old->tiles[i].end) + delta);
+        if (at_front) {
+            list_push_front(&b.statements, node);
+            again.insert(again.begin(), {i, end, old->tiles[i].first, false});
+            orders.insert(orders.begin(), i);
+        } else {
+            list_push_back(&b.statements, node);
+            again.push_back({i, end, old->tiles[i].first, false});
+            orders.push_back(i);
+        }
+        return true;
+    };
+    for (std::uint32_t i = std::min(a, count); i-- > 0;) {
+        if ((i == 0 || (old->tiles[i].flags & TILE_DIRTY) != 0) && !read_in_place(i, true)) {
+            error_out_of_memory(out);
+            return give_up_edit(true);
+        }
+    }
+    for (std::uint32_t i = kept_from; i < count; ++i) {
+        if ((old->tiles[i].flags & TILE_DIRTY) != 0 && !read_in_place(i, false)) {
+            error_out_of_memory(out);
+            return give_up_edit(true);
+        }
+    }
+
+    // The steps of a build on the kept `name` and `type` statements.
+    if (component* n = kept_statement(k, "name")) {
+        lstring given;
+        if (!direct_string_check(out, n->text1, &given)) return give_up_edit(true);
+        b.name = given;
+        b.named = true;
+    } else {
+        const char16_t* source = source_name_at(old->source);
+        if (source == nullptr || source[0] == 0) return give_up_edit(true);
+        b.name = lchar_from_wide(nullptr, nullptr, source, source);
+        if (b.name.start == nullptr) {
+            error_out_of_memory(out);
+            return give_up_edit(false);
+        }
+    }
+    statement type{};
+    if (component* t = kept_statement(k, "type")) {
+        type.value = t->text1;
+        type.name = t->name1;
+        b.type_statement = &type;
+    }
+    b.find_existing();
+    if (b.existing != k) {
+        release_range(b.name);
+        return give_up_edit(true);
+    }
+    if (!b.check_name() || !b.approve()) {
+        b.give_up();
+        return give_up_edit(false);
+    }
+    b.text = lstring{head, nullptr};
+    component* made_k = b.make_record();
+    if (made_k != k) return give_up_edit(false);
+    if (!b.set_type(k)) return nullptr;
+    // The records of the statements read again are not yet named by them.
+    auto set_aside = [&](component* r) {
+        if (r == nullptr || r == k) return;
+        if (r->state == ISPARSE) {
+            r->state = ISFOUND;
+        } else if (r->state == DOPARSE) {
+            r->state = DOFOUND;
+        } else {
+            return;
+        }
+        b.touched.push_back(r);
+    };
+    for (std::uint32_t i = std::max<std::uint32_t>(a, 1); i < kept_from; ++i)
+        set_aside(old->tiles[i].record);
+    for (const read_again& r : again)
+        if (!r.region && r.order != 0) set_aside(old->tiles[r.order].record);
+    b.orders = &orders;
+    editing = &context;
+    bool completed = b.insert(k);
+    editing = nullptr;
+    // The records set aside that no statement named: removed at the commit.
+    for (component* r : b.touched) {
+        if (r->state != ISFOUND && r->state != DOFOUND) continue;
+        if (completed) {
+            r->state = NOFOUND;
+            mark(r);
+            if (r->inners.count != 0) drop_inners(r);
+        } else {
+            r->state = r->state == ISFOUND ? ISPARSE : DOPARSE;
+        }
+    }
+    if (!completed) return nullptr;
+    if (context.duplicate != UINT32_MAX) {
+        defined_twice(out, old->tiles[context.duplicate].record->name1);
+        return nullptr;
+    }
+    k->access2 = ACCESS_PUBLIC;
+
+    // The new layout: the tiles before the region, those of the region, the
+    // ones after it moved by the change of length; those read in place keep
+    // their places and take their records anew.
+    std::size_t kept_before = std::min(a, count);
+    std::size_t tiles = kept_before + (count - kept_from);
+    for (const read_again& r : again)
+        if (r.region) ++tiles;
+    text_layout* l = new_layout(text, length, std::uint32_t(tiles));
+    if (l == nullptr) {
+        error_out_of_memory(out);
+        return nullptr;
+    }
+    edit.layout = l;
+    std::size_t next = 0; // the next statement read again
+    void* it = list_first(&b.statements);
+    auto add_read = [&]() {
+        const statement& s = *static_cast<const statement*>(it);
+        const read_again& r = again[next];
+        l->tiles[l->count++] = {r.end, s.block ? std::uint32_t(TILE_BLOCK) : 0u, r.first, s.record};
+        l->open_end = runs_to_end(s);
+        b.touched.push_back(s.record);
+        ++next;
+        it = list_next(it);
+    };
+    auto add_kept = [&](std::uint32_t i) {
+        if (next < again.size() && !again[next].region && again[next].order == i) {
+            add_read();
+            return;
+        }
+        text_tile t = old->tiles[i];
+        if (i >= kept_from) t.end = std::uint32_t(std::int64_t(t.end) + delta);
+        l->tiles[l->count++] = t;
+        l->open_end = i + 1 == count && old->open_end;
+    };
+    for (std::uint32_t i = 0; i < kept_before; ++i)
+        add_kept(i);
+    while (next < again.size() && again[next].region)
+        add_read();
+    for (std::uint32_t i = kept_from; i < count; ++i)
+        add_kept(i);
+    l->tail = j <= count ? old->tail : tail;
+    l->terminator = old->terminator;
+    l->source = old->source;
+    b.note_changes(k, true);
+    return k;
 }
 
 } // namespace zfet

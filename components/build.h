@@ -3,6 +3,8 @@
 // into the change set.
 #pragma once
 
+#include <cstdint>
+
 #include "components/component.h"
 #include "support/lchar.h"
 #include "support/words.h"
@@ -16,6 +18,24 @@ namespace zfet {
 // new top-level container. Returns the container, or null with an error at
 // out (which must be a position on the evaluation stack); either way the
 // caller finishes the change set.
-component* build_container(Word* out, component* parent, lstring name, lstring text);
+//
+// Given the text's units as well (`length` of them), a top-level container
+// with a text of its own gets the layout of that text at the commit
+// (components/layout.h), so that its next update can be made by
+// edit_container.
+component* build_container(Word* out, component* parent, lstring name, lstring text,
+                           const char16_t* units = nullptr, std::uint32_t length = 0);
+
+// Updates the top-level container k, whose committed text has a layout, to
+// the new text (its units up to the first 0, `length` of them) as build_container
+// would, reading again only the statements that the change touches: the
+// chain is edited where the text changed, the statements whose text did not
+// change keep their records and code, and what the names that came, went or
+// changed their access meant before is compiled again. Returns k, or null
+// with the error at out (the caller finishes the change set either way), or
+// null with *whole set when this change needs the text read whole (a `name`
+// or `type` statement among those read again), everything then as before.
+component* edit_container(Word* out, component* k, const char16_t* text, std::uint32_t length,
+                          bool* whole);
 
 } // namespace zfet

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <initializer_list>
 
+#include "components/layout.h"
 #include "components/name_index.h"
 #include "support/avl.h"
 #include "support/text.h"
@@ -147,6 +148,7 @@ bool component_check(const component* c, bool recursive, bool committed_only) {
     if (c->type1 != nullptr && !record_set_contains(&c->type1->inherits, c)) return false;
     for (component* x : pointers_of<component>(c->inherits))
         if (x->type1 != c) return false;
+    if (committed_only && !layout_check(c)) return false;
     if (committed_only &&
         (c->name2.start != nullptr || c->text2.start != nullptr || c->zfet2.start != nullptr ||
          c->oper2 != nullptr || c->depend2.count != 0))

@@ -5,8 +5,9 @@
 
 #include <new>
 
-#include "components/name_index.h"
+#include "components/layout.h"
 #include "components/living.h"
+#include "components/name_index.h"
 #include "support/memory.h"
 #include "values/convert.h"
 #include "values/error.h"
@@ -136,6 +137,8 @@ void component_delete(component* c) {
     release_range(c->text2);
     release_range(c->zfet1);
     release_range(c->zfet2);
+    layout_free(c->layout);
+    c->layout = nullptr;
     release_decoded(c);
     release_code(c->oper1);
     release_code(c->oper2);

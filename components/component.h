@@ -61,6 +61,8 @@ void release_range(lstring& s);
 // field.
 void release_code(Word*& code);
 
+struct text_layout;
+
 struct component {
     lstring name1; // committed name; empty for the root and a container's own statement
     lstring name2; // pending name: set while the text being parsed (re)defines it
@@ -104,6 +106,10 @@ struct component {
     void* decoded;
     const Word* decoded_code;
     std::uint32_t calls;
+    // For a top-level container, the layout of its committed text
+    // (components/layout.h), which the next update compares with its new
+    // text; null when there is none.
+    text_layout* layout;
     Word cache_inline[CACHE_WORDS];
 };
 

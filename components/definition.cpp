@@ -99,13 +99,6 @@ int access_keyword(const reader& r) {
     return -1;
 }
 
-bool add_statement(Word* out, linked_list* statements, const statement& s, const lchar* at) {
-    void* node = list_new_node(&s, sizeof s);
-    if (node == nullptr) return fail_at(out, NO_MEMORY, at, nullptr);
-    list_push_back(statements, node);
-    return true;
-}
-
 // The parameter list at the '(' just read: its range runs to after the
 // matching ')', and the input goes on there.
 bool read_parameters(reader& r, statement& s) {
@@ -157,70 +150,102 @@ bool is_blank(const lstring& text) {
 
 } // namespace
 
+statement_step read_statement(Word* out, lstring* input, bool first, statement* s) {
+    reader r{out, *input, {}};
+    *s = statement{};
+    auto done = [&](statement_step step) {
+        *input = r.input;
+        s->after = r.input.start;
+        return step;
+    };
+    if (first) {
+        // The container's own statement, with parameters only when the text
+        // begins with \( itself.
+        lchar* start = input->start;
+        lchar* second = start->next;
+        if (start->ch == u'\\' && !at_end(second, input->end) && second->ch == u'(') {
+            r.input.start = second;
+            if (r.next() != read::token) return statement_step::failed;
+            if (!read_parameters(r, *s)) return statement_step::failed;
+            if (!read_assignment(r, *s, r.next())) return statement_step::failed;
+        } else {
+            read_expression(r, *s, start);
+        }
+        return done(statement_step::read);
+    }
+    read k = r.next();
+    if (k == read::end) return done(statement_step::end);
+    if (k == read::failed) return statement_step::failed;
+    s->access = ACCESS_PROTECTED;
+    int keyword = access_keyword(r);
+    if (keyword >= 0) {
+        s->access = keyword;
+        k = r.next();
+        if (k == read::end) return done(statement_step::end); // a trailing keyword is dropped
+        if (k == read::failed) return statement_step::failed;
+    }
+    if (r.token->id == Token_name && r.token_is("\\zfet")) {
+        lchar* brace = r.range.end;
+        if (at_end(brace, r.input.end) || brace->ch != u'{') {
+            if (r.nothing_follows()) return done(statement_step::end);
+            lchar* at = at_end(brace, r.input.end) ? r.range.start : brace;
+            fail_at(out, NO_BRACE, at, at->next);
+            return statement_step::failed;
+        }
+        lchar* close = matching(brace, r.input.end, u'{', u'}');
+        if (close == nullptr) {
+            fail_at(out, NO_CLOSING_BRACE, brace, brace->next);
+            return statement_step::failed;
+        }
+        s->value = {brace->next, close};
+        s->block = true;
+        r.input.start = close->next;
+        return done(statement_step::read);
+    }
+    bool backslash = r.range.start->ch == u'\\';
+    if (r.token->id != Token_name || backslash) {
+        if (r.nothing_follows()) return done(statement_step::end); // a trailing token is dropped
+        fail_at(out, backslash ? ONLY_ZFET : NOT_A_NAME, r.range.start, r.range.end);
+        return statement_step::failed;
+    }
+    s->name = r.range;
+    k = r.next();
+    if (k == read::end) return done(statement_step::end); // a trailing name is dropped
+    if (k == read::failed) return statement_step::failed;
+    if (r.token_is("(")) {
+        if (!read_parameters(r, *s)) return statement_step::failed;
+        k = r.next();
+    }
+    if (!read_assignment(r, *s, k)) return statement_step::failed;
+    return done(statement_step::read);
+}
+
+namespace {
+
+bool add_statement(Word* out, linked_list* statements, const statement& s, const lchar* at) {
+    void* node = list_new_node(&s, sizeof s);
+    if (node == nullptr) return fail_at(out, NO_MEMORY, at, nullptr);
+    list_push_back(statements, node);
+    return true;
+}
+
+} // namespace
+
 bool split_statements(Word* out, lstring text, linked_list* statements) {
     if (text.start == nullptr || is_blank(text)) {
         error_make_text(out, EMPTY_INPUT);
         return false;
     }
-    reader r{out, text, {}};
-
-    // The container's own statement, with parameters only when the text
-    // begins with \( itself.
-    statement first{};
-    lchar* second = text.start->next;
-    if (text.start->ch == u'\\' && !at_end(second, text.end) && second->ch == u'(') {
-        r.input.start = second;
-        if (r.next() != read::token) return false;
-        if (!read_parameters(r, first)) return false;
-        if (!read_assignment(r, first, r.next())) return false;
-    } else {
-        read_expression(r, first, text.start);
-    }
-    if (!add_statement(out, statements, first, text.start)) return false;
-
-    for (;;) {
-        read k = r.next();
-        if (k == read::end) return true;
-        if (k == read::failed) return false;
-        statement s{};
-        s.access = ACCESS_PROTECTED;
-        int keyword = access_keyword(r);
-        if (keyword >= 0) {
-            s.access = keyword;
-            k = r.next();
-            if (k == read::end) return true; // a trailing keyword is dropped
-            if (k == read::failed) return false;
-        }
-        if (r.token->id == Token_name && r.token_is("\\zfet")) {
-            lchar* brace = r.range.end;
-            if (at_end(brace, r.input.end) || brace->ch != u'{') {
-                if (r.nothing_follows()) return true;
-                lchar* at = at_end(brace, r.input.end) ? r.range.start : brace;
-                return fail_at(out, NO_BRACE, at, at->next);
-            }
-            lchar* close = matching(brace, r.input.end, u'{', u'}');
-            if (close == nullptr) return fail_at(out, NO_CLOSING_BRACE, brace, brace->next);
-            s.value = {brace->next, close};
-            s.block = true;
-            r.input.start = close->next;
-            if (!add_statement(out, statements, s, brace)) return false;
-            continue;
-        }
-        bool backslash = r.range.start->ch == u'\\';
-        if (r.token->id != Token_name || backslash) {
-            if (r.nothing_follows()) return true; // a trailing token is dropped
-            return fail_at(out, backslash ? ONLY_ZFET : NOT_A_NAME, r.range.start, r.range.end);
-        }
-        s.name = r.range;
-        k = r.next();
-        if (k == read::end) return true; // a trailing name is dropped
-        if (k == read::failed) return false;
-        if (r.token_is("(")) {
-            if (!read_parameters(r, s)) return false;
-            k = r.next();
-        }
-        if (!read_assignment(r, s, k)) return false;
-        if (!add_statement(out, statements, s, s.name.start)) return false;
+    lstring input = text;
+    for (bool first = true;; first = false) {
+        statement s;
+        statement_step step = read_statement(out, &input, first, &s);
+        if (step == statement_step::failed) return false;
+        if (step == statement_step::end) return true;
+        // Where a failure to keep it points: the text's start, the brace of a
+        // block, or the name.
+        const lchar* at = first ? text.start : s.block ? s.value.start->prev : s.name.start;
+        if (!add_statement(out, statements, s, at)) return false;
     }
 }
 

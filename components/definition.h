@@ -20,6 +20,11 @@ struct statement {
     lstring parameters; // from the ( to just after its matching ); empty when none
     std::int32_t access;
     bool block; // a \zfet{ } block
+    // Where the statement stops: just after its ';' or its block's '}', or
+    // at the text's end (its terminator, or null) when nothing closes it.
+    lchar* after;
+    // The record that the build gave it.
+    component* record;
 };
 
 // Names of the `name` statement are shorter than this.
@@ -31,6 +36,16 @@ constexpr int MAX_CONTAINER_DEPTH = 15;
 // elements of type statement). False with an error value at out when the
 // text is blank or malformed; the list then holds what was read so far.
 bool split_statements(Word* out, lstring text, linked_list* statements);
+
+// One step of the cut: the statement that begins at input->start (the text's
+// start for the container's own statement, `first`; else just after the
+// statement before), after which input->start is its `after`. `end` when
+// nothing but blanks, comments or a dropped trailing token follows; `failed`
+// with an error value at out. The reading of a statement depends on nothing
+// before where it begins, so a text whose statements did not change from
+// there on cuts the same from there on.
+enum class statement_step { read, end, failed };
+statement_step read_statement(Word* out, lstring* input, bool first, statement* s);
 
 // True when the name may name a container: not empty, not "." nor "..", and
 // without '|'.

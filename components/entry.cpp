@@ -3,6 +3,7 @@
 #include "components/entry.h"
 
 #include "components/check.h"
+#include "components/layout.h"
 #include "components/removal.h"
 #include "components/replacement.h"
 #include "components/update.h"
@@ -105,6 +106,59 @@ component* parse_container(Word* out, component* c, lstring text, container_chec
     return nullptr;
 }
 
+component* parse_container_text(Word* out, component* c, const char16_t* text,
+                                const char16_t* source) {
+    if (c != nullptr && !is_container(out, c)) return nullptr;
+    std::uint32_t length = 0;
+    bool blank = true;
+    for (; text[length] != 0; ++length) {
+        char16_t u = text[length];
+        blank = blank && (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r');
+    }
+    if (blank) {
+        error_make_text(out, EMPTY_INPUT);
+        return nullptr;
+    }
+    // A text like the one before, given under the same source name: only
+    // what changed is read again.
+    if (c != nullptr && c->layout != nullptr && c->parent == root_container() &&
+        !has_pending_name(c) && evaluation_depth() == 0 && source != nullptr && source[0] != 0 &&
+        c->layout->source == source_index(source)) {
+        bool whole = false;
+        component* k = edit_container(out, c, text, length, &whole);
+        if (!whole) {
+            if (k != nullptr && prepare_all(out)) {
+                finish(true);
+                return k;
+            }
+            finish(false);
+            return nullptr;
+        }
+        finish(false);
+    }
+    lstring chars = lchar_from_wide(nullptr, nullptr, text, source);
+    if (chars.start == nullptr) {
+        error_out_of_memory(out);
+        return nullptr;
+    }
+    lstring name = source != nullptr && source[0] != 0
+                       ? lchar_from_wide(nullptr, nullptr, source, source)
+                       : lstring{};
+    if (source != nullptr && source[0] != 0 && name.start == nullptr) {
+        error_out_of_memory(out);
+        lchar_free(chars.start, nullptr);
+        return nullptr;
+    }
+    component* parent = c != nullptr ? c->parent : root_container();
+    component* k = build_container(out, parent, name, chars, text, length);
+    if (k != nullptr && prepare_all(out)) {
+        finish(true);
+        return k;
+    }
+    finish(false);
+    return nullptr;
+}
+
 Word* evaluate_container(Word* out, component* c, Word* argument) {
     if (!valid_handle(out, c)) return after_value(out);
     change_counter(true);
@@ -113,6 +167,7 @@ Word* evaluate_container(Word* out, component* c, Word* argument) {
 
 Word* definition_text(Word* out, component* c) {
     if (!valid_handle(out, c)) return after_value(out);
+    if (c->layout != nullptr && !has_pending_name(c)) return string_from_wide(out, c->layout->text);
     const lstring& text = effective_definition(c);
     return string_from_lchars(out, text.start, text.end);
 }

@@ -37,6 +37,14 @@ using container_check = bool (*)(Word* out, component* c, const void* context);
 component* parse_container(Word* out, component* c, lstring text, container_check check,
                            const void* context);
 
+// The same from the text's units (up to the first 0) with positions from
+// line 1, column 1 under the source name, which also names a new container:
+// a top-level container whose text came this way before, under the same
+// source name, is updated by reading again only what the change touches
+// (build.h, edit_container).
+component* parse_container_text(Word* out, component* c, const char16_t* text,
+                                const char16_t* source);
+
 // Increments the change counter and evaluates the container with the
 // argument (null for none); returns the position after the result.
 Word* evaluate_container(Word* out, component* c, Word* argument);

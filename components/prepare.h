@@ -35,8 +35,15 @@ void undo_compilation(component* c);
 bool nesting_fits(std::size_t count);
 
 template <typename Each> bool compile_each(Word* out, std::size_t count, Each each) {
+    return compile_each(out, count, each, each);
+}
+// The same where the order that decides which error counts (`ordered`) may
+// cost more to walk than another (`each`): the walk without nesting takes
+// `each`, the nested one `ordered`.
+template <typename Each, typename Ordered>
+bool compile_each(Word* out, std::size_t count, Each each, Ordered ordered) {
     if (!nesting_fits(count))
-        return each([&](component* c) { return prepare_component(out, c) != nullptr; });
+        return ordered([&](component* c) { return prepare_component(out, c) != nullptr; });
     set_deferred_references(true);
     bool done = each([&](component* c) { return prepare_component(out, c) != nullptr; });
     set_deferred_references(false);
@@ -45,7 +52,7 @@ template <typename Each> bool compile_each(Word* out, std::size_t count, Each ea
         undo_compilation(c);
         return true;
     });
-    return each([&](component* c) { return prepare_component(out, c) != nullptr; });
+    return ordered([&](component* c) { return prepare_component(out, c) != nullptr; });
 }
 
 } // namespace zfet

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "components/layout.h"
 #include "components/prepare.h"
 #include "components/update.h"
 #include "support/avl.h"
@@ -126,8 +127,12 @@ bool container_remove_confirm(component* c, Word* out) {
             auto* e = static_cast<removal_entry*>(it);
             if (has_ancestor_in(e->c, &seen)) e->c = nullptr;
         }
-        for (void* it = list_first(&collected); it != nullptr; it = list_next(it))
+        for (void* it = list_first(&collected); it != nullptr; it = list_next(it)) {
+            // The text of a container around it still shows it: that text's
+            // layout no longer tells what its records are.
+            layout_drop(static_cast<removal_entry*>(it)->c);
             component_delete(static_cast<removal_entry*>(it)->c);
+        }
     }
     list_clear(&collected);
     avl_clear(&seen);
@@ -168,8 +173,12 @@ bool remove_with_dependents(Word* out, component* c) {
     }
     bool removed = container_remove_confirm(c, out);
     if (removed) {
-        for (component* x : pointers_of<component>(survivors))
+        for (component* x : pointers_of<component>(survivors)) {
             x->state = DOPARSE;
+            // Its code may become an error that names its place: the next
+            // update of its text reads it whole.
+            layout_drop(x);
+        }
         for (component* x : pointers_of<component>(survivors)) {
             if (x->oper2 != nullptr || prepare_component(out, x) != nullptr) continue;
             // What no longer compiles keeps its error as its code, which

@@ -4,6 +4,9 @@
 #include "components/replacement.h"
 
 #include "components/component.h"
+#include "components/layout.h"
+#include <cstring>
+
 #include "support/avl.h"
 #include "support/lchar.h"
 #include "support/memory.h"
@@ -22,6 +25,9 @@ bool register_replacement(Word* instruction) {
     if (owner == nullptr) return true;
     component* container = container_of(owner);
     if (container == nullptr) return true;
+    // The next update reads the owner's statement again.
+    if (component* top = top_level_of(container); top != nullptr && top->layout != nullptr)
+        top->layout->stale_values = true;
     return pointer_set_add(&container->replacement, instruction) >= 0;
 }
 
@@ -59,6 +65,56 @@ bool collect_replacements(const Word* block, avl_tree* found) {
     return true;
 }
 
+// The layout of the top-level container whose chain holds the written
+// characters (from `first` on, n units in place of n - grown) takes them as
+// well, and the statement's tile is read again at the next update (its code
+// holds the value the text now shows, which reading it gives again exactly).
+// A layout that cannot follow goes.
+void follow_in_layout(Word* instruction, const lchar* first, std::int64_t grown,
+                      const char16_t* units, Word n) {
+    auto* owner = operand_address<component>(instruction, REPLACEMENT_OWNER);
+    component* top = owner != nullptr ? top_level_of(owner) : nullptr;
+    if (top == nullptr || top->layout == nullptr) return;
+    text_layout* l = top->layout;
+    component* level1 = owner;
+    while (level1 != top && level1->parent != top)
+        level1 = level1->parent;
+    std::uint32_t tile = l->count;
+    for (std::uint32_t i = 0; i < l->count && tile == l->count; ++i)
+        if (l->tiles[i].record == level1) tile = i;
+    if (tile == l->count) {
+        layout_drop(top);
+        return;
+    }
+    std::uint32_t offset = tile_begin(*l, tile);
+    const lchar* p = l->tiles[tile].first;
+    while (p != first && p != nullptr && p->ch != 0) {
+        p = p->next;
+        ++offset;
+    }
+    std::int64_t length = std::int64_t(l->length) + grown;
+    if (p != first || std::int64_t(offset) + std::int64_t(n) > length) {
+        layout_drop(top);
+        return;
+    }
+    if (grown > 0) {
+        auto* text = static_cast<char16_t*>(mem_resize(l->text, (length + 1) * 2, "layout text"));
+        if (text == nullptr) {
+            layout_drop(top);
+            return;
+        }
+        l->text = text;
+    }
+    std::uint32_t old_end = std::uint32_t(std::int64_t(offset) + std::int64_t(n) - grown);
+    std::memmove(l->text + offset + n, l->text + old_end,
+                 (std::size_t(l->length) - old_end + 1) * sizeof(char16_t));
+    std::memcpy(l->text + offset, units, std::size_t(n) * sizeof(char16_t));
+    l->length = std::uint32_t(length);
+    for (std::uint32_t i = tile; i < l->count; ++i)
+        l->tiles[i].end = std::uint32_t(std::int64_t(l->tiles[i].end) + grown);
+    l->tiles[tile].flags |= TILE_DIRTY;
+}
+
 // Writes the value stored by the := instruction in place of the trimmed
 // characters of its left-hand side. The first character is overwritten,
 // never freed, so that every range that starts there stays valid; the
@@ -89,6 +145,9 @@ bool write_back(Word* out, Word* instruction) {
     Word old_count = 0;
     for (lchar* q = first; q != after && old_count < n; q = q->next)
         ++old_count;
+    std::int64_t removed = 0;
+    for (lchar* q = first; q != after; q = q->next)
+        ++removed;
     lstring extra = n > old_count ? lchar_new(int(n - old_count) - 1) : lstring{};
     if (n > old_count && extra.start == nullptr) return false;
 
@@ -121,6 +180,9 @@ bool write_back(Word* out, Word* instruction) {
             p = next;
         }
     }
+    // What follows on the line moved with the new length.
+    reposition(first->next, after);
+    follow_in_layout(instruction, first, std::int64_t(n) - removed, chars, n);
     return true;
 }
 

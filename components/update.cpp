@@ -4,9 +4,13 @@
 // deleted.
 #include "components/update.h"
 
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "components/check.h"
+#include "components/layout.h"
 #include "components/lookup.h"
 #include "components/prepare.h"
 #include "components/replacement.h"
@@ -223,13 +227,23 @@ void commit_component(component* c) {
         c->text1 = c->text2;
         c->text2 = lstring{};
 
-        if (c->zfet1.start != nullptr && c->zfet1.end != nullptr && c->zfet2.start != nullptr &&
-            c->zfet2.end == nullptr) {
-            // A new text for an inner container: the enclosing text shows it.
+        if (edits_in_place(c)) {
+            // The same chain, edited where the text changed.
+            c->zfet1 = c->zfet2;
+        } else if (c->zfet1.start != nullptr && c->zfet1.end != nullptr &&
+                   c->zfet2.start != nullptr && c->zfet2.end == nullptr) {
+            // A new text for an inner container: the enclosing text shows it,
+            // and its layout no longer holds.
+            layout_drop(c);
             c->zfet1 = splice_text(c, c->zfet1, c->zfet2);
         } else {
             release_range(c->zfet1);
             c->zfet1 = c->zfet2;
+            // A text of its own without a layout made for it: none.
+            if (pending_edit().container != c) {
+                layout_free(c->layout);
+                c->layout = nullptr;
+            }
         }
         c->zfet2 = lstring{};
 
@@ -267,7 +281,11 @@ void rollback_component(component* c) {
         return;
     }
     release_range(c->name2);
-    release_range(c->zfet2);
+    if (edits_in_place(c)) {
+        c->zfet2 = lstring{}; // edit_finish puts the chain back
+    } else {
+        release_range(c->zfet2);
+    }
     release_decoded(c);
     release_code(c->oper2);
     c->text2 = lstring{};
@@ -302,6 +320,59 @@ void mark(component* c) {
     }
 }
 
+namespace {
+
+// The records of the change set container by container in the order the
+// containers were made, and in each in the order of its text (a container
+// before its statements); a record whose place is not in a text (one that
+// goes) after the others, in creation order.
+std::vector<component*> text_order() {
+    struct entry {
+        component* c;
+        std::uint64_t top;
+        std::size_t place;
+    };
+    std::vector<entry> all;
+    std::unordered_map<const lchar*, std::size_t> places;
+    std::vector<component*> tops;
+    for (change* e : elements_of<change>(change_set)) {
+        component* c = e->c();
+        component* top = top_level_of(c);
+        all.push_back({c, top != nullptr ? top->serial : 0, SIZE_MAX});
+        const lchar* anchor =
+            is_container_record(c) ? effective_definition(c).start : effective_name(c).start;
+        if (anchor != nullptr && c->state != NOFOUND) places.emplace(anchor, SIZE_MAX);
+        if (top != nullptr && std::find(tops.begin(), tops.end(), top) == tops.end())
+            tops.push_back(top);
+    }
+    for (component* top : tops) {
+        std::size_t place = 0;
+        for (const lchar* p = effective_definition(top).start; p != nullptr; p = p->next) {
+            auto found = places.find(p);
+            if (found != places.end()) found->second = place++;
+            if (p->ch == 0) break;
+        }
+    }
+    for (entry& e : all) {
+        const lchar* anchor =
+            is_container_record(e.c) ? effective_definition(e.c).start : effective_name(e.c).start;
+        auto found = places.find(anchor);
+        if (anchor != nullptr && e.c->state != NOFOUND && found != places.end())
+            e.place = found->second;
+    }
+    std::stable_sort(all.begin(), all.end(), [](const entry& a, const entry& b) {
+        if (a.top != b.top) return a.top < b.top;
+        return a.place < b.place;
+    });
+    std::vector<component*> order;
+    order.reserve(all.size());
+    for (const entry& e : all)
+        order.push_back(e.c);
+    return order;
+}
+
+} // namespace
+
 bool prepare_all(Word* out) {
     if (change_set_short) {
         error_out_of_memory(out);
@@ -315,11 +386,23 @@ bool prepare_all(Word* out) {
             return false;
         }
     }
-    if (!compile_each(out, std::size_t(change_set.count), [](auto&& compile) {
-            for (change* e : elements_of<change>(change_set))
-                if (!compile(e->c())) return false;
-            return true;
-        }))
+    // Which error counts when there are several is decided in the order of
+    // the texts, as a fresh engine given them meets the records; the order
+    // of creation is that order but where an update kept records of an
+    // earlier text.
+    bool kept_records = pending_edit().in_place;
+    auto in_creation_order = [](auto&& compile) {
+        for (change* e : elements_of<change>(change_set))
+            if (!compile(e->c())) return false;
+        return true;
+    };
+    auto in_text_order = [&](auto&& compile) {
+        if (!kept_records) return in_creation_order(compile);
+        for (component* c : text_order())
+            if (!compile(c)) return false;
+        return true;
+    };
+    if (!compile_each(out, std::size_t(change_set.count), in_creation_order, in_text_order))
         return false;
     // From here the update can only be committed: what the commit links in
     // is made now.
@@ -396,12 +479,17 @@ void finish(bool commit) {
     change_set_short = false;
     release_spares();
     if (untracked && !commit) roll_back_untracked(root_container());
+    edit_finish(commit);
     if (containers_deleted) forget_removed_containers();
     records_changed();
     // Whatever the outcome, nothing is pending any more: every record is
     // committed and consistent with its relations.
     ZFET_ASSERT(change_set.count == 0 && change_set.root == nullptr);
     ZFET_ASSERT(component_check(root_container(), true, true));
+}
+
+void change_set_fail() {
+    change_set_short = true;
 }
 
 int change_set_count() {

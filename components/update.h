@@ -27,6 +27,10 @@ bool prepare_all(Word* out);
 // descendants, and empties the set.
 void finish(bool commit);
 
+// The update cannot know every record it must compile again (memory ran
+// out): it fails with "Out of memory." at prepare_all.
+void change_set_fail();
+
 // Number of components in the change set.
 int change_set_count();
 

@@ -38,11 +38,13 @@
 #include "engine/api.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_map>
 
 #include "components/component.h"
 #include "components/definition.h"
 #include "components/entry.h"
+#include "components/layout.h"
 #include "components/living.h"
 #include "components/lookup.h"
 #include "components/prepare.h"
@@ -206,6 +208,19 @@ std::optional<std::u16string> name(Word* out, handle h) {
 std::optional<std::u16string> definition(Word* out, handle h) {
     component* c = needed(out, h);
     if (c == nullptr || !is_container(out, h)) return std::nullopt;
+    // The layout holds the committed text as units; they come through a
+    // block of the engine's memory all the same, so that memory running out
+    // is a failure here as for any text.
+    if (c->layout != nullptr && !has_pending_name(c)) {
+        std::size_t n = c->layout->length;
+        owned_block<char16_t> copy(n + 1, "wchar");
+        if (!copy) {
+            if (out != nullptr) error_out_of_memory(out);
+            return std::nullopt;
+        }
+        std::memcpy(copy.get(), c->layout->text, n * sizeof(char16_t));
+        return std::u16string(copy.get(), n);
+    }
     return text_of(out, effective_definition(c));
 }
 
@@ -257,6 +272,11 @@ bool show_first(handle h) {
 handle define(Word* out, handle existing, std::u16string_view text, std::u16string_view source_name,
               std::span<const text_span> spans) {
     std::u16string source(source_name);
+    if (spans.empty()) {
+        std::u16string t(text);
+        return handle_for(
+            parse_container_text(out, record_of(existing), t.c_str(), source.c_str()));
+    }
     lstring chars = chain_of(text, source.c_str());
     if (!spans.empty() && chars.start != nullptr) {
         std::vector<lchar*> at;

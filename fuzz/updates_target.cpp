@@ -3,8 +3,9 @@
 // and evaluates the main text: an update that fails leaves the container as
 // it was; after a successful one the container is evaluated, and when its :=
 // values changed they are written back and the written text is applied as
-// the next update. After every step each record passes its check and the
-// change set is empty.
+// the next update. After every step each record passes its check (the
+// layout of the container's text among them: its units, tiles and
+// positions those of the chain) and the change set is empty.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,8 +23,9 @@ namespace {
 // names it); returns the container in force afterwards.
 component* apply(component* c, const char16_t* text) {
     Word* out = stack_array();
-    lstring chars = lchar_from_wide(nullptr, nullptr, text, u"fuzz");
-    component* k = parse_container(out, c, chars);
+    // As the calculator gives its texts: an update of a container defined
+    // this way before reads again only what the change touches.
+    component* k = parse_container_text(out, c, text, u"fuzz");
     fuzz::check_engine("an update");
     if (k == nullptr) {
         fuzz::require(c == nullptr || is_container(out, c), "a failed update keeps the container");

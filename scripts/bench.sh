@@ -24,6 +24,13 @@ if [ -x "$soak" ]; then
   echo
   "$soak" || echo "The soak missed a goal (above)."
 fi
+# The calculator's refresh after one-line edits against its first evaluation,
+# at 1,000 and 10,000 definitions (bench/refresh.cpp).
+refresh="$build/bench/zfet_refresh"
+if [ -x "$refresh" ]; then
+  echo
+  "$refresh" || echo "The refresh missed a goal (above)."
+fi
 [ -x "$zfet" ] || { echo "zfet is not built: $zfet"; exit 1; }
 
 work=$(mktemp -d)

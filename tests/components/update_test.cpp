@@ -135,8 +135,9 @@ TEST_F(UpdateTest, ATypeRemovedByTheSameUpdateFailsIt) {
     component* k = parse(u"0; \\zfet{1; name=\"B\"; public v = 4} \\zfet{2; name=\"C\"}");
     ASSERT_NE(k, nullptr) << error_at_out();
     EXPECT_EQ(parse(u"C; \\zfet{v; name=\"C\"; type=\"B\"}", k), nullptr);
-    EXPECT_EQ(error_at_out(), "Error on 'C' at (1,19) in test:\r\nThe type of this container is "
-                              "removed by the same update.");
+    // As when the text is read afresh: it no longer defines the sibling.
+    EXPECT_EQ(error_at_out(), "Error on 'B' at (1,29) in test:\r\nCannot find component from "
+                              "test.\r\nSo cannot access the sibling container.");
     EXPECT_NE(inner(k, u"B"), nullptr);
     EXPECT_EQ(inner(k, u"C")->type1, nullptr);
     // Kept, the sibling serves as the type.
