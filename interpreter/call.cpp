@@ -65,6 +65,17 @@ bool match(Word* argument, const Word* structure, Word* pointers, Word capacity,
     return true;
 }
 
+// A parameter list of n names, each a plain name (no inner structure).
+bool plain_names(const parameter_list& parameters, Word n) {
+    const Word* v = parameters.value;
+    if (parameters.count != n + 1 || v == nullptr || !is_tuple_header(*v) || tuple_count(v) != n)
+        return false;
+    const Word* slot = v + 2;
+    for (Word i = 0; i < n; ++i, slot = value_next(slot))
+        if (!is_string(slot)) return false;
+    return true;
+}
+
 // "|name" with one valid container name after the bar.
 bool names_top_level_container(const char16_t* chars, Word n) {
     if (n < 2 || chars[0] != u'|') return false;
@@ -110,19 +121,26 @@ void read_call_record(const decoded_op& op) {
     // A record that is not plain is read again at each call (which the
     // general call takes anyway): the generation stays 0.
     record = call_record{};
-    component* c = operand_address<component>(op.pc, CALL_TARGET);
+    bool members = op.kind == op_kind::call_members;
+    component* c = operand_address<component>(members ? op.op : op.pc, CALL_TARGET);
     if (c == nullptr || c->replace != 0 || c->state != ISPARSE || c->cache != nullptr) return;
     bool pending = has_pending_name(c);
     Word* code = runnable_code(c, pending);
     if (code == nullptr) return;
     const parameter_list& parameters = pending ? c->para2 : c->para1;
-    if (parameters.count >= 2 && (parameters.count != 2 || !is_string(parameters.value))) return;
+    // A bracket's members go to as many plain names; a single argument to
+    // none or to one name. Every other list is matched by the general call.
+    Word names = members ? op.k : 0;
+    if (members ? !plain_names(parameters, names)
+                : parameters.count >= 2 && (parameters.count != 2 || !is_string(parameters.value)))
+        return;
+    if (!members) names = parameters.count >= 2 ? 1 : 0;
     const decoded_block* block = decoded_for(c, code);
     // A callee that runs for the first time is decoded on its second call:
     // the record is read again then.
     if (block != nullptr || c->decoded == NOT_DECODED) record.generation = record_generation();
     record.plain = true;
-    record.names = parameters.count >= 2 ? 1 : 0;
+    record.names = names;
     record.start = first_instruction(code);
     record.block = block;
     record.first = block != nullptr ? block->ops : &decoded_op::unknown;

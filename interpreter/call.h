@@ -83,6 +83,57 @@ void read_call_record(const decoded_op& op);
     return first;
 }
 
+// The common call of a bracket's members (call_members at s.pc, decoded as
+// op: the CommaSeparator of n members and the Token_call after it), done
+// completely or not begun (null): by the rules of call_plain, to a callee
+// whose parameter list is n plain names, each taking its member. Nothing is
+// packed: the parameter pointers designate the members where they lie, and
+// the frame lies where the general steps would put it after packing them,
+// so that the stack is used word for word as they use it. Returns the
+// record of the callee's first instruction.
+[[gnu::always_inline]] inline const decoded_op* call_members_plain(run_state& s,
+                                                                   const decoded_op& op) {
+    call_record& record = op.record;
+    if (record.generation != record_generation()) {
+        read_call_record(op);
+        if (!record.plain) return nullptr;
+    }
+    Word depth = call_depth(s);
+    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word names = record.names;
+    const Word room = record.room;
+    // Packed, the n members would end n - 3 words below the top (their n
+    // trailers dropped, a header, a size and a trailer added), and the
+    // frame lies above the n parameter pointers after them; for n of 2 or 3
+    // the pointers lie above the members.
+    Word* frame = s.top + names + 3;
+    if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) return nullptr;
+    const Word* bottom = s.frame + FRAME_WORDS;
+    Word* end = s.top;
+    for (Word k = names; k-- > 0;) {
+        if (end <= bottom) return nullptr;
+        Word* start;
+        Word* part;
+        if (end[-1] == trailer_word(3) && end[-4] == HDR_INTEGER && end - 4 >= bottom) {
+            start = part = end - 4; // an integer, the common member
+        } else {
+            start = value_back(end);
+            if (start < bottom) return nullptr;
+            part = value_resolve(start);
+            if (!name_takes(part) || is_error_header(*part)) return nullptr;
+        }
+        set_frame_parameter(frame, k, part);
+        end = start;
+    }
+    std::int32_t result = static_cast<std::int32_t>(frame - end);
+    Word* start = record.start;
+    const decoded_block* block = record.block;
+    const decoded_op* first = record.first;
+    push_frame(s, frame, depth, names, result, op.next, frame_context(s.frame), start, block,
+               op.next_op);
+    return first;
+}
+
 // Token_member and Code_member_call at s.pc: the string on top names a
 // path; the member is read (Token_member) or called with the argument below
 // the string (Code_member_call).

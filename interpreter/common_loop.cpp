@@ -2,8 +2,9 @@
 // between the general steps of interpret.cpp. The common instructions are
 // parameters and constants that are integers, one-member brackets, skips,
 // conditions on a bool or an integer, the operations, and plain calls and
-// returns. They come decoded from the running code's decoded form when it
-// has one, else decoded here one by one.
+// returns; a plain call of a bracket of two or three members takes them as
+// its parameters where they lie, unpacked. They come decoded from the running code's decoded form
+// when it has one, else decoded here one by one.
 //
 // The contract of run_common(s):
 //
@@ -25,8 +26,9 @@
 // execute(), when the general step has to take it: an instruction of kind
 // general, operands other than the ones of the loop's rule (a parameter
 // that is no integer, a condition on a value that is no bool or plain
-// integer, an operation's operands that are not plain numbers), or a run of
-// steps whose room is not known to be there. It returns Step::check after a
+// integer, an operation's operands that are not plain numbers, a bracket
+// of members whose call is not plain, which the general step packs), or a
+// run of steps whose room is not known to be there. It returns Step::check after a
 // step that may leave an error on top (a one-member bracket or an
 // operation), and the step of a general call or return when that needs the
 // main loop (Step::check, scan or finish).
@@ -269,6 +271,14 @@ Step run_common(run_state& s) {
                     continue;
                 }
                 goto call_general;
+            case op_kind::call_members:
+                if (const decoded_op* first = call_members_plain(r, *op)) {
+                    r.token = op->op;
+                    op = first;
+                    continue;
+                }
+                // The bracket is packed by its general step; the call follows.
+                goto general;
             call_of_integer:
                 // The step before wrote the argument, an integer, on top.
                 argument = r.top - 4;

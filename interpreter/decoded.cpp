@@ -115,9 +115,21 @@ void decode_shape(Word* pc, decoded_op& op) {
                 op.constant = integer_of(pc + CONSTANT_VALUE);
             }
             return;
-        case CommaSeparator:
-            if (pc[COMMA_COUNT] == 1) op.kind = op_kind::one_member;
+        case CommaSeparator: {
+            Word n = pc[COMMA_COUNT];
+            if (n == 1) op.kind = op_kind::one_member;
+            // The members of a call's bracket, which the call's record may
+            // take as its parameters where they lie. A call's instruction
+            // carries its token.
+            Word* call = op.next;
+            if ((n == 2 || n == 3) && instruction_id(*call) == Token_call && carries_token(*call)) {
+                op.kind = op_kind::call_members;
+                op.k = n;
+                op.op = call;
+                op.next = next_instruction(call);
+            }
             return;
+        }
         case Code_skip: op.kind = op_kind::skip; return;
         case ConditionAsk: op.kind = op_kind::condition; return;
         // A call's instruction carries its token: the loop sets it without looking.
@@ -209,7 +221,8 @@ decoded_block* build(Word* code) {
         decoded_op& op = ops[i];
         // A skip only moves the code position: the steps before it go on
         // where it jumps to (a call returns to the skip itself).
-        if (op.kind != op_kind::call && op.next_op->kind == op_kind::skip) {
+        if (op.kind != op_kind::call && op.kind != op_kind::call_members &&
+            op.next_op->kind == op_kind::skip) {
             op.next = op.next_op->next;
             op.next_op = op.next_op->next_op;
         }

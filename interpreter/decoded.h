@@ -30,6 +30,8 @@ enum class op_kind : std::uint8_t {
     skip,          // Code_skip
     condition,     // ConditionAsk
     call,          // Token_call
+    call_members,  // CommaSeparator of 2 or 3 members and the Token_call after it: the
+                   // members are the parameters, unpacked
     end,           // Code_end
     operation,     // any instruction with an operation
     plain_binary,  // an operation with a rule for two plain numbers
@@ -50,15 +52,18 @@ constexpr bool is_plain_binary(op_kind k) {
 struct decoded_block;
 struct decoded_op;
 
-// What a call (Token_call) or an end instruction may do at once, read from the
-// records it names; it holds while `generation` equals record_generation().
-// A call's holds when the common call applies; an end's when its owner
-// caches no result. Otherwise the generation stays 0 and the record is read
-// again each time (the general step takes the instruction then).
+// What a call (Token_call, or the bracket and the call of call_members) or an
+// end instruction may do at once, read from the records it names; it holds
+// while `generation` equals record_generation(). A call's holds when the
+// common call applies; an end's when its owner caches no result. Otherwise
+// the generation stays 0 and the record is read again each time (the general
+// step takes the instruction then).
 struct call_record {
     std::uint64_t generation = 0; // 0: not read yet
     bool plain = false;           // a call: the common call applies (a first call's is read again)
-    Word names = 0;               // a call: the parameter pointers of the frame (0 or 1)
+    // A call: the parameter pointers of the frame (0 or 1; of call_members,
+    // the bracket's members).
+    Word names = 0;
     Word room = 0;         // a call: the words the callee needs above its frame's 8 (at least 1)
     Word* start = nullptr; // a call: the callee's first instruction
     const decoded_block* block = nullptr; // a call: its decoded form, or null
@@ -73,7 +78,7 @@ struct decoded_op {
     bool token = false;      // the instruction carries its token range
     bool op_token = false;   // the operation of a shape carries its token range
     Word id = 0;             // the operation ID (parameter_op, parameter_if)
-    Word k = 0;              // the parameter index
+    Word k = 0;              // the parameter index; of call_members, the members
     std::ptrdiff_t slot = 0; // the parameter's address lies at frame + slot (-(2k + 2))
     // parameter_if: the parameters for which the comparison holds, a range
     // from `low` of `span` + 1 integers, or all others when `outside`.
@@ -84,8 +89,8 @@ struct decoded_op {
                                // parameter_if)
     Word* pc = nullptr;        // the instruction
     Word* next = nullptr;      // the code position after it
-    Word* op = nullptr;        // the operation's instruction of a shape, or the ConditionAsk of
-                               // parameter_if
+    Word* op = nullptr;        // the operation's instruction of a shape, the ConditionAsk of
+                               // parameter_if, or the Token_call of call_members
     Word* after = nullptr;     // the code position after the operation of a shape
     Operation operation = nullptr;
     // The words above the stack top that the loop's steps from here on may

@@ -243,6 +243,7 @@ Word* op_div1(Word* top) {
 }
 
 Word* op_divI(Word* top) {
+    if (Word* done = plain_binary(Oper_divI, top)) return done;
     return fn_floor(op_div2(top));
 }
 
