@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "components/lookup.h"
+#include "components/path_cache.h"
 #include "components/update.h"
 #include "support/memory.h"
 #include "tables/tables.h"
@@ -86,6 +87,23 @@ bool names_top_level_container(const char16_t* chars, Word n) {
     return true;
 }
 
+// The member m of the member access or call `instruction`, whose path
+// string begins at start.
+Step member_setup(run_state& s, component* m, Word* instruction, Word* start) {
+    bool member_call = instruction_id(*instruction) == Code_member_call;
+    Word p = effective_parameters(m).count;
+    if (!member_call && p != 0) {
+        s.top = error_make_text(start, EXPECTED_FUNCTION);
+        return Step::check;
+    }
+    if (member_call && p < 1) {
+        s.top = error_make_text(start, EXPECTED_VARIABLE);
+        return Step::check;
+    }
+    s.top = start;
+    return call_setup(s, m, container_of(m), instruction);
+}
+
 } // namespace
 
 bool match_parameters(Word* argument, const Word* structure, Word* pointers, Word capacity) {
@@ -147,6 +165,44 @@ void read_call_record(const decoded_op& op) {
     record.tests_parameter =
         record.names == 1 && record.first->kind == op_kind::parameter_if && record.first->k == 0;
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
+}
+
+void read_member_record(const decoded_op& op) {
+    call_record& record = op.record;
+    record = call_record{};
+    Word* instruction = op.op;
+    const Word* string = op.pc + CONSTANT_VALUE;
+    component* owner = operand_address<component>(instruction, MEMBER_OWNER);
+    component* k = owner != nullptr ? container_of(owner) : nullptr;
+    if (k == nullptr) k = root_container();
+    lchar* dot = token_first(instruction);
+    path_key key;
+    if (dot == nullptr || !make_path_key(key, path_kind::member, k, string_chars(string),
+                                         string_length(string), dot->next, token_end(instruction)))
+        return;
+    // A target not kept yet is looked up by the general step, which keeps it.
+    component* m = cached_path(key);
+    if (m == nullptr) return;
+    bool pending = has_pending_name(m);
+    const parameter_list& parameters = pending ? m->para2 : m->para1;
+    bool member_call = instruction_id(*instruction) == Code_member_call;
+    if (member_call ? parameters.count < 1 : parameters.count != 0) return;
+    if (parameters.count >= 2 && (parameters.count != 2 || !is_string(parameters.value))) return;
+    Word* code = runnable_code(m, pending);
+    if (code == nullptr) return;
+    const decoded_block* block = decoded_for(m, code);
+    if (block != nullptr || m->decoded == NOT_DECODED) {
+        record.generation = record_generation();
+        record.lookups = lookup_generation();
+    }
+    record.plain = true;
+    record.names = parameters.count >= 2 ? 1 : 0;
+    record.start = first_instruction(code);
+    record.block = block;
+    record.first = block != nullptr ? block->ops : &decoded_op::unknown;
+    record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
+    record.context = container_of(m);
+    record.string_room = value_size(string) + 1;
 }
 
 Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
@@ -230,7 +286,6 @@ Step call_by_name(run_state& s) {
 
 Step call_member(run_state& s) {
     Word* instruction = s.pc;
-    bool member_call = instruction_id(*instruction) == Code_member_call;
     s.pc = next_instruction(instruction);
     Word* start = value_back(s.top);
     Word* string = value_resolve(start);
@@ -244,10 +299,18 @@ Step call_member(run_state& s) {
     component* k = owner != nullptr ? container_of(owner) : nullptr;
     if (k == nullptr) k = root_container();
 
-    // The path is the string's characters, a bar, then the member name of
-    // the source text up to the token's end.
     Word n = string_length(string);
     const char16_t* chars = string_chars(string);
+    // A path found before, while nothing it depends on has changed.
+    path_key key;
+    bool keyed =
+        dot != nullptr && make_path_key(key, path_kind::member, k, chars, n, dot->next, end);
+    if (keyed) {
+        if (component* m = cached_path(key)) return member_setup(s, m, instruction, start);
+    }
+
+    // The path is the string's characters, a bar, then the member name of
+    // the source text up to the token's end.
     owned_block<lchar> path(n + 1, "lchar");
     if (!path) {
         s.top = error_out_of_memory(start);
@@ -289,17 +352,8 @@ Step call_member(run_state& s) {
         s.top = after_value(start);
         return Step::check;
     }
-    Word p = effective_parameters(m).count;
-    if (!member_call && p != 0) {
-        s.top = error_make_text(start, EXPECTED_FUNCTION);
-        return Step::check;
-    }
-    if (member_call && p < 1) {
-        s.top = error_make_text(start, EXPECTED_VARIABLE);
-        return Step::check;
-    }
-    s.top = start;
-    return call_setup(s, m, container_of(m), instruction);
+    if (keyed) cache_path(key, m);
+    return member_setup(s, m, instruction, start);
 }
 
 } // namespace zfet

@@ -134,6 +134,54 @@ void read_call_record(const decoded_op& op);
     return first;
 }
 
+// Reads again what the member access or call at op (a member record) may
+// do at once: its target as the path cache has it, by the rules of the
+// call record.
+void read_member_record(const decoded_op& op);
+
+// The common member access or call (a member record at s.pc: the path
+// string's constant and the member instruction after it), done completely
+// or not begun (null): a target that the path cache holds for the string,
+// the container and the member name, with runnable code and a parameter
+// list as call_plain takes it (none for an access, a list for a call),
+// below the depth of the recursion question, with room for the string that
+// the general step would push, the frame and the callee's first steps. The
+// string is not pushed; the target runs in its own container, as the
+// general step calls it. Returns the record of the callee's first
+// instruction.
+[[gnu::always_inline]] inline const decoded_op* call_member_plain(run_state& s,
+                                                                  const decoded_op& op) {
+    call_record& record = op.record;
+    if (record.generation != record_generation() || record.lookups != lookup_generation()) {
+        read_member_record(op);
+        if (!record.plain) return nullptr;
+    }
+    Word depth = call_depth(s);
+    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word names = record.names;
+    const Word room = record.room;
+    if (!call_fits(s.top, record.string_room)) return nullptr;
+    Word* frame = s.top;
+    std::int32_t result = 0;
+    if (names != 0) {
+        if (!frame_has_value(s)) return nullptr;
+        Word* argument = value_back(s.top);
+        Word* part = value_resolve(argument);
+        if (!name_takes(part)) return nullptr;
+        frame = s.top + 2;
+        result = static_cast<std::int32_t>(frame - argument);
+        if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) return nullptr;
+        set_frame_parameter(frame, 0, part);
+    } else if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) {
+        return nullptr;
+    }
+    Word* start = record.start;
+    const decoded_block* block = record.block;
+    const decoded_op* first = record.first;
+    push_frame(s, frame, depth, names, result, op.next, record.context, start, block, op.next_op);
+    return first;
+}
+
 // Token_member and Code_member_call at s.pc: the string on top names a
 // path; the member is read (Token_member) or called with the argument below
 // the string (Code_member_call).

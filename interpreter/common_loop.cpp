@@ -279,6 +279,13 @@ Step run_common(run_state& s) {
                 }
                 // The bracket is packed by its general step; the call follows.
                 goto general;
+            case op_kind::member:
+                if (const decoded_op* first = call_member_plain(r, *op)) {
+                    r.token = op->op;
+                    op = first;
+                    continue;
+                }
+                goto general;
             call_of_integer:
                 // The step before wrote the argument, an integer, on top.
                 argument = r.top - 4;

@@ -109,12 +109,24 @@ void decode_shape(Word* pc, decoded_op& op) {
             op.after = after;
             return;
         }
-        case Token_constant:
+        case Token_constant: {
             if (instruction_length(w) == 3 && pc[CONSTANT_VALUE] == HDR_INTEGER) {
                 op.kind = op_kind::integer;
                 op.constant = integer_of(pc + CONSTANT_VALUE);
+                return;
+            }
+            // A path string and the member access or call that takes it.
+            Word* member = op.next;
+            Word member_id = instruction_id(*member);
+            if (is_string(pc + CONSTANT_VALUE) &&
+                (member_id == Token_member || member_id == Code_member_call) &&
+                carries_token(*member)) {
+                op.kind = op_kind::member;
+                op.op = member;
+                op.next = next_instruction(member);
             }
             return;
+        }
         case CommaSeparator: {
             Word n = pc[COMMA_COUNT];
             if (n == 1) op.kind = op_kind::one_member;
@@ -222,7 +234,7 @@ decoded_block* build(Word* code) {
         // A skip only moves the code position: the steps before it go on
         // where it jumps to (a call returns to the skip itself).
         if (op.kind != op_kind::call && op.kind != op_kind::call_members &&
-            op.next_op->kind == op_kind::skip) {
+            op.kind != op_kind::member && op.next_op->kind == op_kind::skip) {
             op.next = op.next_op->next;
             op.next_op = op.next_op->next_op;
         }

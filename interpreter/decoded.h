@@ -32,6 +32,8 @@ enum class op_kind : std::uint8_t {
     call,          // Token_call
     call_members,  // CommaSeparator of 2 or 3 members and the Token_call after it: the
                    // members are the parameters, unpacked
+    member,        // a string Token_constant and the Token_member or Code_member_call
+                   // after it: the path string's target called, the string not pushed
     end,           // Code_end
     operation,     // any instruction with an operation
     plain_binary,  // an operation with a rule for two plain numbers
@@ -71,6 +73,12 @@ struct call_record {
     // A call: the callee's first instruction is a parameter_if on its only
     // parameter.
     bool tests_parameter = false;
+    // A member: the lookup generation when the target was found, the
+    // target's container (the callee's context), and the words that the
+    // string's push would have needed.
+    std::uint64_t lookups = 0;
+    component* context = nullptr;
+    Word string_room = 0;
 };
 
 struct decoded_op {
