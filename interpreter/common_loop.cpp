@@ -1,6 +1,7 @@
 // The common loop: the common instructions run on a copy of the run's state,
 // between the general steps of interpret.cpp. The common instructions are
-// parameters and constants that are integers, one-member brackets, skips,
+// parameters (an integer, or any value that fits, copied as the general
+// step copies it), constants that are integers, one-member brackets, skips,
 // conditions on a bool or an integer, the operations, and plain calls and
 // returns; a plain call of a bracket of two or three members takes them as
 // its parameters where they lie, unpacked. They come decoded from the running code's decoded form
@@ -45,10 +46,10 @@
 // one. decoded_op::room is the most that the steps from an instruction on
 // may write before the next point where the loop checks again, and room_for
 // checks it where a run of steps begins: at an instruction found by its code
-// position, after a return, and after an operation, whose result has a size
-// of its own. A plain call checks the room of its frame and of the callee's
-// first steps itself (call_plain). An instruction whose room is not there
-// goes to its general step, which checks every write.
+// position, after a return, and after an operation or a parameter that is no
+// integer, whose value has a size of its own. A plain call checks the room of its frame and of the
+// callee's first steps itself (call_plain). An instruction whose room is not there goes to its
+// general step, which checks every write.
 #include "interpreter/common_loop.h"
 
 #include <cstdint>
@@ -217,7 +218,21 @@ Step run_common(run_state& s) {
                 continue;
             case op_kind::parameter: {
                 const Word* v = integer_parameter(r, *op);
-                if (v == nullptr) goto general;
+                if (v == nullptr) {
+                    // Any other value is copied as the general step copies
+                    // it, where it fits; its size is its own, so the room of
+                    // the steps after it is checked again.
+                    const Word* any = op->k < frame_parameters(r.frame)
+                                          ? frame_parameter(r.frame, op->k)
+                                          : nullptr;
+                    if (any == nullptr || !stack_fits(r.top, std::size_t(value_size(any)) + 1))
+                        goto general;
+                    r.top = value_copy(r.top, any);
+                    r.pc = op->next;
+                    op = op->next_op;
+                    if (!room_for(r, *op)) goto general;
+                    continue;
+                }
                 r.top = put_integer(r.top, integer_of(v));
                 r.pc = op->next;
                 op = op->next_op;

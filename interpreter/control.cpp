@@ -7,6 +7,7 @@
 #include "components/component.h"
 #include "components/entry.h"
 #include "components/lookup.h"
+#include "components/path_cache.h"
 #include "support/host_stack.h"
 #include "support/memory.h"
 #include "values/error.h"
@@ -122,15 +123,20 @@ Word* fn_call(Word* top) {
     if (length == 0 || string_chars(path_value)[0] != u'|')
         return error_make_text(start, CALL_PATH_BAR);
 
-    component* f = nullptr;
-    {
+    // A path found before, while nothing it depends on has changed.
+    path_key key;
+    bool keyed =
+        make_path_key(key, path_kind::call, root_container(), string_chars(path_value), length);
+    component* f = keyed ? cached_path(key) : nullptr;
+    if (f == nullptr) {
         owned_block<lchar> path(length + 1, "lchar");
         if (!path) return error_out_of_memory(start);
         lstring path_text = lchar_in_place(path.get(), int(length + 1), string_chars(path_value),
                                            u"path to function");
         f = find_by_path(top, root_container(), path_text, 0);
+        if (f == nullptr) return value_copy(start, top);
+        if (keyed) cache_path(key, f);
     }
-    if (f == nullptr) return value_copy(start, top);
 
     // The mask and the arguments.
     Word mask = 0;
@@ -147,8 +153,11 @@ Word* fn_call(Word* top) {
         mask = 1;
         count = 1;
     }
-    owned_block<call_argument> args(count, "call arguments");
-    if (count > 0 && !args) return error_out_of_memory(start);
+    // A few arguments, the common case, need no block of their own.
+    call_argument few[4];
+    owned_block<call_argument> block(count > 4 ? count : 0, "call arguments");
+    if (count > 4 && !block) return error_out_of_memory(start);
+    call_argument* args = count > 4 ? block.get() : few;
     for (Word i = 0; i < count; ++i) {
         Word* v = value_resolve(slot);
         args[i] = {nullptr, v, 0};

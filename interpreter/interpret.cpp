@@ -45,14 +45,18 @@ bool common_loop = true;
 // meets the recursion question at the same depth as any other recursion.
 Word nested_run_depth = 0;
 
+// The runs in progress, the outermost and those nested in it.
+int runs = 0;
+
 Word* run_nested(const run_state& s, Operation op) {
     Word outer = nested_run_depth;
     nested_run_depth = frame_depth(s.frame);
     Word* top = op(s.top);
     nested_run_depth = outer;
-    // The nested run may have updated records (eval builds and removes a
-    // container).
-    records_changed();
+    // eval builds and removes a container, which may have changed records
+    // that the run's calls have read; call() changes none that it does not
+    // count itself.
+    if (op == fn_eval) records_changed();
     return top;
 }
 
@@ -448,8 +452,15 @@ Word* interpret(Word* frame, Word* code) {
     if (is_tuple_header(*code)) code += 2;
 
     run_state s;
-    // Records may have changed since the last run.
-    records_changed();
+    // Records may have changed since the last run. Inside a run every
+    // change moves the generation on where it is made (an update's finish,
+    // a removal, a result cache filled), so that a nested run keeps what
+    // the calls have read.
+    if (runs == 0) records_changed();
+    ++runs;
+    struct run_end {
+        ~run_end() { --runs; }
+    } counted;
     Word placed = frame[FRAME_HEADER] >> FRAME_DEPTH_SHIFT;
     frame[FRAME_HEADER] = (nested_run_depth << FRAME_DEPTH_SHIFT) | (frame[FRAME_HEADER] & 0xFFFFu);
     s.entry = frame;

@@ -55,7 +55,7 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         {u"g(1); g(n) = n == 0 ? n : g(n + 1) - n;", false},
         // Tuples around the call, a constant pushed, a product of the shape x op c.
         {u"h(1); h(n) = n < 0 ? (n, n) : (n + 1, h(n + 2), 3 * n);", false},
-        // A float parameter, which the loop leaves to the general steps.
+        // A float parameter, which the loop copies as the general step does.
         {u"k(0.5); k(x) = x < 0 ? x : k(x + 1) * 2;", false},
         // Two components calling each other; a callee that begins otherwise.
         {u"m(1); m(n) = p(n) + 1; p(n) = 2 * m(n + 1);", false},
@@ -71,6 +71,9 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         {u"u(1, 2, 3); u(a, b, c) = a < 0 ? c : u(a + 1, c, b mod 5) - a;", false},
         {u"v(1, 2); v(a, b) = a < 0 ? b : try(v(a + 1, b + 1), a);", true},
         {u"w(1, 2, 3.5); w(a, b, c) = try(w(a + 1, c, b) + 1, a);", true},
+        // A string parameter that grows at each call, and a tuple.
+        {u"y(1, \"ab\"); y(n, s) = n < 0 ? s : y(n + 1, s + \"c\");", false},
+        {u"z(1, (1, 2)); z(n, t) = try(z(n + 1, t), n);", true},
     };
     for (const auto& program : programs) {
         bool full = false;
