@@ -138,6 +138,15 @@ inline bool room_for(const run_state& r, const decoded_op& op) {
     return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
 }
 
+// The second parameter of a parameters_op or parameters_if when it is an
+// integer, else null.
+[[gnu::always_inline]] inline const Word* second_integer_parameter(const run_state& r,
+                                                                   const decoded_op& op) {
+    if (op.k2 >= frame_parameters(r.frame)) return nullptr;
+    const Word* v = load_address<Word>(r.frame + op.slot2);
+    return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
+}
+
 // x op c of an integer parameter and an integer constant (the operation's ID
 // fixed, or op's when `fixed` is 0): the result written at once where the two
 // pushes would have put it; where the rule gives none, the parameter pushed
@@ -257,6 +266,56 @@ Step run_common(run_state& s) {
             case op_kind::parameter_op:
                 if (!parameter_op_step<0>(r, op)) goto general;
                 continue;
+            case op_kind::parameters_if: {
+                const Word* a = integer_parameter(r, *op);
+                const Word* b = second_integer_parameter(r, *op);
+                if (a == nullptr || b == nullptr) goto general;
+                r.token = op->op;
+                bool holds = plain_comparison(op->id, integer_of(a), integer_of(b)) > 0;
+                r.pc = condition_branch(op->op, holds);
+                op = holds ? op->true_op : op->false_op;
+                continue;
+            }
+            case op_kind::parameters_op: {
+                const Word* a = integer_parameter(r, *op);
+                const Word* b = second_integer_parameter(r, *op);
+                if (a == nullptr || b == nullptr) goto general;
+                if (Word* done = integer_rule<false>(op->id, integer_of(a), integer_of(b), r.top)) {
+                    if (op->op_token) r.token = op->op;
+                    bool integer = *r.top == HDR_INTEGER;
+                    r.top = done;
+                    r.pc = op->after;
+                    op = op->after_op;
+                    if (integer && op->kind == op_kind::end) goto end_of_integer;
+                    continue;
+                }
+                // No result by the rule: the first parameter pushed, the
+                // shape's other instructions next.
+                r.top = put_integer(r.top, integer_of(a));
+                r.pc = op->next;
+                op = op->next_op;
+                continue;
+            }
+            case op_kind::integer_op:
+                if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
+                    r.top - 4 >= r.frame + FRAME_WORDS) {
+                    Word* at = r.top - 4;
+                    if (Word* done =
+                            integer_rule<false>(op->id, integer_of(at), op->constant, at)) {
+                        if (op->op_token) r.token = op->op;
+                        bool integer = *at == HDR_INTEGER;
+                        r.top = done;
+                        r.pc = op->after;
+                        op = op->after_op;
+                        if (integer) {
+                            // An integer result: a call or a return of it knows it.
+                            if (op->kind == op_kind::call) goto call_of_integer;
+                            if (op->kind == op_kind::end) goto end_of_integer;
+                        }
+                        continue;
+                    }
+                }
+                [[fallthrough]];
             case op_kind::integer:
                 r.top = put_integer(r.top, op->constant);
                 r.pc = op->next;

@@ -21,7 +21,7 @@ namespace {
 // another for a shape of small arithmetic; the result of two plain numbers
 // (a float at most), written where they begin.
 Word own_room(const decoded_op& op) {
-    if (is_parameter_op(op.kind) || op.kind == op_kind::parameter_if) return 8;
+    if (is_operation_shape(op.kind) || is_condition_shape(op.kind)) return 8;
     if (is_plain_binary(op.kind)) return 5;
     return op.kind == op_kind::parameter || op.kind == op_kind::integer ? 4 : 0;
 }
@@ -31,7 +31,7 @@ Word own_room(const decoded_op& op) {
 // least one word each, for two plain numbers); a popped condition counts as
 // no growth.
 Word growth(const decoded_op& op) {
-    if (is_parameter_op(op.kind) || is_plain_binary(op.kind)) return 5;
+    if (is_operation_shape(op.kind) || is_plain_binary(op.kind)) return 5;
     return op.kind == op_kind::parameter || op.kind == op_kind::integer ? 4 : 0;
 }
 
@@ -91,6 +91,24 @@ void decode_shape(Word* pc, decoded_op& op) {
             // integers; with a comparison that a condition tests next, the
             // branch.
             Word* c = op.next;
+            if (instruction_id(*c) == Token_name) {
+                // x op y of two parameters; with a comparison that a
+                // condition tests next, the branch.
+                Word* o = next_instruction(c);
+                Word o_id = instruction_id(*o);
+                if (!has_plain_rule(o_id)) return;
+                Word* after = next_instruction(o);
+                bool comparison = plain_comparison<std::int64_t>(o_id, 0, 0) >= 0;
+                bool tested = comparison && instruction_id(*after) == ConditionAsk;
+                op.kind = tested ? op_kind::parameters_if : op_kind::parameters_op;
+                op.id = o_id;
+                op.k2 = c[PARAMETER_INDEX];
+                op.slot2 = -2 * std::ptrdiff_t(op.k2) - 2;
+                op.op = tested ? after : o;
+                op.op_token = carries_token(*op.op);
+                op.after = after;
+                return;
+            }
             if (*c != instruction_word(Token_constant, 3) || c[CONSTANT_VALUE] != HDR_INTEGER)
                 return;
             Word* o = next_instruction(c);
@@ -113,6 +131,15 @@ void decode_shape(Word* pc, decoded_op& op) {
             if (instruction_length(w) == 3 && pc[CONSTANT_VALUE] == HDR_INTEGER) {
                 op.kind = op_kind::integer;
                 op.constant = integer_of(pc + CONSTANT_VALUE);
+                // y op c with y the integer on top.
+                Word* o = op.next;
+                if (has_plain_rule(instruction_id(*o))) {
+                    op.kind = op_kind::integer_op;
+                    op.id = instruction_id(*o);
+                    op.op = o;
+                    op.op_token = carries_token(*o);
+                    op.after = next_instruction(o);
+                }
                 return;
             }
             // A path string and the member access or call that takes it.
@@ -220,10 +247,10 @@ decoded_block* build(Word* code) {
         decoded_op& op = ops[i];
         op.block = block;
         op.next_op = link(op.next);
-        if (is_parameter_op(op.kind)) op.after_op = link(op.after);
-        Word* condition = op.kind == op_kind::parameter_if ? op.op
-                          : op.kind == op_kind::condition  ? op.pc
-                                                           : nullptr;
+        if (is_operation_shape(op.kind)) op.after_op = link(op.after);
+        Word* condition = is_condition_shape(op.kind)     ? op.op
+                          : op.kind == op_kind::condition ? op.pc
+                                                          : nullptr;
         if (condition != nullptr) {
             op.true_op = link(condition_branch(condition, true));
             op.false_op = link(condition_branch(condition, false));
@@ -244,7 +271,7 @@ decoded_block* build(Word* code) {
         }
         auto room = [](const decoded_op* o) { return o->room; };
         Word then = 0;
-        if (is_parameter_op(op.kind)) {
+        if (is_operation_shape(op.kind)) {
             // Where its rule gives no result, the parameter is pushed and
             // the shape's other instructions run one by one.
             op.room =
@@ -260,6 +287,7 @@ decoded_block* build(Word* code) {
             case op_kind::plain_add:
             case op_kind::plain_sub: then = room(op.next_op); break;
             case op_kind::parameter_if:
+            case op_kind::parameters_if:
             case op_kind::condition: then = std::max(room(op.true_op), room(op.false_op)); break;
             default: continue; // the loop checks again after it
         }

@@ -25,7 +25,12 @@ enum class op_kind : std::uint8_t {
     parameter_add, // the same with +
     parameter_sub, // the same with -
     parameter_if,  // the same with a comparison that a ConditionAsk tests: the branch
+    parameters_op, // two Token_name and an operation with a plain rule: the result of
+                   // two integer parameters
+    parameters_if, // the same with a comparison that a ConditionAsk tests: the branch
     integer,       // Token_constant holding an integer
+    integer_op,    // an integer Token_constant and an operation with a plain rule: the
+                   // result, written over the integer on top
     one_member,    // CommaSeparator of one member: nothing is packed
     skip,          // Code_skip
     condition,     // ConditionAsk
@@ -46,6 +51,16 @@ enum class op_kind : std::uint8_t {
 // their rule with the ID known.
 constexpr bool is_parameter_op(op_kind k) {
     return k == op_kind::parameter_op || k == op_kind::parameter_add || k == op_kind::parameter_sub;
+}
+// The shapes that end in an operation whose result the loop writes at once,
+// and that otherwise push their first value and go on with the instruction
+// after it.
+constexpr bool is_operation_shape(op_kind k) {
+    return is_parameter_op(k) || k == op_kind::parameters_op || k == op_kind::integer_op;
+}
+// The shapes that end in a comparison that a ConditionAsk tests.
+constexpr bool is_condition_shape(op_kind k) {
+    return k == op_kind::parameter_if || k == op_kind::parameters_if;
 }
 constexpr bool is_plain_binary(op_kind k) {
     return k == op_kind::plain_binary || k == op_kind::plain_add || k == op_kind::plain_sub;
@@ -83,11 +98,13 @@ struct call_record {
 
 struct decoded_op {
     op_kind kind = op_kind::general;
-    bool token = false;      // the instruction carries its token range
-    bool op_token = false;   // the operation of a shape carries its token range
-    Word id = 0;             // the operation ID (parameter_op, parameter_if)
-    Word k = 0;              // the parameter index; of call_members, the members
-    std::ptrdiff_t slot = 0; // the parameter's address lies at frame + slot (-(2k + 2))
+    bool token = false;       // the instruction carries its token range
+    bool op_token = false;    // the operation of a shape carries its token range
+    Word id = 0;              // the operation ID (parameter_op, parameter_if)
+    Word k = 0;               // the parameter index; of call_members, the members
+    std::ptrdiff_t slot = 0;  // the parameter's address lies at frame + slot (-(2k + 2))
+    Word k2 = 0;              // parameters_op, parameters_if: the second parameter
+    std::ptrdiff_t slot2 = 0; // and its slot
     // parameter_if: the parameters for which the comparison holds, a range
     // from `low` of `span` + 1 integers, or all others when `outside`.
     std::uint64_t low = 0;

@@ -104,6 +104,26 @@ inline std::int64_t floor_value(double x) {
     return truncate_to_integer(std::floor(x));
 }
 
+// a // b of two integers: floor_value of their float quotient. Where b is
+// positive and both are small, and the exact quotient's fraction lies at
+// least 0.00001 below 1, that is the exact floor of a / b, which integers
+// give at once: the float quotient then lies within the same two integers,
+// and the lift of floor_value does not carry it past the upper one.
+inline std::int64_t integer_quotient(std::int64_t a, std::int64_t b) {
+    constexpr std::int64_t small_a = std::int64_t(1) << 50;
+    constexpr std::int64_t small_b = std::int64_t(1) << 40;
+    if (b > 0 && b < small_b && a > -small_a && a < small_a) {
+        std::int64_t n = a / b;
+        std::int64_t f = a % b;
+        if (f < 0) {
+            n -= 1;
+            f += b;
+        }
+        if (100000 * (b - f) >= b) return n;
+    }
+    return floor_value(static_cast<double>(a) / static_cast<double>(b));
+}
+
 // The truth of comparison `id` of two numbers of one kind (integers or
 // floats): 1 or 0, or -1 when `id` is no comparison. <= and >= are `not` of
 // > and <, so a NaN makes them true.
@@ -150,10 +170,7 @@ template <bool checked = true>
             double q = static_cast<double>(a) / static_cast<double>(b);
             return checked ? push_float(out, q) : put_float(out, q);
         }
-        case Oper_divI:
-            n = static_cast<std::uint64_t>(
-                floor_value(static_cast<double>(a) / static_cast<double>(b)));
-            break;
+        case Oper_divI: n = static_cast<std::uint64_t>(integer_quotient(a, b)); break;
         default: return nullptr;
     }
     auto result = static_cast<std::int64_t>(n);
