@@ -341,6 +341,11 @@ bool driver_room() {
     return true;
 }
 
+// The call of the entry's code as the common loop would decode it, and the
+// target its record was read for.
+decoded_op entry_call{.kind = op_kind::call};
+const component* entry_target = nullptr;
+
 // The words of the engine entry's program: a call instruction and an end.
 constexpr Word CALL_PROGRAM_WORDS = 1 + CALL_OPERANDS + 1;
 constexpr Word ENTRY_WORDS = FRAME_WORDS + CALL_PROGRAM_WORDS + 4;
@@ -409,6 +414,15 @@ Step evaluate_next(run_state& s, call_driver& d) {
         s.top = error_make_text(s.top, CANCELLED);
         return Step::scan;
     }
+    // The common call where it applies, with its record kept while f stays
+    // the target; the general call step otherwise, as for the entry's code.
+    entry_call.pc = code;
+    entry_call.next = after;
+    if (entry_target != f) {
+        entry_call.record = call_record{};
+        entry_target = f;
+    }
+    if (call_plain(s, entry_call, nullptr) != nullptr) return Step::next;
     return call_by_name(s);
 }
 
