@@ -167,6 +167,48 @@ void read_call_record(const decoded_op& op) {
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
 }
 
+const decoded_op* call_members_packed(run_state& s, const decoded_op& op, Word depth) {
+    const call_record& record = op.record;
+    const Word names = record.names;
+    Word sizes[MAX_BRACKET_MEMBERS];
+    const Word* bottom = s.frame + FRAME_WORDS;
+    Word* end = s.top;
+    Word packed = 0;
+    for (Word k = names; k-- > 0;) {
+        if (end <= bottom) return nullptr;
+        Word* start = value_back(end);
+        if (start < bottom || !is_plain_value(*start) || !name_takes(start)) return nullptr;
+        sizes[k] = value_size(start);
+        packed += sizes[k];
+        end = start;
+    }
+    Word* tuple = end;
+    Word* frame = tuple + packed + 3 + 2 * names;
+    if (!call_fits(frame, FRAME_WORDS + std::size_t(record.room))) return nullptr;
+    // The members joined without their trailers, then moved up for the
+    // header, as tuple_pack does.
+    Word* read = tuple;
+    Word* write = tuple;
+    for (Word k = 0; k < names; ++k) {
+        std::memmove(write, read, std::size_t(sizes[k]) * sizeof(Word));
+        write += sizes[k];
+        read += sizes[k] + 1;
+    }
+    std::memmove(tuple + 2, tuple, std::size_t(packed) * sizeof(Word));
+    tuple[0] = tuple_header(names);
+    tuple[1] = packed;
+    tuple[packed + 2] = trailer_word(packed + 2);
+    Word* member = tuple + 2;
+    for (Word k = 0; k < names; ++k) {
+        set_frame_parameter(frame, k, member);
+        member += sizes[k];
+    }
+    auto result = static_cast<std::int32_t>(frame - tuple);
+    push_frame(s, frame, depth, names, result, op.next, frame_context(s.frame), record.start,
+               record.block, op.next_op);
+    return record.first;
+}
+
 void read_member_record(const decoded_op& op) {
     call_record& record = op.record;
     record = call_record{};

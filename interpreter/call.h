@@ -83,14 +83,20 @@ void read_call_record(const decoded_op& op);
     return first;
 }
 
+// The common call of a bracket of four or more members, packed where they
+// lie as the general step packs them, then taken as the parameters (by
+// call_members_plain).
+const decoded_op* call_members_packed(run_state& s, const decoded_op& op, Word depth);
+
 // The common call of a bracket's members (call_members at s.pc, decoded as
 // op: the CommaSeparator of n members and the Token_call after it), done
 // completely or not begun (null): by the rules of call_plain, to a callee
-// whose parameter list is n plain names, each taking its member. Nothing is
-// packed: the parameter pointers designate the members where they lie, and
-// the frame lies where the general steps would put it after packing them,
-// so that the stack is used word for word as they use it. Returns the
-// record of the callee's first instruction.
+// whose parameter list is n plain names, each taking its member, a plain
+// value. The frame lies where the general steps would put it after packing
+// the members, so that the stack is used word for word as they use it; two
+// or three members are not packed at all (the parameter pointers designate
+// them where they lie, above which the frame then lies), more are packed in
+// place. Returns the record of the callee's first instruction.
 [[gnu::always_inline]] inline const decoded_op* call_members_plain(run_state& s,
                                                                    const decoded_op& op) {
     call_record& record = op.record;
@@ -102,6 +108,7 @@ void read_call_record(const decoded_op& op);
     if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
     const Word names = record.names;
     const Word room = record.room;
+    if (names > 3) return call_members_packed(s, op, depth);
     // Packed, the n members would end n - 3 words below the top (their n
     // trailers dropped, a header, a size and a trailer added), and the
     // frame lies above the n parameter pointers after them; for n of 2 or 3
@@ -113,16 +120,13 @@ void read_call_record(const decoded_op& op);
     for (Word k = names; k-- > 0;) {
         if (end <= bottom) return nullptr;
         Word* start;
-        Word* part;
         if (end[-1] == trailer_word(3) && end[-4] == HDR_INTEGER && end - 4 >= bottom) {
-            start = part = end - 4; // an integer, the common member
+            start = end - 4; // an integer, the common member
         } else {
             start = value_back(end);
-            if (start < bottom) return nullptr;
-            part = value_resolve(start);
-            if (!name_takes(part) || is_error_header(*part)) return nullptr;
+            if (start < bottom || !is_plain_value(*start) || !name_takes(start)) return nullptr;
         }
-        set_frame_parameter(frame, k, part);
+        set_frame_parameter(frame, k, start);
         end = start;
     }
     std::int32_t result = static_cast<std::int32_t>(frame - end);

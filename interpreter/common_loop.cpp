@@ -3,9 +3,9 @@
 // parameters (an integer, or any value that fits, copied as the general
 // step copies it), constants that are integers, one-member brackets, skips,
 // conditions on a bool or an integer, the operations, and plain calls and
-// returns; a plain call of a bracket of two or three members takes them as
-// its parameters where they lie, unpacked. They come decoded from the running code's decoded form
-// when it has one, else decoded here one by one.
+// returns; a plain call of a bracket of members takes them as its
+// parameters, two or three where they lie, unpacked, more packed in place. They come decoded from
+// the running code's decoded form when it has one, else decoded here one by one.
 //
 // The contract of run_common(s):
 //

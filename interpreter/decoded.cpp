@@ -161,7 +161,8 @@ void decode_shape(Word* pc, decoded_op& op) {
             // take as its parameters where they lie. A call's instruction
             // carries its token.
             Word* call = op.next;
-            if ((n == 2 || n == 3) && instruction_id(*call) == Token_call && carries_token(*call)) {
+            if (n >= 2 && n <= MAX_BRACKET_MEMBERS && instruction_id(*call) == Token_call &&
+                carries_token(*call)) {
                 op.kind = op_kind::call_members;
                 op.k = n;
                 op.op = call;

@@ -35,8 +35,8 @@ enum class op_kind : std::uint8_t {
     skip,          // Code_skip
     condition,     // ConditionAsk
     call,          // Token_call
-    call_members,  // CommaSeparator of 2 or 3 members and the Token_call after it: the
-                   // members are the parameters, unpacked
+    call_members,  // CommaSeparator of 2 to MAX_BRACKET_MEMBERS members and the Token_call
+                   // after it: the members are the parameters
     member,        // a string Token_constant and the Token_member or Code_member_call
                    // after it: the path string's target called, the string not pushed
     end,           // Code_end
@@ -45,6 +45,9 @@ enum class op_kind : std::uint8_t {
     plain_add,     // the same, +
     plain_sub,     // the same, -
 };
+
+// The most members of a bracket that the common loop passes to a call.
+constexpr Word MAX_BRACKET_MEMBERS = 8;
 
 // The kinds that share the step of parameter_op and of plain_binary, the
 // commonest operations given kinds of their own so that the loop runs

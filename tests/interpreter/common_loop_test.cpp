@@ -71,6 +71,9 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         {u"u(1, 2, 3); u(a, b, c) = a < 0 ? c : u(a + 1, c, b mod 5) - a;", false},
         {u"v(1, 2); v(a, b) = a < 0 ? b : try(v(a + 1, b + 1), a);", true},
         {u"w(1, 2, 3.5); w(a, b, c) = try(w(a + 1, c, b) + 1, a);", true},
+        // Four and five members, which the loop packs in place.
+        {u"q(1, 2, 3, 4); q(a, b, c, d) = a < 0 ? d : q(a + 1, c, d, b) + 1;", false},
+        {u"p(1, 2, 3, 4, 5.5); p(a, b, c, d, e) = try(p(a + 1, e, b, c, d) + 1, a);", true},
         // A string parameter that grows at each call, and a tuple.
         {u"y(1, \"ab\"); y(n, s) = n < 0 ? s : y(n + 1, s + \"c\");", false},
         {u"z(1, (1, 2)); z(n, t) = try(z(n + 1, t), n);", true},
@@ -106,6 +109,9 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u"s(1, 300); s(a, b) = a == b ? a mod 7 : s(a, (a + b) // 2) + s((a + b) // 2 + 1, b);",
         u"k(0, 1, 2); k(a, b, c) = a > 20 ? (a, b, c) : k(a + 1, c, b + a // 3);",
         u"p(1, (2, 3)) + p(4, (5, 6)); p(a, t) = a + t[1] + t[2];",
+        u"r(0, 1, 2, 3, 4); r(a, b, c, d, e) = a > 30 ? (a, b, c, d, e) : r(a + 1, e, d + a, c, "
+        u"b);",
+        u"w(0, \"x\", (1, 2), 2.5); w(a, s, t, x) = a > 9 ? (s, t, x) : w(a + 1, s + a, t, x * 2);",
     };
     for (const char16_t* program : programs) {
         std::vector<Word> loop = result(program, STACK_MIN_WORDS * 10, true);
@@ -156,6 +162,8 @@ TEST_F(CommonLoop, CallsOfSeveralMembersAsTheGeneralSteps) {
         {u"f(1, (2, 3)); f(a, b) = b;", nullptr},
         {u"f(1, 2); f(a) = a;", nullptr},
         {u"f(1, 2, 3, 4); f(a, b, c, d) = a - b + c * d;", nullptr},
+        {u"f(1, 2, 3, 4, 5, 6, 7, 8, 9); f(a, b, c, d, e, g, h, k, m) = a + m;", nullptr},
+        {u"f(1, 2, 3, 4, 5); f(a, b, c, d, (e, g)) = a;", "Argument structure is different"},
         {u"f(\"a\", 2.5, (1, 2)); f(a, b, c) = (c, b, a);", nullptr},
         {u"f(1, 1 mod 0); f(a, b) = a;", "Division by zero."},
         {u"g(3); g(n) = n == 0 ? 0 : f(n, g(n - 1)); f(a, b) = a + b;", nullptr},
