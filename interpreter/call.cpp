@@ -139,7 +139,7 @@ void read_call_record(const decoded_op& op) {
     // A record that is not plain is read again at each call (which the
     // general call takes anyway): the generation stays 0.
     record = call_record{};
-    bool members = op.kind == op_kind::call_members;
+    bool members = op.kind == op_kind::call_members || op.kind == op_kind::call_packed;
     component* c = operand_address<component>(members ? op.op : op.pc, CALL_TARGET);
     if (c == nullptr || c->replace != 0 || c->state != ISPARSE || c->cache != nullptr) return;
     bool pending = has_pending_name(c);
@@ -167,8 +167,14 @@ void read_call_record(const decoded_op& op) {
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
 }
 
-const decoded_op* call_members_packed(run_state& s, const decoded_op& op, Word depth) {
+const decoded_op* call_members_packed(run_state& s, const decoded_op& op) {
     const call_record& record = op.record;
+    if (record.generation != record_generation()) {
+        read_call_record(op);
+        if (!record.plain) return nullptr;
+    }
+    Word depth = call_depth(s);
+    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
     const Word names = record.names;
     Word sizes[MAX_BRACKET_MEMBERS];
     const Word* bottom = s.frame + FRAME_WORDS;

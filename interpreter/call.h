@@ -83,10 +83,12 @@ void read_call_record(const decoded_op& op);
     return first;
 }
 
-// The common call of a bracket of four or more members, packed where they
-// lie as the general step packs them, then taken as the parameters (by
-// call_members_plain).
-const decoded_op* call_members_packed(run_state& s, const decoded_op& op, Word depth);
+// The common call of a bracket of four or more members (call_packed at
+// s.pc: the CommaSeparator and the Token_call after it), done completely or
+// not begun (null), by the rules of call_members_plain: the members packed
+// where they lie as the general step packs them, the parameters pointed at
+// in the tuple.
+const decoded_op* call_members_packed(run_state& s, const decoded_op& op);
 
 // The common call of a bracket's members (call_members at s.pc, decoded as
 // op: the CommaSeparator of n members and the Token_call after it), done
@@ -108,7 +110,6 @@ const decoded_op* call_members_packed(run_state& s, const decoded_op& op, Word d
     if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
     const Word names = record.names;
     const Word room = record.room;
-    if (names > 3) return call_members_packed(s, op, depth);
     // Packed, the n members would end n - 3 words below the top (their n
     // trailers dropped, a header, a size and a trailer added), and the
     // frame lies above the n parameter pointers after them; for n of 2 or 3

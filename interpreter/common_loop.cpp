@@ -353,6 +353,16 @@ Step run_common(run_state& s) {
                 }
                 // The bracket is packed by its general step; the call follows.
                 goto general;
+            case op_kind::call_packed: {
+                // Out of line, on s: r stays in registers.
+                copy_back(s, r);
+                const decoded_op* first = call_members_packed(s, *op);
+                if (first == nullptr) return Step::next;
+                copy_back(r, s);
+                r.token = op->op;
+                op = first;
+                continue;
+            }
             case op_kind::member:
                 if (const decoded_op* first = call_member_plain(r, *op)) {
                     r.token = op->op;

@@ -163,7 +163,7 @@ void decode_shape(Word* pc, decoded_op& op) {
             Word* call = op.next;
             if (n >= 2 && n <= MAX_BRACKET_MEMBERS && instruction_id(*call) == Token_call &&
                 carries_token(*call)) {
-                op.kind = op_kind::call_members;
+                op.kind = n <= 3 ? op_kind::call_members : op_kind::call_packed;
                 op.k = n;
                 op.op = call;
                 op.next = next_instruction(call);
@@ -262,7 +262,8 @@ decoded_block* build(Word* code) {
         // A skip only moves the code position: the steps before it go on
         // where it jumps to (a call returns to the skip itself).
         if (op.kind != op_kind::call && op.kind != op_kind::call_members &&
-            op.kind != op_kind::member && op.next_op->kind == op_kind::skip) {
+            op.kind != op_kind::call_packed && op.kind != op_kind::member &&
+            op.next_op->kind == op_kind::skip) {
             op.next = op.next_op->next;
             op.next_op = op.next_op->next_op;
         }

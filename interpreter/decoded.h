@@ -35,8 +35,9 @@ enum class op_kind : std::uint8_t {
     skip,          // Code_skip
     condition,     // ConditionAsk
     call,          // Token_call
-    call_members,  // CommaSeparator of 2 to MAX_BRACKET_MEMBERS members and the Token_call
-                   // after it: the members are the parameters
+    call_members,  // CommaSeparator of 2 or 3 members and the Token_call after it: the
+                   // members are the parameters, unpacked
+    call_packed,   // the same with 4 to MAX_BRACKET_MEMBERS members, packed in place
     member,        // a string Token_constant and the Token_member or Code_member_call
                    // after it: the path string's target called, the string not pushed
     end,           // Code_end
