@@ -88,20 +88,28 @@ bool may_be_error(const Word* top, const Word* frame) {
 
 // The common return (the end instruction at r.pc, decoded as op), done
 // completely or not begun (null): a result that is a plain value, from a
-// frame with a caller, with no result cache to fill. end_instruction takes
-// every other one. Returns the record at which the caller goes on.
-// `integer` is the result's start when the step before wrote it there, an
-// integer in the frame (null when not known).
+// frame with a caller, with no result cache to fill but an integer in an
+// inline cache. end_instruction takes every other one. Returns the record at which the caller goes
+// on. `integer` is the result's start when the step before wrote it there, an integer in the frame
+// (null when not known).
 template <bool known>
 [[gnu::always_inline]] inline const decoded_op* end_plain(run_state& r, const decoded_op& op,
                                                           Word* integer) {
     call_record& record = op.record;
     // The record holds only while its owner caches no result (else the
-    // generation stays 0 and it is read at every end, which end_instruction
-    // takes anyway).
+    // generation stays 0 and it is read at every end).
+    component* caching = nullptr;
     if (record.generation != record_generation()) {
-        if (caches_result(end_owner(op.pc))) return nullptr;
-        record.generation = record_generation();
+        component* owner = end_owner(op.pc);
+        if (caches_result(owner)) {
+            // An integer kept in the owner's own words, which hold one
+            // already: as cache_result keeps it. end_instruction takes
+            // every other result to keep.
+            if (owner->cache != owner->cache_inline) return nullptr;
+            caching = owner;
+        } else {
+            record.generation = record_generation();
+        }
     }
     Word* start;
     if (known) {
@@ -110,11 +118,16 @@ template <bool known>
                r.top - 4 >= r.frame + FRAME_WORDS) {
         start = r.top - 4; // an integer, the common result
     } else {
-        if (!frame_has_value(r)) return nullptr;
+        if (caching != nullptr || !frame_has_value(r)) return nullptr;
         start = value_back(r.top);
         if (!is_plain_value(*start)) return nullptr;
     }
     if (frame_return(r.frame) == nullptr) return nullptr;
+    if (caching != nullptr) {
+        copy_integer(caching->cache, start);
+        caching->cache_stamp = change_counter(false);
+        caching->cache_context = frame_context(r.frame);
+    }
     const decoded_op* after =
         known ? return_to_caller<true>(r, start, start) : return_to_caller(r, start, start);
     return after != nullptr ? after : &decoded_op::unknown;
