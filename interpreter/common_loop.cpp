@@ -2,10 +2,15 @@
 // between the general steps of interpret.cpp. The common instructions are
 // parameters (an integer, or any value that fits, copied as the general
 // step copies it), constants that are integers, one-member brackets, skips,
-// conditions on a bool or an integer, the operations, and plain calls and
-// returns; a plain call of a bracket of members takes them as its
-// parameters, two or three where they lie, unpacked, more packed in place. They come decoded from
-// the running code's decoded form when it has one, else decoded here one by one.
+// conditions on a bool or an integer, the operations, plain calls and
+// returns, and the shapes of a few instructions that the loop takes as one
+// step: x op c and x op y of integer parameters (with the branch of a
+// condition that tests a comparison), y op c of the integer on top, a
+// bracket of members and the plain call that takes them as its parameters
+// (two or three where they lie, unpacked, more packed in place), and a
+// path string's constant with the member access or call that takes it,
+// whose target the path cache holds. They come decoded from the running
+// code's decoded form when it has one, else decoded here one by one.
 //
 // The contract of run_common(s):
 //
@@ -16,40 +21,48 @@
 // code that s.pc lies in, or null.
 //
 // Copies: the loop works on r, a local copy of s that lives in registers,
-// and s is stale while it runs. r is copied back to s whenever the loop
-// hands over: before it returns, and before each general step that it calls
-// itself (call_by_name for a call that is not plain, end_instruction for a
-// return that is not); after such a step s is copied to r again. Every copy
-// goes through copy_back, which checks what holds between instructions.
+// and s is stale while it runs; no function that is not inlined is given
+// r's address (that would keep r out of registers in the whole loop). r is
+// copied back to s whenever the loop hands over: before it returns, and
+// before each step that it calls out of line (call_by_name for a call that
+// is not plain, end_instruction for a return that is not, the call of a
+// bracket packed in place); after such a step s is copied to r again. Every
+// copy goes through copy_back, which checks what holds between
+// instructions.
 //
 // Hand-over: each instruction is either done here completely or not begun.
 // The loop returns Step::next with s.pc at an instruction not begun, for
 // execute(), when the general step has to take it: an instruction of kind
 // general, operands other than the ones of the loop's rule (a parameter
-// that is no integer, a condition on a value that is no bool or plain
+// that does not fit, a condition on a value that is no bool or plain
 // integer, an operation's operands that are not plain numbers, a bracket
-// of members whose call is not plain, which the general step packs), or a
-// run of steps whose room is not known to be there. It returns Step::check after a
-// step that may leave an error on top (a one-member bracket or an
-// operation), and the step of a general call or return when that needs the
-// main loop (Step::check, scan or finish).
+// of members whose call is not plain, which the general step packs, a path
+// string whose target the cache does not hold), or a run of steps whose
+// room is not known to be there. A shape whose rule gives no result (x mod
+// 0) is taken as far as its first instruction, and the others go on one by
+// one. It returns Step::check after a step that may leave an error on top
+// (a one-member bracket or an operation), and the step of a general call or
+// return when that needs the main loop (Step::check, scan or finish).
 //
 // Cancel: the loop reads the cancel request only where it would call the
 // general call step; a cancelled run gets the error "Evaluation cancelled."
-// there in place of the call, and Step::scan. A plain call does not begin
-// while a cancel is requested: request_cancel holds every call at its room
-// check (call_fits), so each call goes to that point. Code runs forward
-// only, and what repeats is a call, so a cancelled run stops at its next
-// call. The general steps read the request before each instruction.
+// there in place of the call, and Step::scan. A plain call (a member call,
+// a bracket's call) does not begin while a cancel is requested:
+// request_cancel holds every call at its room check (call_fits), so each
+// call goes to that point. Code runs forward only, and what repeats is a
+// call, so a cancelled run stops at its next call. The general steps read
+// the request before each instruction.
 //
 // Room: the loop's own writes above the stack top are not checked one by
 // one. decoded_op::room is the most that the steps from an instruction on
 // may write before the next point where the loop checks again, and room_for
 // checks it where a run of steps begins: at an instruction found by its code
 // position, after a return, and after an operation or a parameter that is no
-// integer, whose value has a size of its own. A plain call checks the room of its frame and of the
-// callee's first steps itself (call_plain). An instruction whose room is not there goes to its
-// general step, which checks every write.
+// integer, whose value has a size of its own. A plain call checks the room
+// of its frame and of the callee's first steps itself (call_plain), and a
+// member call the room of the string that the general step would push. An
+// instruction whose room is not there goes to its general step, which
+// checks every write.
 #include "interpreter/common_loop.h"
 
 #include <cstdint>

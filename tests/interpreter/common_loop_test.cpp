@@ -74,6 +74,12 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         // Four and five members, which the loop packs in place.
         {u"q(1, 2, 3, 4); q(a, b, c, d) = a < 0 ? d : q(a + 1, c, d, b) + 1;", false},
         {u"p(1, 2, 3, 4, 5.5); p(a, b, c, d, e) = try(p(a + 1, e, b, c, d) + 1, a);", true},
+        // x op y of two parameters, and its branch.
+        {u"e(1, 2); e(a, b) = a > b ? a : e(a + 1, b + a) - b;", false},
+        // Member calls and accesses on a path string, the value kept in the
+        // member's cache at each return.
+        {u"m(1); public m(n) = try(\"|test\".m(n + 1), n);", true},
+        {u"k(1); public k(n) = n < 0 ? 0 : \"|test\".v + k(n + 1); public v = 2;", false},
         // A string parameter that grows at each call, and a tuple.
         {u"y(1, \"ab\"); y(n, s) = n < 0 ? s : y(n + 1, s + \"c\");", false},
         {u"z(1, (1, 2)); z(n, t) = try(z(n + 1, t), n);", true},
