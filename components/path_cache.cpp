@@ -45,13 +45,24 @@ bool make_path_key(path_key& key, path_kind kind, const component* start, const 
         }
     }
     key.length = length;
-    // FNV-1a over the units, the start and the kind.
-    std::uint32_t h = 2166136261u;
-    for (Word i = 0; i < length; ++i)
-        h = (h ^ key.text[i]) * 16777619u;
+    // The length, the first, the middle and the last four units, the start
+    // and the kind: paths that share them share an entry, and a lookup that
+    // finds the other one's text there only misses.
+    std::uint64_t head = 0, middle = 0, tail = 0;
+    if (length >= 4) {
+        std::memcpy(&head, key.text, 8);
+        std::memcpy(&middle, key.text + (length - 4) / 2, 8);
+        std::memcpy(&tail, key.text + length - 4, 8);
+    } else {
+        for (Word i = 0; i < length; ++i)
+            head = head << 16 | key.text[i];
+    }
     auto where = reinterpret_cast<std::uintptr_t>(start);
-    h = (h ^ std::uint32_t(where >> 4) ^ std::uint32_t(kind)) * 16777619u;
-    key.hash = h;
+    std::uint64_t h = (head * 0x9E3779B97F4A7C15u) ^ (tail * 0xC2B2AE3D27D4EB4Fu) ^
+                      (middle * 0x165667B19E3779F9u) ^ (std::uint64_t(length) << 32) ^
+                      (where >> 4) ^ std::uint64_t(kind);
+    h *= 0x9E3779B97F4A7C15u;
+    key.hash = std::uint32_t(h >> 32);
     return true;
 }
 

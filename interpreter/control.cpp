@@ -252,6 +252,15 @@ bool advance_arguments(const call_plan& plan) {
 // value (a tuple of them when there were more than one), copied deeply and
 // moved down over A; returns the new top.
 Word* call_result(const call_plan& plan, Word* results, Word* end, Word evaluations) {
+    // One value of its own, the common result: its copy would be the same
+    // words, where there is room for it.
+    if (evaluations == 1 && !is_tuple_header(*results) && is_plain_value(*results)) {
+        Word size = value_size(results);
+        if (stack_fits(end, std::size_t(size) + 1)) {
+            *end = trailer_word(size);
+            return value_move_down(plan.start, end + 1);
+        }
+    }
     if (evaluations > 1) {
         if (!stack_fits(end, 2)) return stack_full_error(plan.start);
         Word words = Word(end - results);
