@@ -117,20 +117,28 @@ const decoded_op* call_members_packed(run_state& s, const decoded_op& op);
     Word* frame = s.top + names + 3;
     if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) return nullptr;
     const Word* bottom = s.frame + FRAME_WORDS;
-    Word* end = s.top;
-    for (Word k = names; k-- > 0;) {
+    // The start of the member that ends at end, or null.
+    auto member = [bottom](Word* end) -> Word* {
+        if (end[-1] == trailer_word(3) && end[-4] == HDR_INTEGER && end - 4 >= bottom)
+            return end - 4; // an integer, the common member
         if (end <= bottom) return nullptr;
-        Word* start;
-        if (end[-1] == trailer_word(3) && end[-4] == HDR_INTEGER && end - 4 >= bottom) {
-            start = end - 4; // an integer, the common member
-        } else {
-            start = value_back(end);
-            if (start < bottom || !is_plain_value(*start) || !name_takes(start)) return nullptr;
-        }
-        set_frame_parameter(frame, k, start);
-        end = start;
+        Word* start = value_back(end);
+        if (start < bottom || !is_plain_value(*start) || !name_takes(start)) return nullptr;
+        return start;
+    };
+    Word* last = member(s.top);
+    if (last == nullptr) return nullptr;
+    Word* end = member(last);
+    if (end == nullptr) return nullptr;
+    Word* lowest = end;
+    if (names == 3) {
+        lowest = member(end);
+        if (lowest == nullptr) return nullptr;
+        set_frame_parameter(frame, 1, end);
     }
-    std::int32_t result = static_cast<std::int32_t>(frame - end);
+    set_frame_parameter(frame, 0, lowest);
+    set_frame_parameter(frame, names - 1, last);
+    std::int32_t result = static_cast<std::int32_t>(frame - lowest);
     Word* start = record.start;
     const decoded_block* block = record.block;
     const decoded_op* first = record.first;

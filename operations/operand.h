@@ -149,12 +149,20 @@ template <typename T> [[gnu::always_inline]] inline int plain_comparison(Word id
 template <bool checked = true>
 [[gnu::always_inline]] inline Word* integer_rule(Word id, std::int64_t a, std::int64_t b,
                                                  Word* out) {
-    int truth = plain_comparison(id, a, b);
-    if (truth >= 0) return checked ? push_bool(out, truth != 0) : put_bool(out, truth != 0);
     auto ua = static_cast<std::uint64_t>(a);
     auto ub = static_cast<std::uint64_t>(b);
     std::uint64_t n;
+    bool truth;
+    // One switch for the comparisons (those of plain_comparison) and the
+    // arithmetic.
     switch (id) {
+        case Assignment:
+        case EqualTo: truth = a == b; goto compared;
+        case NotEqual: truth = a != b; goto compared;
+        case LessThan: truth = a < b; goto compared;
+        case GreaterThan: truth = b < a; goto compared;
+        case LessOrEqual: truth = !(b < a); goto compared;
+        case GreaterOrEqual: truth = !(a < b); goto compared;
         case Oper_add: n = ua + ub; break;
         case Oper_sub: n = ua - ub; break;
         case Oper_implicit_mul:
@@ -173,8 +181,12 @@ template <bool checked = true>
         case Oper_divI: n = static_cast<std::uint64_t>(integer_quotient(a, b)); break;
         default: return nullptr;
     }
-    auto result = static_cast<std::int64_t>(n);
-    return checked ? push_integer(out, result) : put_integer(out, result);
+    {
+        auto result = static_cast<std::int64_t>(n);
+        return checked ? push_integer(out, result) : put_integer(out, result);
+    }
+compared:
+    return checked ? push_bool(out, truth) : put_bool(out, truth);
 }
 
 // The float arithmetic of the rules: IEEE leaves open which of two NaN
