@@ -100,11 +100,14 @@ component* component_create(component* parent, lstring name) {
         return nullptr;
     }
     index_add(c);
+    lookups_changed();
     return c;
 }
 
 void component_delete(component* c) {
     if (c == nullptr) return;
+    // No lookup kept may give it any more.
+    lookups_changed();
     // Out of the name index while its name is still there.
     index_remove(c);
     // 1. The inners, each told first that it has no parent, so that it leaves

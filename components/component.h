@@ -137,6 +137,22 @@ inline void records_changed() {
     ++detail::record_generation;
 }
 
+// The generation of lookups by name and path: what a lookup found holds
+// while it stays (the path cache keeps lookups by it). Everything that a
+// lookup reads (names, access, types, states, the records of a container)
+// changes only in an update, a removal, or a record made or deleted, and
+// each of them moves it on: mark and finish, remove_with_dependents,
+// component_create and component_delete.
+namespace detail {
+extern std::uint64_t lookup_generation;
+}
+inline std::uint64_t lookup_generation() {
+    return detail::lookup_generation;
+}
+inline void lookups_changed() {
+    ++detail::lookup_generation;
+}
+
 inline bool lstring_empty(const lstring& s) {
     return s.start == nullptr || s.start == s.end || (s.end == nullptr && s.start->ch == 0);
 }

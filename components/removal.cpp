@@ -207,6 +207,7 @@ bool remove_with_dependents(Word* out, component* c) {
         forget_removed_containers();
     }
     avl_clear(&survivors);
+    lookups_changed();
     return removed;
 }
 } // namespace zfet

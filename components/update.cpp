@@ -299,6 +299,8 @@ void rollback_component(component* c) {
 } // namespace
 
 void mark(component* c) {
+    // What the update writes changes what lookups find.
+    lookups_changed();
     pointer_stack pending;
     if (c == nullptr || !pending.push(c)) {
         change_set_short = c != nullptr;
@@ -482,6 +484,7 @@ void finish(bool commit) {
     edit_finish(commit);
     if (containers_deleted) forget_removed_containers();
     records_changed();
+    lookups_changed();
     // Whatever the outcome, nothing is pending any more: every record is
     // committed and consistent with its relations.
     ZFET_ASSERT(change_set.count == 0 && change_set.root == nullptr);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "components/lookup.h"
+#include "components/path_cache.h"
 #include "components/update.h"
 #include "support/memory.h"
 #include "tables/tables.h"
@@ -65,6 +66,17 @@ bool match(Word* argument, const Word* structure, Word* pointers, Word capacity,
     return true;
 }
 
+// A parameter list of n names, each a plain name (no inner structure).
+bool plain_names(const parameter_list& parameters, Word n) {
+    const Word* v = parameters.value;
+    if (parameters.count != n + 1 || v == nullptr || !is_tuple_header(*v) || tuple_count(v) != n)
+        return false;
+    const Word* slot = v + 2;
+    for (Word i = 0; i < n; ++i, slot = value_next(slot))
+        if (!is_string(slot)) return false;
+    return true;
+}
+
 // "|name" with one valid container name after the bar.
 bool names_top_level_container(const char16_t* chars, Word n) {
     if (n < 2 || chars[0] != u'|') return false;
@@ -73,6 +85,23 @@ bool names_top_level_container(const char16_t* chars, Word n) {
     if (n == 2 && chars[1] == u'.') return false;
     if (n == 3 && chars[1] == u'.' && chars[2] == u'.') return false;
     return true;
+}
+
+// The member m of the member access or call `instruction`, whose path
+// string begins at start.
+Step member_setup(run_state& s, component* m, Word* instruction, Word* start) {
+    bool member_call = instruction_id(*instruction) == Code_member_call;
+    Word p = effective_parameters(m).count;
+    if (!member_call && p != 0) {
+        s.top = error_make_text(start, EXPECTED_FUNCTION);
+        return Step::check;
+    }
+    if (member_call && p < 1) {
+        s.top = error_make_text(start, EXPECTED_VARIABLE);
+        return Step::check;
+    }
+    s.top = start;
+    return call_setup(s, m, container_of(m), instruction);
 }
 
 } // namespace
@@ -110,25 +139,118 @@ void read_call_record(const decoded_op& op) {
     // A record that is not plain is read again at each call (which the
     // general call takes anyway): the generation stays 0.
     record = call_record{};
-    component* c = operand_address<component>(op.pc, CALL_TARGET);
+    bool members = op.kind == op_kind::call_members || op.kind == op_kind::call_packed;
+    component* c = operand_address<component>(members ? op.op : op.pc, CALL_TARGET);
     if (c == nullptr || c->replace != 0 || c->state != ISPARSE || c->cache != nullptr) return;
     bool pending = has_pending_name(c);
     Word* code = runnable_code(c, pending);
     if (code == nullptr) return;
     const parameter_list& parameters = pending ? c->para2 : c->para1;
-    if (parameters.count >= 2 && (parameters.count != 2 || !is_string(parameters.value))) return;
+    // A bracket's members go to as many plain names; a single argument to
+    // none or to one name. Every other list is matched by the general call.
+    Word names = members ? op.k : 0;
+    if (members ? !plain_names(parameters, names)
+                : parameters.count >= 2 && (parameters.count != 2 || !is_string(parameters.value)))
+        return;
+    if (!members) names = parameters.count >= 2 ? 1 : 0;
     const decoded_block* block = decoded_for(c, code);
     // A callee that runs for the first time is decoded on its second call:
     // the record is read again then.
     if (block != nullptr || c->decoded == NOT_DECODED) record.generation = record_generation();
     record.plain = true;
-    record.names = parameters.count >= 2 ? 1 : 0;
+    record.names = names;
     record.start = first_instruction(code);
     record.block = block;
     record.first = block != nullptr ? block->ops : &decoded_op::unknown;
     record.tests_parameter =
         record.names == 1 && record.first->kind == op_kind::parameter_if && record.first->k == 0;
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
+}
+
+const decoded_op* call_members_packed(run_state& s, const decoded_op& op) {
+    const call_record& record = op.record;
+    if (record.generation != record_generation()) {
+        read_call_record(op);
+        if (!record.plain) return nullptr;
+    }
+    Word depth = call_depth(s);
+    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word names = record.names;
+    Word sizes[MAX_BRACKET_MEMBERS];
+    const Word* bottom = s.frame + FRAME_WORDS;
+    Word* end = s.top;
+    Word packed = 0;
+    for (Word k = names; k-- > 0;) {
+        if (end <= bottom) return nullptr;
+        Word* start = value_back(end);
+        if (start < bottom || !is_plain_value(*start) || !name_takes(start)) return nullptr;
+        sizes[k] = value_size(start);
+        packed += sizes[k];
+        end = start;
+    }
+    Word* tuple = end;
+    Word* frame = tuple + packed + 3 + 2 * names;
+    if (!call_fits(frame, FRAME_WORDS + std::size_t(record.room))) return nullptr;
+    // The members joined without their trailers, then moved up for the
+    // header, as tuple_pack does.
+    Word* read = tuple;
+    Word* write = tuple;
+    for (Word k = 0; k < names; ++k) {
+        std::memmove(write, read, std::size_t(sizes[k]) * sizeof(Word));
+        write += sizes[k];
+        read += sizes[k] + 1;
+    }
+    std::memmove(tuple + 2, tuple, std::size_t(packed) * sizeof(Word));
+    tuple[0] = tuple_header(names);
+    tuple[1] = packed;
+    tuple[packed + 2] = trailer_word(packed + 2);
+    Word* member = tuple + 2;
+    for (Word k = 0; k < names; ++k) {
+        set_frame_parameter(frame, k, member);
+        member += sizes[k];
+    }
+    auto result = static_cast<std::int32_t>(frame - tuple);
+    push_frame(s, frame, depth, names, result, op.next, frame_context(s.frame), record.start,
+               record.block, op.next_op);
+    return record.first;
+}
+
+void read_member_record(const decoded_op& op) {
+    call_record& record = op.record;
+    record = call_record{};
+    Word* instruction = op.op;
+    const Word* string = op.pc + CONSTANT_VALUE;
+    component* owner = operand_address<component>(instruction, MEMBER_OWNER);
+    component* k = owner != nullptr ? container_of(owner) : nullptr;
+    if (k == nullptr) k = root_container();
+    lchar* dot = token_first(instruction);
+    path_key key;
+    if (dot == nullptr || !make_path_key(key, path_kind::member, k, string_chars(string),
+                                         string_length(string), dot->next, token_end(instruction)))
+        return;
+    // A target not kept yet is looked up by the general step, which keeps it.
+    component* m = cached_path(key);
+    if (m == nullptr) return;
+    bool pending = has_pending_name(m);
+    const parameter_list& parameters = pending ? m->para2 : m->para1;
+    bool member_call = instruction_id(*instruction) == Code_member_call;
+    if (member_call ? parameters.count < 1 : parameters.count != 0) return;
+    if (parameters.count >= 2 && (parameters.count != 2 || !is_string(parameters.value))) return;
+    Word* code = runnable_code(m, pending);
+    if (code == nullptr) return;
+    const decoded_block* block = decoded_for(m, code);
+    if (block != nullptr || m->decoded == NOT_DECODED) {
+        record.generation = record_generation();
+        record.lookups = lookup_generation();
+    }
+    record.plain = true;
+    record.names = parameters.count >= 2 ? 1 : 0;
+    record.start = first_instruction(code);
+    record.block = block;
+    record.first = block != nullptr ? block->ops : &decoded_op::unknown;
+    record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
+    record.context = container_of(m);
+    record.string_room = value_size(string) + 1;
 }
 
 Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
@@ -212,7 +334,6 @@ Step call_by_name(run_state& s) {
 
 Step call_member(run_state& s) {
     Word* instruction = s.pc;
-    bool member_call = instruction_id(*instruction) == Code_member_call;
     s.pc = next_instruction(instruction);
     Word* start = value_back(s.top);
     Word* string = value_resolve(start);
@@ -226,10 +347,18 @@ Step call_member(run_state& s) {
     component* k = owner != nullptr ? container_of(owner) : nullptr;
     if (k == nullptr) k = root_container();
 
-    // The path is the string's characters, a bar, then the member name of
-    // the source text up to the token's end.
     Word n = string_length(string);
     const char16_t* chars = string_chars(string);
+    // A path found before, while nothing it depends on has changed.
+    path_key key;
+    bool keyed =
+        dot != nullptr && make_path_key(key, path_kind::member, k, chars, n, dot->next, end);
+    if (keyed) {
+        if (component* m = cached_path(key)) return member_setup(s, m, instruction, start);
+    }
+
+    // The path is the string's characters, a bar, then the member name of
+    // the source text up to the token's end.
     owned_block<lchar> path(n + 1, "lchar");
     if (!path) {
         s.top = error_out_of_memory(start);
@@ -271,17 +400,8 @@ Step call_member(run_state& s) {
         s.top = after_value(start);
         return Step::check;
     }
-    Word p = effective_parameters(m).count;
-    if (!member_call && p != 0) {
-        s.top = error_make_text(start, EXPECTED_FUNCTION);
-        return Step::check;
-    }
-    if (member_call && p < 1) {
-        s.top = error_make_text(start, EXPECTED_VARIABLE);
-        return Step::check;
-    }
-    s.top = start;
-    return call_setup(s, m, container_of(m), instruction);
+    if (keyed) cache_path(key, m);
+    return member_setup(s, m, instruction, start);
 }
 
 } // namespace zfet

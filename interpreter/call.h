@@ -83,6 +83,118 @@ void read_call_record(const decoded_op& op);
     return first;
 }
 
+// The common call of a bracket of four or more members (call_packed at
+// s.pc: the CommaSeparator and the Token_call after it), done completely or
+// not begun (null), by the rules of call_members_plain: the members packed
+// where they lie as the general step packs them, the parameters pointed at
+// in the tuple.
+const decoded_op* call_members_packed(run_state& s, const decoded_op& op);
+
+// The common call of a bracket's members (call_members at s.pc, decoded as
+// op: the CommaSeparator of n members and the Token_call after it), done
+// completely or not begun (null): by the rules of call_plain, to a callee
+// whose parameter list is n plain names, each taking its member, a plain
+// value. The frame lies where the general steps would put it after packing
+// the members, so that the stack is used word for word as they use it; two
+// or three members are not packed at all (the parameter pointers designate
+// them where they lie, above which the frame then lies), more are packed in
+// place. Returns the record of the callee's first instruction.
+[[gnu::always_inline]] inline const decoded_op* call_members_plain(run_state& s,
+                                                                   const decoded_op& op) {
+    call_record& record = op.record;
+    if (record.generation != record_generation()) {
+        read_call_record(op);
+        if (!record.plain) return nullptr;
+    }
+    Word depth = call_depth(s);
+    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word names = record.names;
+    const Word room = record.room;
+    // Packed, the n members would end n - 3 words below the top (their n
+    // trailers dropped, a header, a size and a trailer added), and the
+    // frame lies above the n parameter pointers after them; for n of 2 or 3
+    // the pointers lie above the members.
+    Word* frame = s.top + names + 3;
+    if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) return nullptr;
+    const Word* bottom = s.frame + FRAME_WORDS;
+    // The start of the member that ends at end, or null.
+    auto member = [bottom](Word* end) -> Word* {
+        if (end[-1] == trailer_word(3) && end[-4] == HDR_INTEGER && end - 4 >= bottom)
+            return end - 4; // an integer, the common member
+        if (end <= bottom) return nullptr;
+        Word* start = value_back(end);
+        if (start < bottom || !is_plain_value(*start) || !name_takes(start)) return nullptr;
+        return start;
+    };
+    Word* last = member(s.top);
+    if (last == nullptr) return nullptr;
+    Word* end = member(last);
+    if (end == nullptr) return nullptr;
+    Word* lowest = end;
+    if (names == 3) {
+        lowest = member(end);
+        if (lowest == nullptr) return nullptr;
+        set_frame_parameter(frame, 1, end);
+    }
+    set_frame_parameter(frame, 0, lowest);
+    set_frame_parameter(frame, names - 1, last);
+    std::int32_t result = static_cast<std::int32_t>(frame - lowest);
+    Word* start = record.start;
+    const decoded_block* block = record.block;
+    const decoded_op* first = record.first;
+    push_frame(s, frame, depth, names, result, op.next, frame_context(s.frame), start, block,
+               op.next_op);
+    return first;
+}
+
+// Reads again what the member access or call at op (a member record) may
+// do at once: its target as the path cache has it, by the rules of the
+// call record.
+void read_member_record(const decoded_op& op);
+
+// The common member access or call (a member record at s.pc: the path
+// string's constant and the member instruction after it), done completely
+// or not begun (null): a target that the path cache holds for the string,
+// the container and the member name, with runnable code and a parameter
+// list as call_plain takes it (none for an access, a list for a call),
+// below the depth of the recursion question, with room for the string that
+// the general step would push, the frame and the callee's first steps. The
+// string is not pushed; the target runs in its own container, as the
+// general step calls it. Returns the record of the callee's first
+// instruction.
+[[gnu::always_inline]] inline const decoded_op* call_member_plain(run_state& s,
+                                                                  const decoded_op& op) {
+    call_record& record = op.record;
+    if (record.generation != record_generation() || record.lookups != lookup_generation()) {
+        read_member_record(op);
+        if (!record.plain) return nullptr;
+    }
+    Word depth = call_depth(s);
+    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word names = record.names;
+    const Word room = record.room;
+    if (!call_fits(s.top, record.string_room)) return nullptr;
+    Word* frame = s.top;
+    std::int32_t result = 0;
+    if (names != 0) {
+        if (!frame_has_value(s)) return nullptr;
+        Word* argument = value_back(s.top);
+        Word* part = value_resolve(argument);
+        if (!name_takes(part)) return nullptr;
+        frame = s.top + 2;
+        result = static_cast<std::int32_t>(frame - argument);
+        if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) return nullptr;
+        set_frame_parameter(frame, 0, part);
+    } else if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) {
+        return nullptr;
+    }
+    Word* start = record.start;
+    const decoded_block* block = record.block;
+    const decoded_op* first = record.first;
+    push_frame(s, frame, depth, names, result, op.next, record.context, start, block, op.next_op);
+    return first;
+}
+
 // Token_member and Code_member_call at s.pc: the string on top names a
 // path; the member is read (Token_member) or called with the argument below
 // the string (Code_member_call).

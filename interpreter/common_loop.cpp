@@ -1,9 +1,16 @@
 // The common loop: the common instructions run on a copy of the run's state,
 // between the general steps of interpret.cpp. The common instructions are
-// parameters and constants that are integers, one-member brackets, skips,
-// conditions on a bool or an integer, the operations, and plain calls and
-// returns. They come decoded from the running code's decoded form when it
-// has one, else decoded here one by one.
+// parameters (an integer, or any value that fits, copied as the general
+// step copies it), constants that are integers, one-member brackets, skips,
+// conditions on a bool or an integer, the operations, plain calls and
+// returns, and the shapes of a few instructions that the loop takes as one
+// step: x op c and x op y of integer parameters (with the branch of a
+// condition that tests a comparison), y op c of the integer on top, a
+// bracket of members and the plain call that takes them as its parameters
+// (two or three where they lie, unpacked, more packed in place), and a
+// path string's constant with the member access or call that takes it,
+// whose target the path cache holds. They come decoded from the running
+// code's decoded form when it has one, else decoded here one by one.
 //
 // The contract of run_common(s):
 //
@@ -14,39 +21,48 @@
 // code that s.pc lies in, or null.
 //
 // Copies: the loop works on r, a local copy of s that lives in registers,
-// and s is stale while it runs. r is copied back to s whenever the loop
-// hands over: before it returns, and before each general step that it calls
-// itself (call_by_name for a call that is not plain, end_instruction for a
-// return that is not); after such a step s is copied to r again. Every copy
-// goes through copy_back, which checks what holds between instructions.
+// and s is stale while it runs; no function that is not inlined is given
+// r's address (that would keep r out of registers in the whole loop). r is
+// copied back to s whenever the loop hands over: before it returns, and
+// before each step that it calls out of line (call_by_name for a call that
+// is not plain, end_instruction for a return that is not, the call of a
+// bracket packed in place); after such a step s is copied to r again. Every
+// copy goes through copy_back, which checks what holds between
+// instructions.
 //
 // Hand-over: each instruction is either done here completely or not begun.
 // The loop returns Step::next with s.pc at an instruction not begun, for
 // execute(), when the general step has to take it: an instruction of kind
 // general, operands other than the ones of the loop's rule (a parameter
-// that is no integer, a condition on a value that is no bool or plain
-// integer, an operation's operands that are not plain numbers), or a run of
-// steps whose room is not known to be there. It returns Step::check after a
-// step that may leave an error on top (a one-member bracket or an
-// operation), and the step of a general call or return when that needs the
-// main loop (Step::check, scan or finish).
+// that does not fit, a condition on a value that is no bool or plain
+// integer, an operation's operands that are not plain numbers, a bracket
+// of members whose call is not plain, which the general step packs, a path
+// string whose target the cache does not hold), or a run of steps whose
+// room is not known to be there. A shape whose rule gives no result (x mod
+// 0) is taken as far as its first instruction, and the others go on one by
+// one. It returns Step::check after a step that may leave an error on top
+// (a one-member bracket or an operation), and the step of a general call or
+// return when that needs the main loop (Step::check, scan or finish).
 //
 // Cancel: the loop reads the cancel request only where it would call the
 // general call step; a cancelled run gets the error "Evaluation cancelled."
-// there in place of the call, and Step::scan. A plain call does not begin
-// while a cancel is requested: request_cancel holds every call at its room
-// check (call_fits), so each call goes to that point. Code runs forward
-// only, and what repeats is a call, so a cancelled run stops at its next
-// call. The general steps read the request before each instruction.
+// there in place of the call, and Step::scan. A plain call (a member call,
+// a bracket's call) does not begin while a cancel is requested:
+// request_cancel holds every call at its room check (call_fits), so each
+// call goes to that point. Code runs forward only, and what repeats is a
+// call, so a cancelled run stops at its next call. The general steps read
+// the request before each instruction.
 //
 // Room: the loop's own writes above the stack top are not checked one by
 // one. decoded_op::room is the most that the steps from an instruction on
 // may write before the next point where the loop checks again, and room_for
 // checks it where a run of steps begins: at an instruction found by its code
-// position, after a return, and after an operation, whose result has a size
-// of its own. A plain call checks the room of its frame and of the callee's
-// first steps itself (call_plain). An instruction whose room is not there
-// goes to its general step, which checks every write.
+// position, after a return, and after an operation or a parameter that is no
+// integer, whose value has a size of its own. A plain call checks the room
+// of its frame and of the callee's first steps itself (call_plain), and a
+// member call the room of the string that the general step would push. An
+// instruction whose room is not there goes to its general step, which
+// checks every write.
 #include "interpreter/common_loop.h"
 
 #include <cstdint>
@@ -85,20 +101,28 @@ bool may_be_error(const Word* top, const Word* frame) {
 
 // The common return (the end instruction at r.pc, decoded as op), done
 // completely or not begun (null): a result that is a plain value, from a
-// frame with a caller, with no result cache to fill. end_instruction takes
-// every other one. Returns the record at which the caller goes on.
-// `integer` is the result's start when the step before wrote it there, an
-// integer in the frame (null when not known).
+// frame with a caller, with no result cache to fill but an integer in an
+// inline cache. end_instruction takes every other one. Returns the record at which the caller goes
+// on. `integer` is the result's start when the step before wrote it there, an integer in the frame
+// (null when not known).
 template <bool known>
 [[gnu::always_inline]] inline const decoded_op* end_plain(run_state& r, const decoded_op& op,
                                                           Word* integer) {
     call_record& record = op.record;
     // The record holds only while its owner caches no result (else the
-    // generation stays 0 and it is read at every end, which end_instruction
-    // takes anyway).
+    // generation stays 0 and it is read at every end).
+    component* caching = nullptr;
     if (record.generation != record_generation()) {
-        if (caches_result(end_owner(op.pc))) return nullptr;
-        record.generation = record_generation();
+        component* owner = end_owner(op.pc);
+        if (caches_result(owner)) {
+            // An integer kept in the owner's own words, which hold one
+            // already: as cache_result keeps it. end_instruction takes
+            // every other result to keep.
+            if (owner->cache != owner->cache_inline) return nullptr;
+            caching = owner;
+        } else {
+            record.generation = record_generation();
+        }
     }
     Word* start;
     if (known) {
@@ -107,11 +131,16 @@ template <bool known>
                r.top - 4 >= r.frame + FRAME_WORDS) {
         start = r.top - 4; // an integer, the common result
     } else {
-        if (!frame_has_value(r)) return nullptr;
+        if (caching != nullptr || !frame_has_value(r)) return nullptr;
         start = value_back(r.top);
         if (!is_plain_value(*start)) return nullptr;
     }
     if (frame_return(r.frame) == nullptr) return nullptr;
+    if (caching != nullptr) {
+        copy_integer(caching->cache, start);
+        caching->cache_stamp = change_counter(false);
+        caching->cache_context = frame_context(r.frame);
+    }
     const decoded_op* after =
         known ? return_to_caller<true>(r, start, start) : return_to_caller(r, start, start);
     return after != nullptr ? after : &decoded_op::unknown;
@@ -132,6 +161,15 @@ inline bool room_for(const run_state& r, const decoded_op& op) {
                                                             const decoded_op& op) {
     if (op.k >= frame_parameters(r.frame)) return nullptr;
     const Word* v = load_address<Word>(r.frame + op.slot);
+    return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
+}
+
+// The second parameter of a parameters_op or parameters_if when it is an
+// integer, else null.
+[[gnu::always_inline]] inline const Word* second_integer_parameter(const run_state& r,
+                                                                   const decoded_op& op) {
+    if (op.k2 >= frame_parameters(r.frame)) return nullptr;
+    const Word* v = load_address<Word>(r.frame + op.slot2);
     return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
 }
 
@@ -215,7 +253,21 @@ Step run_common(run_state& s) {
                 continue;
             case op_kind::parameter: {
                 const Word* v = integer_parameter(r, *op);
-                if (v == nullptr) goto general;
+                if (v == nullptr) {
+                    // Any other value is copied as the general step copies
+                    // it, where it fits; its size is its own, so the room of
+                    // the steps after it is checked again.
+                    const Word* any = op->k < frame_parameters(r.frame)
+                                          ? frame_parameter(r.frame, op->k)
+                                          : nullptr;
+                    if (any == nullptr || !stack_fits(r.top, std::size_t(value_size(any)) + 1))
+                        goto general;
+                    r.top = value_copy(r.top, any);
+                    r.pc = op->next;
+                    op = op->next_op;
+                    if (!room_for(r, *op)) goto general;
+                    continue;
+                }
                 r.top = put_integer(r.top, integer_of(v));
                 r.pc = op->next;
                 op = op->next_op;
@@ -240,6 +292,56 @@ Step run_common(run_state& s) {
             case op_kind::parameter_op:
                 if (!parameter_op_step<0>(r, op)) goto general;
                 continue;
+            case op_kind::parameters_if: {
+                const Word* a = integer_parameter(r, *op);
+                const Word* b = second_integer_parameter(r, *op);
+                if (a == nullptr || b == nullptr) goto general;
+                r.token = op->op;
+                bool holds = plain_comparison(op->id, integer_of(a), integer_of(b)) > 0;
+                r.pc = condition_branch(op->op, holds);
+                op = holds ? op->true_op : op->false_op;
+                continue;
+            }
+            case op_kind::parameters_op: {
+                const Word* a = integer_parameter(r, *op);
+                const Word* b = second_integer_parameter(r, *op);
+                if (a == nullptr || b == nullptr) goto general;
+                if (Word* done = integer_rule<false>(op->id, integer_of(a), integer_of(b), r.top)) {
+                    if (op->op_token) r.token = op->op;
+                    bool integer = *r.top == HDR_INTEGER;
+                    r.top = done;
+                    r.pc = op->after;
+                    op = op->after_op;
+                    if (integer && op->kind == op_kind::end) goto end_of_integer;
+                    continue;
+                }
+                // No result by the rule: the first parameter pushed, the
+                // shape's other instructions next.
+                r.top = put_integer(r.top, integer_of(a));
+                r.pc = op->next;
+                op = op->next_op;
+                continue;
+            }
+            case op_kind::integer_op:
+                if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
+                    r.top - 4 >= r.frame + FRAME_WORDS) {
+                    Word* at = r.top - 4;
+                    if (Word* done =
+                            integer_rule<false>(op->id, integer_of(at), op->constant, at)) {
+                        if (op->op_token) r.token = op->op;
+                        bool integer = *at == HDR_INTEGER;
+                        r.top = done;
+                        r.pc = op->after;
+                        op = op->after_op;
+                        if (integer) {
+                            // An integer result: a call or a return of it knows it.
+                            if (op->kind == op_kind::call) goto call_of_integer;
+                            if (op->kind == op_kind::end) goto end_of_integer;
+                        }
+                        continue;
+                    }
+                }
+                [[fallthrough]];
             case op_kind::integer:
                 r.top = put_integer(r.top, op->constant);
                 r.pc = op->next;
@@ -269,6 +371,31 @@ Step run_common(run_state& s) {
                     continue;
                 }
                 goto call_general;
+            case op_kind::call_members:
+                if (const decoded_op* first = call_members_plain(r, *op)) {
+                    r.token = op->op;
+                    op = first;
+                    continue;
+                }
+                // The bracket is packed by its general step; the call follows.
+                goto general;
+            case op_kind::call_packed: {
+                // Out of line, on s: r stays in registers.
+                copy_back(s, r);
+                const decoded_op* first = call_members_packed(s, *op);
+                if (first == nullptr) return Step::next;
+                copy_back(r, s);
+                r.token = op->op;
+                op = first;
+                continue;
+            }
+            case op_kind::member:
+                if (const decoded_op* first = call_member_plain(r, *op)) {
+                    r.token = op->op;
+                    op = first;
+                    continue;
+                }
+                goto general;
             call_of_integer:
                 // The step before wrote the argument, an integer, on top.
                 argument = r.top - 4;

@@ -3,10 +3,15 @@
 #include "interpreter/control.h"
 
 #include <cstring>
+#include <new>
 
 #include "components/component.h"
 #include "components/entry.h"
 #include "components/lookup.h"
+#include "components/path_cache.h"
+#include "interpreter/call.h"
+#include "interpreter/machine.h"
+#include "support/assert.h"
 #include "support/host_stack.h"
 #include "support/memory.h"
 #include "values/error.h"
@@ -106,9 +111,27 @@ Word* fn_eval(Word* top) {
     return value_move_down(start, end);
 }
 
-Word* fn_call(Word* top) {
+namespace {
+
+// What call() was asked: the component and its arguments, read from A (the
+// top value) by the rules every call() follows.
+struct call_plan {
+    Word* start = nullptr; // A
+    component* f = nullptr;
+    Word count = 0;
+    call_argument* args = nullptr;
+};
+
+// Reads the plan of call() from the top value into `plan`, with the
+// arguments in `few` when there are at most `capacity`, else in a block of
+// their own that `allocated` gives to the caller. Null when it is read;
+// else the new top, the result (an error, or A unchanged when it is one)
+// written over A.
+Word* read_call(Word* top, call_plan& plan, call_argument* few, Word capacity,
+                call_argument*& allocated) {
     Word* start = value_back(top);
     Word* a = value_resolve(start);
+    plan.start = start;
     if (a == nullptr || is_error_header(*a)) return top;
 
     // A single value counts as a tuple of one member.
@@ -122,15 +145,21 @@ Word* fn_call(Word* top) {
     if (length == 0 || string_chars(path_value)[0] != u'|')
         return error_make_text(start, CALL_PATH_BAR);
 
-    component* f = nullptr;
-    {
+    // A path found before, while nothing it depends on has changed.
+    path_key key;
+    bool keyed =
+        make_path_key(key, path_kind::call, root_container(), string_chars(path_value), length);
+    component* f = keyed ? cached_path(key) : nullptr;
+    if (f == nullptr) {
         owned_block<lchar> path(length + 1, "lchar");
         if (!path) return error_out_of_memory(start);
         lstring path_text = lchar_in_place(path.get(), int(length + 1), string_chars(path_value),
                                            u"path to function");
         f = find_by_path(top, root_container(), path_text, 0);
+        if (f == nullptr) return value_copy(start, top);
+        if (keyed) cache_path(key, f);
     }
-    if (f == nullptr) return value_copy(start, top);
+    plan.f = f;
 
     // The mask and the arguments.
     Word mask = 0;
@@ -147,8 +176,14 @@ Word* fn_call(Word* top) {
         mask = 1;
         count = 1;
     }
-    owned_block<call_argument> args(count, "call arguments");
-    if (count > 0 && !args) return error_out_of_memory(start);
+    // A few arguments, the common case, need no block of their own.
+    call_argument* args = few;
+    if (count > capacity) {
+        args = static_cast<call_argument*>(mem_resize(
+            nullptr, static_cast<long long>(count * sizeof(call_argument)), "call arguments"));
+        if (args == nullptr) return error_out_of_memory(start);
+        allocated = args;
+    }
     for (Word i = 0; i < count; ++i) {
         Word* v = value_resolve(slot);
         args[i] = {nullptr, v, 0};
@@ -160,6 +195,93 @@ Word* fn_call(Word* top) {
         }
         slot = value_next(slot);
     }
+    plan.count = count;
+    plan.args = args;
+    return nullptr;
+}
+
+// The argument of the next evaluation, built at end: one pointer to the
+// current element of each argument, packed when there are two or more, or
+// the empty tuple when there are none. Returns the position after it; null
+// with `failure` at the stack-full error when it does not fit, or at the
+// error that stops call() when the host's stack is exhausted.
+Word* build_argument(Word* end, const call_plan& plan, Word*& failure) {
+    // Only a stack-full error can arise here; it stops the call.
+    Word* p = end;
+    bool full = false;
+    if (plan.count == 0) {
+        p = push_empty_tuple(p);
+        full = is_error_header(*value_back(p));
+    }
+    for (Word i = 0; i < plan.count && !full; ++i) {
+        p = write_absolute_pointer(p, plan.args[i].current);
+        full = is_error_header(*value_back(p));
+    }
+    if (!full && plan.count >= 2) {
+        p = tuple_pack(p, plan.count);
+        full = is_error_header(*value_back(p));
+    }
+    if (full) {
+        failure = value_back(p);
+        return nullptr;
+    }
+    if (host_stack_exhausted()) {
+        failure = p;
+        error_make_text(p, CALL_TOO_DEEP);
+        return nullptr;
+    }
+    return p;
+}
+
+// Every iterated argument that still has members goes to its next one;
+// false when none did.
+bool advance_arguments(const call_plan& plan) {
+    bool advanced = false;
+    for (Word i = 0; i < plan.count; ++i) {
+        call_argument& a = plan.args[i];
+        if (a.remaining == 0) continue;
+        a.slot = value_next(a.slot);
+        a.current = value_resolve(a.slot);
+        --a.remaining;
+        advanced = true;
+    }
+    return advanced;
+}
+
+// The results from `results` to `end`, of `evaluations` evaluations, as one
+// value (a tuple of them when there were more than one), copied deeply and
+// moved down over A; returns the new top.
+Word* call_result(const call_plan& plan, Word* results, Word* end, Word evaluations) {
+    // One value of its own, the common result: its copy would be the same
+    // words, where there is room for it.
+    if (evaluations == 1 && !is_tuple_header(*results) && is_plain_value(*results)) {
+        Word size = value_size(results);
+        if (stack_fits(end, std::size_t(size) + 1)) {
+            *end = trailer_word(size);
+            return value_move_down(plan.start, end + 1);
+        }
+    }
+    if (evaluations > 1) {
+        if (!stack_fits(end, 2)) return stack_full_error(plan.start);
+        Word words = Word(end - results);
+        std::memmove(results + 2, results, std::size_t(words) * sizeof(Word));
+        results[0] = tuple_header(evaluations);
+        results[1] = words;
+        end += 2;
+    }
+    Word* copy_end = deep_copy(end, results);
+    return value_move_down(plan.start, copy_end);
+}
+
+} // namespace
+
+Word* fn_call(Word* top) {
+    call_plan plan;
+    call_argument few[4];
+    call_argument* allocated = nullptr;
+    Word* done = read_call(top, plan, few, 4, allocated);
+    owned_block<call_argument> block(allocated, "call arguments");
+    if (done != nullptr) return done;
 
     // Each evaluation builds its argument above the results so far; its
     // result then takes the argument's place.
@@ -168,32 +290,9 @@ Word* fn_call(Word* top) {
     Word evaluations = 0;
     Word* failure = nullptr;
     for (;;) {
-        // Only a stack-full error can arise here; it stops the call.
-        Word* p = end;
-        bool full = false;
-        if (count == 0) {
-            p = push_empty_tuple(p);
-            full = is_error_header(*value_back(p));
-        }
-        for (Word i = 0; i < count && !full; ++i) {
-            p = write_absolute_pointer(p, args[i].current);
-            full = is_error_header(*value_back(p));
-        }
-        if (!full && count >= 2) {
-            p = tuple_pack(p, count);
-            full = is_error_header(*value_back(p));
-        }
-        if (full) {
-            failure = value_back(p);
-            break;
-        }
-        if (host_stack_exhausted()) {
-            failure = p;
-            error_make_text(p, CALL_TOO_DEEP);
-            break;
-        }
-        Word* result = p;
-        evaluate_component(result, f, f, end);
+        Word* result = build_argument(end, plan, failure);
+        if (result == nullptr) break;
+        evaluate_component(result, plan.f, plan.f, end);
         if (is_error_header(*result)) {
             failure = result;
             break;
@@ -202,28 +301,196 @@ Word* fn_call(Word* top) {
         std::memmove(end, result, std::size_t(size) * sizeof(Word));
         end += size;
         ++evaluations;
-        bool advanced = false;
-        for (Word i = 0; i < count; ++i) {
-            if (args[i].remaining == 0) continue;
-            args[i].slot = value_next(args[i].slot);
-            args[i].current = value_resolve(args[i].slot);
-            --args[i].remaining;
-            advanced = true;
-        }
-        if (!advanced) break;
+        if (!advance_arguments(plan)) break;
     }
-    if (failure != nullptr) return value_copy(start, failure);
+    if (failure != nullptr) return value_copy(plan.start, failure);
+    return call_result(plan, results, end, evaluations);
+}
 
-    if (evaluations > 1) {
-        if (!stack_fits(end, 2)) return stack_full_error(start);
-        Word words = Word(end - results);
-        std::memmove(results + 2, results, std::size_t(words) * sizeof(Word));
-        results[0] = tuple_header(evaluations);
-        results[1] = words;
-        end += 2;
+namespace {
+
+// A call() that runs in the running interpreter: each evaluation's frame D
+// lies where the engine entry of a nested run would put its entry frame, with
+// the same words above it (the code of one call of f with f's name as its
+// token, and a pointer to the argument), so that the stack is used word for
+// word as the nested run uses it. D has no return position, like an entry
+// frame; its end hands over to call_evaluated. The drivers of the call()s
+// running, innermost last.
+struct call_driver {
+    call_plan plan;
+    call_argument few[4];
+    Word* frame = nullptr;   // D of the evaluation running
+    Word* results = nullptr; // the results begin here
+    Word* end = nullptr;     // and end here
+    Word evaluations = 0;
+    // The caller of call(): its frame and try mark, where it goes on and its
+    // token (D's own words are overwritten by each result).
+    Word* caller = nullptr;
+    Word* try_mark = nullptr;
+    Word* ret = nullptr;
+    Word* token = nullptr;
+    const decoded_block* block = nullptr; // the decoded form of the caller's code
+};
+// In a block of their own that grows as call()s nest (its records hold no
+// pointer into it: the arguments' records are reached by index).
+call_driver* drivers = nullptr;
+int capacity = 0;
+int active = 0;
+
+// Room for one more driver; false when memory ran out (call() then takes a
+// nested run).
+bool driver_room() {
+    if (active < capacity) return true;
+    int more = capacity == 0 ? 64 : capacity * 2;
+    void* grown =
+        mem_resize(drivers, static_cast<long long>(more * sizeof(call_driver)), "call drivers");
+    if (grown == nullptr) return false;
+    drivers = static_cast<call_driver*>(grown);
+    capacity = more;
+    return true;
+}
+
+// The call of the entry's code as the common loop would decode it, and the
+// target its record was read for.
+decoded_op entry_call{.kind = op_kind::call};
+const component* entry_target = nullptr;
+
+// The words of the engine entry's program: a call instruction and an end.
+constexpr Word CALL_PROGRAM_WORDS = 1 + CALL_OPERANDS + 1;
+constexpr Word ENTRY_WORDS = FRAME_WORDS + CALL_PROGRAM_WORDS + 4;
+
+// Leaves the driver and goes back to the caller of call().
+Step leave(run_state& s, call_driver& d, Word* top) {
+    s.frame = d.caller;
+    s.try_mark = d.try_mark;
+    s.top = top;
+    s.pc = d.ret;
+    s.token = d.token;
+    s.block = d.block;
+    s.after_call = nullptr;
+    --active;
+    // An error goes on as the caller's error, wherever the evaluation ended
+    // (the error scan may have brought it here).
+    Word* v = value_resolve(value_back(top));
+    return v == nullptr || is_error_header(*v) ? Step::scan : Step::next;
+}
+
+// The next evaluation of the driver: its argument at d.end, its frame D
+// above it, and the call of f from D (the general call step, as the entry's
+// code would take it).
+Step evaluate_next(run_state& s, call_driver& d) {
+    d.plan.args = d.few; // the block may have moved since
+    Word* failure = nullptr;
+    Word* result = build_argument(d.end, d.plan, failure);
+    component* f = d.plan.f;
+    if (result != nullptr) {
+        if (f->state == NOFOUND) {
+            error_make_text(result, u"Error: component->state==NOFOUND.");
+            failure = result;
+        } else if (!stack_fits(result, ENTRY_WORDS)) {
+            stack_full_error(result);
+            failure = result;
+        }
     }
-    Word* copy_end = deep_copy(end, results);
-    return value_move_down(start, copy_end);
+    if (failure != nullptr) {
+        // Back in the caller: the error over A.
+        Word* start = d.plan.start;
+        Word* top = value_copy(start, failure);
+        return leave(s, d, top);
+    }
+    Word* frame = result;
+    frame[FRAME_HEADER] = frame_depth(d.caller) << FRAME_DEPTH_SHIFT;
+    frame[FRAME_RESULT] = 0;
+    frame[FRAME_CALLER] = static_cast<Word>(frame - d.caller);
+    frame[FRAME_TRY] = static_cast<Word>(frame - d.try_mark);
+    store_address(frame + FRAME_RETURN, nullptr);
+    store_address(frame + FRAME_CONTEXT, f);
+    Word* code = frame + FRAME_WORDS;
+    const lstring& name = effective_name(f);
+    Word* after = write_token_instruction(code, Token_call, CALL_OPERANDS, name.start, name.end);
+    set_operand_address(code, CALL_TARGET, f);
+    *after = instruction_word(Code_end, 0);
+    write_absolute_pointer(code + CALL_PROGRAM_WORDS, d.end);
+    d.frame = frame;
+    s.frame = frame;
+    s.try_mark = frame;
+    s.top = code + CALL_PROGRAM_WORDS + 4;
+    s.pc = code;
+    s.token = code;
+    s.block = nullptr;
+    s.after_call = nullptr;
+    if (cancel_pending()) {
+        s.top = error_make_text(s.top, CANCELLED);
+        return Step::scan;
+    }
+    // The common call where it applies, with its record kept while f stays
+    // the target; the general call step otherwise, as for the entry's code.
+    entry_call.pc = code;
+    entry_call.next = after;
+    if (entry_target != f) {
+        entry_call.record = call_record{};
+        entry_target = f;
+    }
+    if (call_plain(s, entry_call, nullptr) != nullptr) return Step::next;
+    return call_by_name(s);
+}
+
+} // namespace
+
+Step call_in_run(run_state& s, Word* (*nested)(const run_state& s)) {
+    if (!driver_room()) {
+        s.top = nested(s);
+        s.pc = next_instruction(s.pc);
+        return Step::check;
+    }
+    call_driver& d = *new (&drivers[active]) call_driver{};
+    call_argument* allocated = nullptr;
+    Word* done = read_call(s.top, d.plan, d.few, 4, allocated);
+    owned_block<call_argument> block(allocated, "call arguments");
+    if (done == nullptr && d.plan.count > 4) {
+        // Many arguments: the nested run, with its block of them.
+        done = nested(s);
+    }
+    if (done != nullptr) {
+        s.top = done;
+        s.pc = next_instruction(s.pc);
+        return Step::check;
+    }
+    ++active;
+    d.caller = s.frame;
+    d.try_mark = s.try_mark;
+    d.results = d.end = s.top;
+    d.ret = next_instruction(s.pc);
+    d.token = s.token;
+    d.block = s.block;
+    return evaluate_next(s, d);
+}
+
+Word* running_call_frame(const run_state& s) {
+    if (active == 0) return nullptr;
+    Word* frame = drivers[active - 1].frame;
+    return frame > s.entry && frame <= s.frame ? frame : nullptr;
+}
+
+Step call_evaluated(run_state& s) {
+    ZFET_ASSERT(active > 0 && drivers[active - 1].frame == s.frame);
+    call_driver& d = drivers[active - 1];
+    d.plan.args = d.few; // the block may have moved since
+    Word* result = s.frame;
+    if (is_error_header(*result)) return leave(s, d, value_copy(d.plan.start, result));
+    Word size = value_size(result);
+    std::memmove(d.end, result, std::size_t(size) * sizeof(Word));
+    d.end += size;
+    ++d.evaluations;
+    if (advance_arguments(d.plan)) return evaluate_next(s, d);
+    return leave(s, d, call_result(d.plan, d.results, d.end, d.evaluations));
+}
+
+void release_call_drivers() {
+    mem_resize(drivers, 0, "call drivers");
+    drivers = nullptr;
+    capacity = 0;
+    active = 0;
 }
 
 } // namespace zfet

@@ -20,4 +20,26 @@ Word* fn_call(Word* top);
 // replaced by the result.
 Word* fn_eval(Word* top);
 
+struct run_state;
+enum class Step;
+
+// call() at s.pc (Func_call) in the running interpreter: its evaluations
+// run as calls of the run, each from a frame of its own that stands where
+// a nested run's entry frame would (with a nested run's depth, no try
+// active, and the wrapping of an error at its end), so that the results,
+// errors, depths and stack words are those of call() by nested runs. A
+// call() of more than four arguments, or nested too deeply for the
+// drivers, takes a nested run: `nested` runs fn_call on the top value.
+Step call_in_run(run_state& s, Word* (*nested)(const run_state& s));
+// The end of an evaluation of call() (an entry-like frame that is not the
+// run's entry), its result or error at the running frame: the next
+// evaluation, or the caller of call() with the result over call()'s
+// argument.
+Step call_evaluated(run_state& s);
+// The frame of the innermost evaluation of call() running in this run, or
+// null.
+Word* running_call_frame(const run_state& s);
+// Forgets every driver and frees their block (the outermost run ends).
+void release_call_drivers();
+
 } // namespace zfet

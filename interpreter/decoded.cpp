@@ -21,7 +21,7 @@ namespace {
 // another for a shape of small arithmetic; the result of two plain numbers
 // (a float at most), written where they begin.
 Word own_room(const decoded_op& op) {
-    if (is_parameter_op(op.kind) || op.kind == op_kind::parameter_if) return 8;
+    if (is_operation_shape(op.kind) || is_condition_shape(op.kind)) return 8;
     if (is_plain_binary(op.kind)) return 5;
     return op.kind == op_kind::parameter || op.kind == op_kind::integer ? 4 : 0;
 }
@@ -31,7 +31,7 @@ Word own_room(const decoded_op& op) {
 // least one word each, for two plain numbers); a popped condition counts as
 // no growth.
 Word growth(const decoded_op& op) {
-    if (is_parameter_op(op.kind) || is_plain_binary(op.kind)) return 5;
+    if (is_operation_shape(op.kind) || is_plain_binary(op.kind)) return 5;
     return op.kind == op_kind::parameter || op.kind == op_kind::integer ? 4 : 0;
 }
 
@@ -91,6 +91,24 @@ void decode_shape(Word* pc, decoded_op& op) {
             // integers; with a comparison that a condition tests next, the
             // branch.
             Word* c = op.next;
+            if (instruction_id(*c) == Token_name) {
+                // x op y of two parameters; with a comparison that a
+                // condition tests next, the branch.
+                Word* o = next_instruction(c);
+                Word o_id = instruction_id(*o);
+                if (!has_plain_rule(o_id)) return;
+                Word* after = next_instruction(o);
+                bool comparison = plain_comparison<std::int64_t>(o_id, 0, 0) >= 0;
+                bool tested = comparison && instruction_id(*after) == ConditionAsk;
+                op.kind = tested ? op_kind::parameters_if : op_kind::parameters_op;
+                op.id = o_id;
+                op.k2 = c[PARAMETER_INDEX];
+                op.slot2 = -2 * std::ptrdiff_t(op.k2) - 2;
+                op.op = tested ? after : o;
+                op.op_token = carries_token(*op.op);
+                op.after = after;
+                return;
+            }
             if (*c != instruction_word(Token_constant, 3) || c[CONSTANT_VALUE] != HDR_INTEGER)
                 return;
             Word* o = next_instruction(c);
@@ -109,15 +127,49 @@ void decode_shape(Word* pc, decoded_op& op) {
             op.after = after;
             return;
         }
-        case Token_constant:
+        case Token_constant: {
             if (instruction_length(w) == 3 && pc[CONSTANT_VALUE] == HDR_INTEGER) {
                 op.kind = op_kind::integer;
                 op.constant = integer_of(pc + CONSTANT_VALUE);
+                // y op c with y the integer on top.
+                Word* o = op.next;
+                if (has_plain_rule(instruction_id(*o))) {
+                    op.kind = op_kind::integer_op;
+                    op.id = instruction_id(*o);
+                    op.op = o;
+                    op.op_token = carries_token(*o);
+                    op.after = next_instruction(o);
+                }
+                return;
+            }
+            // A path string and the member access or call that takes it.
+            Word* member = op.next;
+            Word member_id = instruction_id(*member);
+            if (is_string(pc + CONSTANT_VALUE) &&
+                (member_id == Token_member || member_id == Code_member_call) &&
+                carries_token(*member)) {
+                op.kind = op_kind::member;
+                op.op = member;
+                op.next = next_instruction(member);
             }
             return;
-        case CommaSeparator:
-            if (pc[COMMA_COUNT] == 1) op.kind = op_kind::one_member;
+        }
+        case CommaSeparator: {
+            Word n = pc[COMMA_COUNT];
+            if (n == 1) op.kind = op_kind::one_member;
+            // The members of a call's bracket, which the call's record may
+            // take as its parameters where they lie. A call's instruction
+            // carries its token.
+            Word* call = op.next;
+            if (n >= 2 && n <= MAX_BRACKET_MEMBERS && instruction_id(*call) == Token_call &&
+                carries_token(*call)) {
+                op.kind = n <= 3 ? op_kind::call_members : op_kind::call_packed;
+                op.k = n;
+                op.op = call;
+                op.next = next_instruction(call);
+            }
             return;
+        }
         case Code_skip: op.kind = op_kind::skip; return;
         case ConditionAsk: op.kind = op_kind::condition; return;
         // A call's instruction carries its token: the loop sets it without looking.
@@ -196,10 +248,10 @@ decoded_block* build(Word* code) {
         decoded_op& op = ops[i];
         op.block = block;
         op.next_op = link(op.next);
-        if (is_parameter_op(op.kind)) op.after_op = link(op.after);
-        Word* condition = op.kind == op_kind::parameter_if ? op.op
-                          : op.kind == op_kind::condition  ? op.pc
-                                                           : nullptr;
+        if (is_operation_shape(op.kind)) op.after_op = link(op.after);
+        Word* condition = is_condition_shape(op.kind)     ? op.op
+                          : op.kind == op_kind::condition ? op.pc
+                                                          : nullptr;
         if (condition != nullptr) {
             op.true_op = link(condition_branch(condition, true));
             op.false_op = link(condition_branch(condition, false));
@@ -209,7 +261,9 @@ decoded_block* build(Word* code) {
         decoded_op& op = ops[i];
         // A skip only moves the code position: the steps before it go on
         // where it jumps to (a call returns to the skip itself).
-        if (op.kind != op_kind::call && op.next_op->kind == op_kind::skip) {
+        if (op.kind != op_kind::call && op.kind != op_kind::call_members &&
+            op.kind != op_kind::call_packed && op.kind != op_kind::member &&
+            op.next_op->kind == op_kind::skip) {
             op.next = op.next_op->next;
             op.next_op = op.next_op->next_op;
         }
@@ -219,7 +273,7 @@ decoded_block* build(Word* code) {
         }
         auto room = [](const decoded_op* o) { return o->room; };
         Word then = 0;
-        if (is_parameter_op(op.kind)) {
+        if (is_operation_shape(op.kind)) {
             // Where its rule gives no result, the parameter is pushed and
             // the shape's other instructions run one by one.
             op.room =
@@ -235,6 +289,7 @@ decoded_block* build(Word* code) {
             case op_kind::plain_add:
             case op_kind::plain_sub: then = room(op.next_op); break;
             case op_kind::parameter_if:
+            case op_kind::parameters_if:
             case op_kind::condition: then = std::max(room(op.true_op), room(op.false_op)); break;
             default: continue; // the loop checks again after it
         }

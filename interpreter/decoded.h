@@ -25,11 +25,21 @@ enum class op_kind : std::uint8_t {
     parameter_add, // the same with +
     parameter_sub, // the same with -
     parameter_if,  // the same with a comparison that a ConditionAsk tests: the branch
+    parameters_op, // two Token_name and an operation with a plain rule: the result of
+                   // two integer parameters
+    parameters_if, // the same with a comparison that a ConditionAsk tests: the branch
     integer,       // Token_constant holding an integer
+    integer_op,    // an integer Token_constant and an operation with a plain rule: the
+                   // result, written over the integer on top
     one_member,    // CommaSeparator of one member: nothing is packed
     skip,          // Code_skip
     condition,     // ConditionAsk
     call,          // Token_call
+    call_members,  // CommaSeparator of 2 or 3 members and the Token_call after it: the
+                   // members are the parameters, unpacked
+    call_packed,   // the same with 4 to MAX_BRACKET_MEMBERS members, packed in place
+    member,        // a string Token_constant and the Token_member or Code_member_call
+                   // after it: the path string's target called, the string not pushed
     end,           // Code_end
     operation,     // any instruction with an operation
     plain_binary,  // an operation with a rule for two plain numbers
@@ -37,11 +47,24 @@ enum class op_kind : std::uint8_t {
     plain_sub,     // the same, -
 };
 
+// The most members of a bracket that the common loop passes to a call.
+constexpr Word MAX_BRACKET_MEMBERS = 8;
+
 // The kinds that share the step of parameter_op and of plain_binary, the
 // commonest operations given kinds of their own so that the loop runs
 // their rule with the ID known.
 constexpr bool is_parameter_op(op_kind k) {
     return k == op_kind::parameter_op || k == op_kind::parameter_add || k == op_kind::parameter_sub;
+}
+// The shapes that end in an operation whose result the loop writes at once,
+// and that otherwise push their first value and go on with the instruction
+// after it.
+constexpr bool is_operation_shape(op_kind k) {
+    return is_parameter_op(k) || k == op_kind::parameters_op || k == op_kind::integer_op;
+}
+// The shapes that end in a comparison that a ConditionAsk tests.
+constexpr bool is_condition_shape(op_kind k) {
+    return k == op_kind::parameter_if || k == op_kind::parameters_if;
 }
 constexpr bool is_plain_binary(op_kind k) {
     return k == op_kind::plain_binary || k == op_kind::plain_add || k == op_kind::plain_sub;
@@ -50,15 +73,18 @@ constexpr bool is_plain_binary(op_kind k) {
 struct decoded_block;
 struct decoded_op;
 
-// What a call (Token_call) or an end instruction may do at once, read from the
-// records it names; it holds while `generation` equals record_generation().
-// A call's holds when the common call applies; an end's when its owner
-// caches no result. Otherwise the generation stays 0 and the record is read
-// again each time (the general step takes the instruction then).
+// What a call (Token_call, or the bracket and the call of call_members) or an
+// end instruction may do at once, read from the records it names; it holds
+// while `generation` equals record_generation(). A call's holds when the
+// common call applies; an end's when its owner caches no result. Otherwise
+// the generation stays 0 and the record is read again each time (the general
+// step takes the instruction then).
 struct call_record {
     std::uint64_t generation = 0; // 0: not read yet
     bool plain = false;           // a call: the common call applies (a first call's is read again)
-    Word names = 0;               // a call: the parameter pointers of the frame (0 or 1)
+    // A call: the parameter pointers of the frame (0 or 1; of call_members,
+    // the bracket's members).
+    Word names = 0;
     Word room = 0;         // a call: the words the callee needs above its frame's 8 (at least 1)
     Word* start = nullptr; // a call: the callee's first instruction
     const decoded_block* block = nullptr; // a call: its decoded form, or null
@@ -66,15 +92,23 @@ struct call_record {
     // A call: the callee's first instruction is a parameter_if on its only
     // parameter.
     bool tests_parameter = false;
+    // A member: the lookup generation when the target was found, the
+    // target's container (the callee's context), and the words that the
+    // string's push would have needed.
+    std::uint64_t lookups = 0;
+    component* context = nullptr;
+    Word string_room = 0;
 };
 
 struct decoded_op {
     op_kind kind = op_kind::general;
-    bool token = false;      // the instruction carries its token range
-    bool op_token = false;   // the operation of a shape carries its token range
-    Word id = 0;             // the operation ID (parameter_op, parameter_if)
-    Word k = 0;              // the parameter index
-    std::ptrdiff_t slot = 0; // the parameter's address lies at frame + slot (-(2k + 2))
+    bool token = false;       // the instruction carries its token range
+    bool op_token = false;    // the operation of a shape carries its token range
+    Word id = 0;              // the operation ID (parameter_op, parameter_if)
+    Word k = 0;               // the parameter index; of call_members, the members
+    std::ptrdiff_t slot = 0;  // the parameter's address lies at frame + slot (-(2k + 2))
+    Word k2 = 0;              // parameters_op, parameters_if: the second parameter
+    std::ptrdiff_t slot2 = 0; // and its slot
     // parameter_if: the parameters for which the comparison holds, a range
     // from `low` of `span` + 1 integers, or all others when `outside`.
     std::uint64_t low = 0;
@@ -84,8 +118,8 @@ struct decoded_op {
                                // parameter_if)
     Word* pc = nullptr;        // the instruction
     Word* next = nullptr;      // the code position after it
-    Word* op = nullptr;        // the operation's instruction of a shape, or the ConditionAsk of
-                               // parameter_if
+    Word* op = nullptr;        // the operation's instruction of a shape, the ConditionAsk of
+                               // parameter_if, or the Token_call of call_members
     Word* after = nullptr;     // the code position after the operation of a shape
     Operation operation = nullptr;
     // The words above the stack top that the loop's steps from here on may

@@ -38,20 +38,27 @@ constexpr auto WRAP = on_token(u"%s");
 constexpr auto WRAP_QUOTED = on_text(u"%s");
 // Whether the common loop runs (a test may compare it with the general steps).
 bool common_loop = true;
+// Whether call() runs in the running interpreter (a test may compare it
+// with nested runs).
+bool call_in_run_on = true;
 
 // The depth of the frame whose eval or call() started the run now beginning.
 // A nested run counts on from it, so that recursion through eval and call()
 // meets the recursion question at the same depth as any other recursion.
 Word nested_run_depth = 0;
 
+// The runs in progress, the outermost and those nested in it.
+int runs = 0;
+
 Word* run_nested(const run_state& s, Operation op) {
     Word outer = nested_run_depth;
     nested_run_depth = frame_depth(s.frame);
     Word* top = op(s.top);
     nested_run_depth = outer;
-    // The nested run may have updated records (eval builds and removes a
-    // container).
-    records_changed();
+    // eval builds and removes a container, which may have changed records
+    // that the run's calls have read; call() changes none that it does not
+    // count itself.
+    if (op == fn_eval) records_changed();
     return top;
 }
 
@@ -114,9 +121,9 @@ Step end_instruction(run_state& s) {
     if (!error) cache_result(end_owner(instruction), v, frame_context(frame));
 
     if (frame_return(frame) == nullptr) {
-        // The outermost frame: its result goes where the entry frame says.
-        // Only the entry frame has no return position.
-        ZFET_ASSERT(frame == s.entry);
+        // The outermost frame, or the frame of an evaluation of call(),
+        // which ends as an outermost frame would: its result goes where the
+        // frame says. Only those have no return position.
         std::int32_t result = frame_distance(frame, FRAME_RESULT);
         Word* place = result == -1 ? start : frame - result;
         if (error) {
@@ -126,7 +133,7 @@ Step end_instruction(run_state& s) {
         s.top = value_move_down(place, s.top);
         // The run leaves one value, at its place.
         ZFET_ASSERT(value_back(s.top) == place);
-        return Step::finish;
+        return frame == s.entry ? Step::finish : call_evaluated(s);
     }
     // The loop goes on at the caller's record after the call.
     s.after_call = return_to_caller(s, start, v);
@@ -306,6 +313,13 @@ Step print(run_state& s) {
     if (text == nullptr || !is_string(text)) return Step::check;
     const char16_t* args[] = {PRINT_FORMAT, string_chars(text)};
     s.top = error_make_at(s.top, 0, args, 2, token_first(instruction), token_end(instruction));
+    // Inside an evaluation of call() the output ends that evaluation, as it
+    // would end a nested run.
+    if (Word* frame = running_call_frame(s)) {
+        s.top = value_move_down(frame, s.top);
+        s.frame = frame;
+        return call_evaluated(s);
+    }
     s.top = value_move_down(s.entry, s.top);
     // However deep the frame, the run leaves the one value at its entry.
     ZFET_ASSERT(value_back(s.top) == s.entry);
@@ -377,7 +391,12 @@ Step execute(run_state& s) {
         case Code_try_next: return try_next(s);
         case Code_try_last: s.try_mark = s.frame; return advance(s);
         case Func_eval: s.top = run_nested(s, fn_eval); return advance(s);
-        case Func_call: s.top = run_nested(s, fn_call); return advance(s);
+        case Func_call:
+            if (!call_in_run_on) {
+                s.top = run_nested(s, fn_call);
+                return advance(s);
+            }
+            return call_in_run(s, [](const run_state& r) { return run_nested(r, fn_call); });
         case Func_print: return print(s);
         case Token_constant:
             s.pc = next_instruction(instruction);
@@ -438,6 +457,10 @@ void set_common_loop(bool on) {
     common_loop = on;
 }
 
+void set_call_in_run(bool on) {
+    call_in_run_on = on;
+}
+
 Word* interpret(Word* frame, Word* code) {
     if (frame == nullptr) return nullptr;
     if (code == nullptr || code == COMPILING || is_error_header(*code))
@@ -445,8 +468,17 @@ Word* interpret(Word* frame, Word* code) {
     if (is_tuple_header(*code)) code += 2;
 
     run_state s;
-    // Records may have changed since the last run.
-    records_changed();
+    // Records may have changed since the last run. Inside a run every
+    // change moves the generation on where it is made (an update's finish,
+    // a removal, a result cache filled), so that a nested run keeps what
+    // the calls have read.
+    if (runs == 0) records_changed();
+    ++runs;
+    struct run_end {
+        ~run_end() {
+            if (--runs == 0) release_call_drivers();
+        }
+    } counted;
     Word placed = frame[FRAME_HEADER] >> FRAME_DEPTH_SHIFT;
     frame[FRAME_HEADER] = (nested_run_depth << FRAME_DEPTH_SHIFT) | (frame[FRAME_HEADER] & 0xFFFFu);
     s.entry = frame;

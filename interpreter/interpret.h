@@ -36,4 +36,8 @@ bool cancel_requested();
 // every instruction).
 void set_common_loop(bool on);
 
+// Whether call() runs its evaluations in the running interpreter (on unless
+// a test compares that with nested runs, which then take every call()).
+void set_call_in_run(bool on);
+
 } // namespace zfet

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 
 #include "operations/operand.h"
 #include "operations/operations.h"
@@ -188,6 +189,22 @@ Word* concatenate_texts(Word* top, const Binary& b) {
     if (!stack_fits(top, 4)) return stack_full_error(b.start);
     // Keep the word after the text free for the trailer.
     const auto* limit = reinterpret_cast<const char16_t*>(stack_limit() - 1);
+    // Two strings that lie on the stack themselves, the left one at the
+    // start, where the text above the top would fit: the right one's
+    // characters join the left one's where they are, which gives the words
+    // that the copy down gives.
+    Word* right_start = value_back(top);
+    if (b.left == b.start && b.right == right_start && is_string(b.left) && is_string(b.right) &&
+        in_stack(top)) {
+        Word n1 = string_length(b.left);
+        Word n2 = string_length(b.right);
+        const char16_t* text = string_chars(top);
+        if (text <= limit && std::size_t(limit - text) >= std::size_t(n1) + n2 + 1) {
+            char16_t* joined = string_chars(b.start);
+            std::memmove(joined + n1, string_chars(b.right), std::size_t(n2) * sizeof(char16_t));
+            return string_finish(b.start, joined + n1 + n2);
+        }
+    }
     char16_t* end = ValToStr_bounded(b.left, string_chars(top), limit, 0);
     if (end != nullptr) end = ValToStr_bounded(b.right, end, limit, 0);
     if (end == nullptr) return stack_full_error(b.start);
@@ -243,6 +260,7 @@ Word* op_div1(Word* top) {
 }
 
 Word* op_divI(Word* top) {
+    if (Word* done = plain_binary(Oper_divI, top)) return done;
     return fn_floor(op_div2(top));
 }
 

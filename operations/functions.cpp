@@ -19,16 +19,6 @@ namespace zfet {
 
 namespace {
 
-// A positive float within about 0.000001 below an integer floors to that
-// integer; the sum is formed in extended precision, then rounded.
-std::int64_t floor_value(double x) {
-    if (x > 0) {
-        auto lifted = static_cast<double>(static_cast<long double>(x) + 0.000001L);
-        return truncate_to_integer(std::floor(lifted));
-    }
-    return truncate_to_integer(std::floor(x));
-}
-
 Word* floor_rule(Word* out, Word*, const Word* v) {
     Number n = read_number(v);
     if (n.kind == NumKind::integer) return push_integer(out, n.i);

@@ -205,12 +205,6 @@ Number read_number(const Word* v) {
     }
 }
 
-std::int64_t truncate_to_integer(double x) {
-    // -2^63 is exact as a double; 2^63 is the first value out of range.
-    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return INT64_MIN;
-    return static_cast<std::int64_t>(x);
-}
-
 Complex complex_power(const Complex& z, const Complex& w) {
     return std::exp(w * std::log(z));
 }

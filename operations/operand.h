@@ -5,6 +5,7 @@
 #pragma once
 
 #include <bit>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 
@@ -76,12 +77,51 @@ inline double float_of(const Word* v) {
 
 // The operations with a rule for two plain numbers below.
 inline bool has_plain_rule(Word id) {
-    constexpr std::uint64_t ids = 1ull << Oper_mod | 1ull << Assignment | 1ull << EqualTo |
-                                  1ull << NotEqual | 1ull << LessThan | 1ull << GreaterThan |
-                                  1ull << LessOrEqual | 1ull << GreaterOrEqual | 1ull << Oper_add |
-                                  1ull << Oper_sub | 1ull << Oper_implicit_mul | 1ull << Oper_mul1 |
-                                  1ull << Oper_mul2 | 1ull << Oper_div1 | 1ull << Oper_div2;
+    constexpr std::uint64_t ids =
+        1ull << Oper_mod | 1ull << Assignment | 1ull << EqualTo | 1ull << NotEqual |
+        1ull << LessThan | 1ull << GreaterThan | 1ull << LessOrEqual | 1ull << GreaterOrEqual |
+        1ull << Oper_add | 1ull << Oper_sub | 1ull << Oper_implicit_mul | 1ull << Oper_mul1 |
+        1ull << Oper_mul2 | 1ull << Oper_div1 | 1ull << Oper_div2 | 1ull << Oper_divI;
     return id < 64 && ((ids >> id) & 1) != 0;
+}
+
+// A float converted to an integer by truncation; anything outside the
+// signed 64-bit range, infinities and NaN included, gives INT64_MIN.
+inline std::int64_t truncate_to_integer(double x) {
+    // -2^63 is exact as a double; 2^63 is the first value out of range.
+    if (!(x >= -9223372036854775808.0 && x < 9223372036854775808.0)) return INT64_MIN;
+    return static_cast<std::int64_t>(x);
+}
+
+// The integer of floor: a positive float within about 0.000001 below an
+// integer floors to that integer (the sum is formed in extended precision,
+// then rounded).
+inline std::int64_t floor_value(double x) {
+    if (x > 0) {
+        auto lifted = static_cast<double>(static_cast<long double>(x) + 0.000001L);
+        return truncate_to_integer(std::floor(lifted));
+    }
+    return truncate_to_integer(std::floor(x));
+}
+
+// a // b of two integers: floor_value of their float quotient. Where b is
+// positive and both are small, and the exact quotient's fraction lies at
+// least 0.00001 below 1, that is the exact floor of a / b, which integers
+// give at once: the float quotient then lies within the same two integers,
+// and the lift of floor_value does not carry it past the upper one.
+inline std::int64_t integer_quotient(std::int64_t a, std::int64_t b) {
+    constexpr std::int64_t small_a = std::int64_t(1) << 50;
+    constexpr std::int64_t small_b = std::int64_t(1) << 40;
+    if (b > 0 && b < small_b && a > -small_a && a < small_a) {
+        std::int64_t n = a / b;
+        std::int64_t f = a % b;
+        if (f < 0) {
+            n -= 1;
+            f += b;
+        }
+        if (100000 * (b - f) >= b) return n;
+    }
+    return floor_value(static_cast<double>(a) / static_cast<double>(b));
 }
 
 // The truth of comparison `id` of two numbers of one kind (integers or
@@ -103,17 +143,26 @@ template <typename T> [[gnu::always_inline]] inline int plain_comparison(Word id
 // The result of operation `id` on the integers a and b, pushed at out with
 // its trailer; null when `id` has no rule for them, and for a remainder by 0.
 // The results are those of the general rules: integers wrap modulo 2^64, a
-// quotient is a float, and no result is an error (but the stack-full one).
+// quotient is a float, the integer quotient // is the floor of that float,
+// and no result is an error (but the stack-full one).
 // Unchecked, the caller has made sure of the room for any of the results.
 template <bool checked = true>
 [[gnu::always_inline]] inline Word* integer_rule(Word id, std::int64_t a, std::int64_t b,
                                                  Word* out) {
-    int truth = plain_comparison(id, a, b);
-    if (truth >= 0) return checked ? push_bool(out, truth != 0) : put_bool(out, truth != 0);
     auto ua = static_cast<std::uint64_t>(a);
     auto ub = static_cast<std::uint64_t>(b);
     std::uint64_t n;
+    bool truth;
+    // One switch for the comparisons (those of plain_comparison) and the
+    // arithmetic.
     switch (id) {
+        case Assignment:
+        case EqualTo: truth = a == b; goto compared;
+        case NotEqual: truth = a != b; goto compared;
+        case LessThan: truth = a < b; goto compared;
+        case GreaterThan: truth = b < a; goto compared;
+        case LessOrEqual: truth = !(b < a); goto compared;
+        case GreaterOrEqual: truth = !(a < b); goto compared;
         case Oper_add: n = ua + ub; break;
         case Oper_sub: n = ua - ub; break;
         case Oper_implicit_mul:
@@ -129,10 +178,15 @@ template <bool checked = true>
             double q = static_cast<double>(a) / static_cast<double>(b);
             return checked ? push_float(out, q) : put_float(out, q);
         }
+        case Oper_divI: n = static_cast<std::uint64_t>(integer_quotient(a, b)); break;
         default: return nullptr;
     }
-    auto result = static_cast<std::int64_t>(n);
-    return checked ? push_integer(out, result) : put_integer(out, result);
+    {
+        auto result = static_cast<std::int64_t>(n);
+        return checked ? push_integer(out, result) : put_integer(out, result);
+    }
+compared:
+    return checked ? push_bool(out, truth) : put_bool(out, truth);
 }
 
 // The float arithmetic of the rules: IEEE leaves open which of two NaN
@@ -165,6 +219,10 @@ template <bool checked = true> inline Word* float_rule(Word id, double a, double
         case Oper_mul2: x = float_product(a, b); break;
         case Oper_div1:
         case Oper_div2: x = float_quotient(a, b); break;
+        case Oper_divI: {
+            std::int64_t n = floor_value(float_quotient(a, b));
+            return checked ? push_integer(out, n) : put_integer(out, n);
+        }
         default: return nullptr;
     }
     return checked ? push_float(out, x) : put_float(out, x);
@@ -260,10 +318,6 @@ Number read_number(const Word* v);
 inline double real_of(const Number& n) {
     return n.kind == NumKind::integer ? static_cast<double>(n.i) : n.re;
 }
-
-// A float converted to an integer by truncation; anything outside the
-// signed 64-bit range, infinities and NaN included, gives INT64_MIN.
-std::int64_t truncate_to_integer(double x);
 
 using Complex = std::complex<double>;
 

@@ -1,5 +1,8 @@
 // tostr and strlen: a value as a string with the options of the conversion,
 // and the length of a string.
+#include <cstring>
+
+#include "operations/operand.h"
 #include "operations/operations.h"
 #include "operations/stack_operands.h"
 #include "values/convert.h"
@@ -49,6 +52,17 @@ Word* fn_tostr(Word* top) {
         return error_make_text(x.start, OPTIONS_INVALID);
     Word* value = tuple_member(x.value, 1);
     if (is_error_value(value)) return value_copy_or_null(x.start, value);
+    // An integer is its digits, which the conversion below would write as
+    // they are: written at once where the stack has room for the
+    // conversion's words many times over.
+    if (*value == HDR_INTEGER && (flags & (VTS_STRUCTURE | VTS_TYPE_NAMES)) == 0 &&
+        stack_fits(top, 64)) {
+        char16_t digits[80];
+        char16_t* end = number_to_text(digits, integer_of(value), int(flags & 0xFFu));
+        auto n = std::size_t(end - digits);
+        std::memcpy(string_chars(x.start), digits, n * sizeof(char16_t));
+        return string_finish(x.start, string_chars(x.start) + n);
+    }
     // Converted above the argument, then moved down over it.
     Word* after = write_reference(top, value);
     if (is_error_header(*top)) return value_copy(x.start, top);

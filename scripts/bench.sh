@@ -1,17 +1,32 @@
 #!/usr/bin/env bash
-# Runs the engine benchmarks and the soak of the calculator from the given
-# build folder, then times whole programs side by side: zfet, lua5.4 and
-# python3 on the same computations (hyperfine, median of RUNS runs each,
-# default 20, the commands of a workload taking turns), and prints the table
-# of the medians and of the ratios to lua5.4. Only ratios measured in one run
-# mean anything: this machine's speed drifts.
+# Runs the engine benchmarks, the soak and the refresh of the calculator from
+# the given build folder, then times whole programs side by side: zfet, lua5.4
+# and python3 on the same small computations (hyperfine, median of RUNS runs each, default 20, the commands
+# of a workload taking turns), and prints the table of the medians and of the
+# ratios to lua5.4; then the workloads at real size, zfet beside lua5.4 and
+# luajit's interpreter (luajit -joff), each sized so that lua5.4 takes a few
+# tenths of a second (median of BIG_RUNS rounds, default 9). Only ratios
+# measured in one run mean anything: this machine's speed drifts.
+#
+# A workload at real size is a function big_NAME that writes NAME.zfet,
+# NAME.lua and NAME.jit.lua (the LuaJIT program, where Lua 5.4's needs what
+# LuaJIT lacks) into $work; its name joins the list `big`. Every program's
+# first output line must be the same before any of them is timed.
+#
+# PARTS (default "engine small big calc") chooses what runs: the engine
+# benchmarks, the small workloads, the workloads at real size, and the
+# window's start.
 set -euo pipefail
 build=${1:-build}
 runs=${RUNS:-20}
 zfet="$build/cli/zfet"
 bench="$build/bench/zfet_bench"
+parts=" ${PARTS:-engine small big calc} "
+want() { [[ $parts == *" $1 "* ]]; }
 
-if [ -x "$bench" ]; then
+if ! want engine; then
+  :
+elif [ -x "$bench" ]; then
   echo "== Engine benchmarks (Google Benchmark)"
   "$bench"
 else
@@ -146,7 +161,7 @@ fi
 # The session replies above (BM_Session...) with 1000 definitions: zfet
 # compiles and runs its whole container text for every input; python3 beside
 # it doing the same with the same definitions as Python functions.
-if [ -n "$python" ]; then
+if want small && [ -n "$python" ]; then
   echo
   "$python" - <<'PY'
 import timeit
@@ -158,6 +173,7 @@ print(f"python3, the 1000 definitions and the expression compiled and run: {t / 
 PY
 fi
 
+if want small; then
 echo
 echo "== Results (first line, cut to 50 characters)"
 for name in startup fib sum floatloop matmul defs; do
@@ -165,6 +181,7 @@ for name in startup fib sum floatloop matmul defs; do
   [ -n "$lua" ] && line+="   lua: $("$lua" "$work/$name.lua" 2>&1 | head -1 | cut -c1-50)"
   echo "$line"
 done
+fi
 
 if ! command -v hyperfine >/dev/null 2>&1; then
   echo "hyperfine is not installed (scripts/setup.sh bench installs it): no timings."
@@ -179,7 +196,7 @@ fi
 medians() {
   local csv="$work/times.csv" samples="$work/samples" n=$# r i
   : >"$samples"
-  hyperfine -N --style none --warmup 3 --runs 1 "$@" >/dev/null 2>&1
+  hyperfine -N --style none --warmup "${warmup:-3}" --runs 1 "$@" >/dev/null 2>&1
   for ((r = 0; r < runs; r++)); do
     local order=()
     for ((i = 0; i < n; i++)); do
@@ -196,6 +213,10 @@ medians() {
   done
 }
 
+# a / b to two places, or - when either is missing.
+ratio() { [ "$2" = - ] || [ "$1" = - ] && echo - || awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+
+if want small; then
 echo
 echo "== Whole programs, median of $runs runs (ms), the commands of each workload taking turns"
 printf '%-10s %10s %10s %10s %10s %10s\n' workload zfet lua5.4 python3 zfet/lua python/lua
@@ -210,7 +231,6 @@ for name in startup fib sum floatloop matmul defs defs1000 defs4000 defs16000; d
   l=${t[1]:--}
   p=${t[2]:--}
   [ -z "$lua" ] && { p=$l; l=-; }
-  ratio() { [ "$2" = - ] || [ "$1" = - ] && echo - || awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
   printf '%-10s %10s %10s %10s %10s %10s\n' "$name" "$z" "$l" "$p" "$(ratio "$z" "$l")" "$(ratio "$p" "$l")"
 done
 echo
@@ -218,8 +238,203 @@ echo
 mapfile -t t < <(medians "$zfet --yes $work/defs.zfet" "$zfet --yes $work/defs16000.zfet")
 awk -v a="${t[1]}" -v b="${t[0]}" \
   'BEGIN { printf "zfet defs at 16000 definitions: %.2f times its time at 2000 (%s ms against %s, taking turns)\n", a / b, a, b }'
+fi
 
-if [ -x "$build/window/zfet-calc-start-bench" ]; then
+# ---- The workloads at real size: zfet beside lua5.4 and luajit -joff.
+big_runs=${BIG_RUNS:-9}
+luajit=$(command -v luajit || true)
+
+# A Lua 5.4 program for LuaJIT, which has no integer division: each
+# (a + b) // 2 becomes floor((a + b) / 2) of the same integers.
+jit_of() {
+  { echo 'local floor = math.floor'; sed 's#(a + b) // 2#floor((a + b) / 2)#g' "$work/$1.lua"; } >"$work/$1.jit.lua"
+}
+
+big_fib() {
+  echo 'fib(34); fib(n) = n < 2 ? n : fib(n - 1) + fib(n - 2);' >"$work/fib34.zfet"
+  cat >"$work/fib34.lua" <<'LUA'
+local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end
+print(fib(34))
+LUA
+  cp "$work/fib34.lua" "$work/fib34.jit.lua"
+}
+
+# Two parameters, halved by //: 8 M calls.
+big_halve() {
+  echo 's(1, 4000000); s(a, b) = a == b ? a mod 7 : s(a, (a + b) // 2) + s((a + b) // 2 + 1, b);' >"$work/halve.zfet"
+  cat >"$work/halve.lua" <<'LUA'
+local function s(a, b)
+  if a == b then return a % 7 end
+  return s(a, (a + b) // 2) + s((a + b) // 2 + 1, b)
+end
+print(s(1, 4000000))
+LUA
+  jit_of halve
+}
+
+# 4 M floats by vectors of 100000, the sums of the 40 vectors added in a
+# halving tree, which the Lua programs follow.
+big_floats() {
+  cat >"$work/floats.zfet" <<'ZFET'
+g(0, 39);
+g(lo, hi) = lo == hi ? f(vector(lo * 50000 + 0.5, 0.5, 100000)) : g(lo, (lo + hi) // 2) + g((lo + hi) // 2 + 1, hi);
+f(v) = sum(sin(v) .* sqrt(v));
+ZFET
+  cat >"$work/floats.lua" <<'LUA'
+local sin, sqrt = math.sin, math.sqrt
+local function f(v)
+  local s = 0
+  for i = 1, #v do s = s + sin(v[i]) * sqrt(v[i]) end
+  return s
+end
+local function g(lo, hi)
+  if lo == hi then
+    local v = {}
+    for i = 1, 100000 do v[i] = lo * 50000 + 0.5 + (i - 1) * 0.5 end
+    return f(v)
+  end
+  local m = (lo + hi) // 2
+  return g(lo, m) + g(m + 1, hi)
+end
+print(string.format("%.6f", g(0, 39)))
+LUA
+  sed 's#(lo + hi) // 2#math.floor((lo + hi) / 2)#' "$work/floats.lua" >"$work/floats.jit.lua"
+}
+
+# The product of a 250 by 250 float matrix with itself, summed.
+big_matrix() {
+  echo 'sum(M * M); M = v * v^T; v = vector(0.25, 0.25, 250);' >"$work/matrix.zfet"
+  cat >"$work/matrix.lua" <<'LUA'
+local n, v, M = 250, {}, {}
+for i = 1, n do v[i] = i * 0.25 end
+for i = 1, n do local r = {}; for j = 1, n do r[j] = v[i] * v[j] end; M[i] = r end
+local s = 0.0
+for i = 1, n do
+  local mi, r = M[i], {}
+  for j = 1, n do
+    local x = 0
+    for k = 1, n do x = x + mi[k] * M[k][j] end
+    r[j] = x
+  end
+  for j = 1, n do s = s + r[j] end
+end
+print(string.format("%.6f", s))
+LUA
+  cp "$work/matrix.lua" "$work/matrix.jit.lua"
+}
+
+# 3.5 M characters joined by a halving recursion.
+big_join() {
+  echo 'strlen(j(1, 3500000)); j(a, b) = a == b ? tostr(10, a mod 10) : j(a, (a + b) // 2) + j((a + b) // 2 + 1, b);' >"$work/join.zfet"
+  cat >"$work/join.lua" <<'LUA'
+local function j(a, b)
+  if a == b then return tostring(a % 10) end
+  return j(a, (a + b) // 2) .. j((a + b) // 2 + 1, b)
+end
+print(#j(1, 3500000))
+LUA
+  jit_of join
+}
+
+# 2.4 M member calls on a path string: a public function of an inner
+# container, which calls a private helper and reads a value of a sibling
+# container.
+big_members() {
+  cat >"$work/members.zfet" <<'ZFET'
+m(1, 2400000);
+m(a, b) = a == b ? ".|shapes".area(a mod 5) : m(a, (a + b) // 2) + m((a + b) // 2 + 1, b);
+\zfet{
+  0;
+  name = "shapes";
+  public area(r) = sq(r) * 3 + "..|sizes".unit;
+  private sq(x) = x * x;
+}
+\zfet{
+  0;
+  name = "sizes";
+  public unit = 1;
+}
+ZFET
+  cat >"$work/members.lua" <<'LUA'
+local sizes = { unit = 1 }
+local shapes = {}
+local function sq(x) return x * x end
+function shapes.area(r) return sq(r) * 3 + sizes.unit end
+local function m(a, b)
+  if a == b then return shapes.area(a % 5) end
+  return m(a, (a + b) // 2) + m((a + b) // 2 + 1, b)
+end
+print(m(1, 2400000))
+LUA
+  jit_of members
+}
+
+# 2.5 M call(g, x): 2.3 M on a function value passed down as a parameter,
+# and call's map over two vectors of 100000.
+big_callfn() {
+  cat >"$work/callfn.zfet" <<'ZFET'
+c(sq, 1, 2300000) + sum(call(sq, vector(1, 1, 100000))) + sum(call(twice, vector(1, 1, 100000)));
+c(g, a, b) = a == b ? call(g, a mod 9) : c(g, a, (a + b) // 2) + c(g, (a + b) // 2 + 1, b);
+public sq(x) = x * x;
+public twice(x) = 2 * x;
+ZFET
+  cat >"$work/callfn.lua" <<'LUA'
+local function sq(x) return x * x end
+local function twice(x) return 2 * x end
+local function c(g, a, b)
+  if a == b then return g(a % 9) end
+  return c(g, a, (a + b) // 2) + c(g, (a + b) // 2 + 1, b)
+end
+local function map(g, v) local r = {} for i = 1, #v do r[i] = g(v[i]) end return r end
+local function sum(v) local s = 0 for i = 1, #v do s = s + v[i] end return s end
+local v = {}
+for i = 1, 100000 do v[i] = i end
+print(string.format("%d", c(sq, 1, 2300000) + sum(map(sq, v)) + sum(map(twice, v))))
+LUA
+  jit_of callfn
+}
+
+# 32000 chained definitions (the recursion question at depth 10000 is
+# answered by --yes).
+big_defs() {
+  definitions 32000 defs32000
+  cp "$work/defs32000.lua" "$work/defs32000.jit.lua"
+}
+
+big=(fib34 halve floats matrix join members callfn defs32000)
+big_fib
+big_halve
+big_floats
+big_matrix
+big_join
+big_members
+big_callfn
+big_defs
+
+echo
+if ! want big; then
+  :
+elif [ -z "$lua" ] || [ -z "$luajit" ]; then
+  echo "lua5.4 or luajit is not installed (scripts/setup.sh bench installs them): no workloads at real size."
+else
+  echo "== Workloads at real size, median of $big_runs rounds (ms), the three commands taking turns"
+  printf '%-10s %10s %10s %12s %10s %12s\n' workload zfet lua5.4 'luajit -joff' zfet/lua zfet/luajit
+  for name in "${big[@]}"; do
+    z_out=$("$zfet" --yes "$work/$name.zfet" 2>&1 | head -1)
+    l_out=$("$lua" "$work/$name.lua" 2>&1 | head -1)
+    j_out=$("$luajit" -joff "$work/$name.jit.lua" 2>&1 | head -1)
+    if [ "$z_out" != "$l_out" ] || [ "$z_out" != "$j_out" ]; then
+      printf '%-10s the answers differ: zfet %s, lua5.4 %s, luajit %s\n' "$name" "$z_out" "$l_out" "$j_out"
+      continue
+    fi
+    mapfile -t t < <(runs=$big_runs warmup=1 medians "$zfet --yes $work/$name.zfet" \
+      "$lua $work/$name.lua" "$luajit -joff $work/$name.jit.lua")
+    printf '%-10s %10s %10s %12s %10s %12s\n' "$name" "${t[0]}" "${t[1]}" "${t[2]}" \
+      "$(ratio "${t[0]}" "${t[1]}")" "$(ratio "${t[0]}" "${t[2]}")"
+  done
+fi
+
+if want calc && [ -x "$build/window/zfet-calc-start-bench" ]; then
   echo
   scripts/bench_calc.sh "$build"
 fi

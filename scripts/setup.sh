@@ -12,7 +12,7 @@ packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev 
 # `setup.sh bench`: also the peers and the timer of the whole-program
 # benchmarks (never needed by the build or the tests).
 if [ "${1:-}" = bench ]; then
-  packages+=(lua5.4 hyperfine)
+  packages+=(lua5.4 luajit hyperfine)
 elif [ "${1:-}" = fuzz ]; then
   packages=(cmake make clang-14 libclang-rt-14-dev)
 elif [ "${1:-}" = package ]; then

@@ -93,8 +93,8 @@ Word* value_copy_general(Word* dst, const Word* src);
 } // namespace detail
 
 // The size of the value at v in words by the size rule; 0 for null. The
-// single-word and number kinds are sized here; arrays, tuples and the rest
-// by the general rule.
+// single-word and number kinds and strings (two characters a word) are
+// sized here; other arrays, tuples and the rest by the general rule.
 inline Word value_size(const Word* v) {
     if (v == nullptr) return 0;
     Word h = *v;
@@ -104,6 +104,9 @@ inline Word value_size(const Word* v) {
         case KIND_NUMBER:
         case KIND_PAIR: return low_field(h) + 1;
         case KIND_POINTER: return 3;
+        case KIND_ARRAY:
+            if (kind_of(v[1]) == KIND_WCHAR) return ((low_field(h) + 1) >> 1) + 2;
+            return detail::value_size_general(v);
         default: return detail::value_size_general(v);
     }
 }

@@ -72,6 +72,24 @@ TEST_F(Cancel, ANestedRunEndsAndSoDoesTheRunAroundIt) {
     EXPECT_EQ(evaluate(u"try(eval(\"stop + f(1); f(x) = x;\"), 5)").rfind("error: ", 0), 0u);
 }
 
+TEST_F(Cancel, ACallOfCallEndsAsItsNestedRunWould) {
+    const char16_t* programs[] = {
+        u"try(call(\"|test|f\", 3), 5); public f(x) = stop + count(x);"
+        u"count(n) = n == 0 ? 0 : 1 + count(n - 1);",
+        u"try(stop + call(\"|test|f\", (1, 2)), 5); public f(x) = x;",
+    };
+    for (const char16_t* program : programs) {
+        request_cancel(false);
+        std::string in_run = evaluate(program);
+        request_cancel(false);
+        set_call_in_run(false);
+        std::string nested = evaluate(program);
+        set_call_in_run(true);
+        EXPECT_EQ(in_run, nested) << utf8(program);
+        EXPECT_NE(in_run.find("Evaluation cancelled."), std::string::npos) << in_run;
+    }
+}
+
 TEST_F(Cancel, ARequestStandsUntilItIsWithdrawn) {
     evaluate(COUNT);
     // Every evaluation starts with the call of its container.

@@ -55,7 +55,7 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         {u"g(1); g(n) = n == 0 ? n : g(n + 1) - n;", false},
         // Tuples around the call, a constant pushed, a product of the shape x op c.
         {u"h(1); h(n) = n < 0 ? (n, n) : (n + 1, h(n + 2), 3 * n);", false},
-        // A float parameter, which the loop leaves to the general steps.
+        // A float parameter, which the loop copies as the general step does.
         {u"k(0.5); k(x) = x < 0 ? x : k(x + 1) * 2;", false},
         // Two components calling each other; a callee that begins otherwise.
         {u"m(1); m(n) = p(n) + 1; p(n) = 2 * m(n + 1);", false},
@@ -65,6 +65,24 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         // branches write less than the test's general steps would check.
         {u"r(1); r(n) = n < 0 ? n : try(r(n + 1), n);", true},
         {u"s(1); s(n) = try(s(n + 1) + 1, n - 1 < 0 ? 0 : n);", true},
+        // Calls of two and three members, which the loop passes unpacked
+        // with their frame where the general steps put it after packing.
+        {u"t(1, 2); t(a, b) = a < 0 ? b : t(a + 1, b // 2) + 1;", false},
+        {u"u(1, 2, 3); u(a, b, c) = a < 0 ? c : u(a + 1, c, b mod 5) - a;", false},
+        {u"v(1, 2); v(a, b) = a < 0 ? b : try(v(a + 1, b + 1), a);", true},
+        {u"w(1, 2, 3.5); w(a, b, c) = try(w(a + 1, c, b) + 1, a);", true},
+        // Four and five members, which the loop packs in place.
+        {u"q(1, 2, 3, 4); q(a, b, c, d) = a < 0 ? d : q(a + 1, c, d, b) + 1;", false},
+        {u"p(1, 2, 3, 4, 5.5); p(a, b, c, d, e) = try(p(a + 1, e, b, c, d) + 1, a);", true},
+        // x op y of two parameters, and its branch.
+        {u"e(1, 2); e(a, b) = a > b ? a : e(a + 1, b + a) - b;", false},
+        // Member calls and accesses on a path string, the value kept in the
+        // member's cache at each return.
+        {u"m(1); public m(n) = try(\"|test\".m(n + 1), n);", true},
+        {u"k(1); public k(n) = n < 0 ? 0 : \"|test\".v + k(n + 1); public v = 2;", false},
+        // A string parameter that grows at each call, and a tuple.
+        {u"y(1, \"ab\"); y(n, s) = n < 0 ? s : y(n + 1, s + \"c\");", false},
+        {u"z(1, (1, 2)); z(n, t) = try(z(n + 1, t), n);", true},
     };
     for (const auto& program : programs) {
         bool full = false;
@@ -94,11 +112,78 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u"f(300); f(n) = n <= 0 ? (0, 0) : (f(n - 1)[1] + n, n);",
         u"g(40) + g(2.5); g(x) = x < 1 ? x : g(x - 1) + g(x / 4);",
         u"h(12, 3); h(a, b) = a == 0 ? b : h(a - 1, b + a);",
+        u"s(1, 300); s(a, b) = a == b ? a mod 7 : s(a, (a + b) // 2) + s((a + b) // 2 + 1, b);",
+        u"k(0, 1, 2); k(a, b, c) = a > 20 ? (a, b, c) : k(a + 1, c, b + a // 3);",
+        u"p(1, (2, 3)) + p(4, (5, 6)); p(a, t) = a + t[1] + t[2];",
+        u"r(0, 1, 2, 3, 4); r(a, b, c, d, e) = a > 30 ? (a, b, c, d, e) : r(a + 1, e, d + a, c, "
+        u"b);",
+        u"w(0, \"x\", (1, 2), 2.5); w(a, s, t, x) = a > 9 ? (s, t, x) : w(a + 1, s + a, t, x * 2);",
     };
     for (const char16_t* program : programs) {
         std::vector<Word> loop = result(program, STACK_MIN_WORDS * 10, true);
         EXPECT_EQ(loop, result(program, STACK_MIN_WORDS * 10, false)) << utf8(program);
         EXPECT_FALSE(loop.empty() || is_error_header(loop[0])) << text_of(loop);
+    }
+}
+
+// The integer quotient and the remainder on the loop's paths (two
+// parameters, a parameter and a constant, a constant and a parameter) at
+// the ends of the integers, by 0 and -1, near an integer quotient, and with
+// floats, as the general steps give them.
+TEST_F(CommonLoop, QuotientsAndRemaindersAsTheGeneralSteps) {
+    const char16_t* program =
+        u"(q(m, -1), q(m, 1), q(M, -1), q(0, 0), q(1, 0), q(-1, 0), q(-7, 2), q(7, -2),"
+        u" q(9, 10), q(999999999, 1000000000), q(M, 3), q(m, 3), q(2.5, 0.5), q(-7.5, 2),"
+        u" q(1, 0.0), q(3, 1.5), q(9007199254740993, 2), q(1999999, 2000000),"
+        u" q(-1999999, 2000000), q(99999, 100000), q(199999, 200000), q(1125899906842623, 7),"
+        u" q(1125899906842624, 7), q(1099511627775, 1099511627776), q(-1125899906842623, 9),"
+        u" q(1099511627775, 1099511627775), q(3, 1099511627776));"
+        u"m = -9223372036854775807 - 1; M = 9223372036854775807;"
+        u"q(a, b) = (a // b, a // 3, a // -1, 7 // b, b // a, try(a mod b, 0), try(a mod 3, 0));";
+    std::vector<Word> loop = result(program, STACK_MIN_WORDS * 10, true);
+    EXPECT_EQ(loop, result(program, STACK_MIN_WORDS * 10, false));
+    EXPECT_FALSE(loop.empty() || is_error_header(loop[0])) << text_of(loop);
+    // x // y is the floor of the quotient x / y, which neither path takes
+    // as a shape of its own.
+    std::u16string floors = program;
+    for (const char16_t* q : {u"a // b", u"a // 3", u"a // -1", u"7 // b", u"b // a"}) {
+        std::u16string from = q;
+        std::u16string to = u"floor(" + from.substr(0, from.find(u'/')) + u"/" +
+                            from.substr(from.find(u'/') + 2) + u")";
+        floors.replace(floors.find(from), from.size(), to);
+    }
+    EXPECT_EQ(loop, result(floors.c_str(), STACK_MIN_WORDS * 10, true)) << utf8(floors.c_str());
+}
+
+// Calls of a bracket's members that the loop does not take, or takes only
+// in part, and their errors: the words of the general steps.
+TEST_F(CommonLoop, CallsOfSeveralMembersAsTheGeneralSteps) {
+    const struct {
+        const char16_t* text;
+        const char* error; // the error's start, or null for a result
+    } programs[] = {
+        {u"f(1, 2, 3); f(a, b) = a;", "Argument structure is different"},
+        {u"f(1, 2); f(a, b, c) = a;", "Argument structure is different"},
+        {u"f(1, (2, 3)); f(a, (b, c)) = a + b + c;", nullptr},
+        {u"f(1, (2, 3)); f(a, b) = b;", nullptr},
+        {u"f(1, 2); f(a) = a;", nullptr},
+        {u"f(1, 2, 3, 4); f(a, b, c, d) = a - b + c * d;", nullptr},
+        {u"f(1, 2, 3, 4, 5, 6, 7, 8, 9); f(a, b, c, d, e, g, h, k, m) = a + m;", nullptr},
+        {u"f(1, 2, 3, 4, 5); f(a, b, c, d, (e, g)) = a;", "Argument structure is different"},
+        {u"f(\"a\", 2.5, (1, 2)); f(a, b, c) = (c, b, a);", nullptr},
+        {u"f(1, 1 mod 0); f(a, b) = a;", "Division by zero."},
+        {u"g(3); g(n) = n == 0 ? 0 : f(n, g(n - 1)); f(a, b) = a + b;", nullptr},
+    };
+    for (const auto& program : programs) {
+        std::vector<Word> loop = result(program.text, STACK_MIN_WORDS * 10, true);
+        EXPECT_EQ(loop, result(program.text, STACK_MIN_WORDS * 10, false)) << utf8(program.text);
+        if (program.error != nullptr) {
+            EXPECT_NE(text_of(loop).find(program.error), std::string::npos)
+                << utf8(program.text) << ": " << text_of(loop);
+        } else {
+            EXPECT_FALSE(loop.empty() || is_error_header(loop[0]))
+                << utf8(program.text) << ": " << text_of(loop);
+        }
     }
 }
 

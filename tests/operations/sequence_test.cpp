@@ -2,8 +2,11 @@
 // conversions tostr, toflt and strlen.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "operations/operations.h"
 #include "struct_support.h"
+#include "values/convert.h"
 #include "values/error.h"
 #include "values/host.h"
 
@@ -161,6 +164,30 @@ TEST_F(Sequences, TostrOptions) {
     expect(fn_tostr, "((10, 1.0), 5)", options);
     expect(fn_tostr, "(\"a\", 5)", options);
     expect(fn_tostr, "10", "error: Expected 2 arguments not 1.");
+}
+
+// tostr of an integer, which writes its digits at once, against the
+// conversion of the integer with the same flags.
+TEST_F(Sequences, TostrOfAnIntegerIsItsConversion) {
+    const Word flag_words[] = {0, 2, 8, 10, 16, 7, 0x400 | 16, 0x800 | 10, 0x100, 0x200};
+    const std::int64_t numbers[] = {0, 1, -1, 255, -4096, 1234567890123, INT64_MIN, INT64_MAX};
+    for (Word flags : flag_words) {
+        for (std::int64_t n : numbers) {
+            Word* base = stack_array() + 16;
+            base[0] = tuple_header(2);
+            base[1] = 6;
+            write_integer(base + 2, flags);
+            write_integer(base + 5, n);
+            base[8] = trailer_word(8);
+            Word* top = fn_tostr(base + 9);
+            std::vector<Word> fast(base, top);
+            Word* other = stack_array() + 400;
+            write_integer(other, n);
+            other[3] = trailer_word(3);
+            Word* end = value_to_string(other + 4, flags);
+            EXPECT_EQ(fast, std::vector<Word>(other, end)) << "flags " << flags << ", " << n;
+        }
+    }
 }
 
 TEST_F(Sequences, TostrPassesAnErrorValueThrough) {
