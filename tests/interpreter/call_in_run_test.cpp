@@ -33,7 +33,7 @@ class CallInRun : public ComponentTest {
         }
     };
     outcome result(const char16_t* text, std::size_t n, bool in_run, bool loop = true) {
-        engine_setup(n);
+        engine::start(n);
         host = question_host{};
         host.answer = answer;
         set_engine_host(&host);
