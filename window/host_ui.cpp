@@ -154,6 +154,11 @@ void MainWindow::move_control(int index, const app::Rect& r) {
     w->update();
 }
 
+void MainWindow::set_minimum_size(const app::Size& size) {
+    // The window's own minimum follows the client area's.
+    client_->setMinimumSize(std::max(size.width, 0), std::max(size.height, 0));
+}
+
 std::optional<std::u16string> MainWindow::file_dialog(bool save, std::u16string_view buffer,
                                                       app::FilterList list, int filter_index) {
     QStringList filters;

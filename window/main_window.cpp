@@ -216,6 +216,8 @@ void MainWindow::install_font(const QFont& font) {
     font_ = font;
     for (QWidget* w : controls_)
         w->setFont(font);
+    // The layout's rows follow the font's height.
+    app::app_font_height(app_, QFontInfo(font).pixelSize());
 }
 
 QWidget* MainWindow::edit_widget(int control) const {

@@ -81,6 +81,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void start_timer(int milliseconds) override;
     void stop_timer() override;
     void move_control(int index, const app::Rect& rect) override;
+    void set_minimum_size(const app::Size& size) override;
     std::optional<std::u16string> file_dialog(bool save, std::u16string_view buffer,
                                               app::FilterList list, int filter_index) override;
     void set_title(std::u16string_view title) override;

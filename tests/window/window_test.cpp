@@ -159,6 +159,42 @@ class WindowTest : public QObject {
         return out;
     }
 
+    // Every shown row is as high as its control needs for its font (a
+    // button or a line its size hint, the status bar its font's line), and
+    // a button's caption fits its width.
+    void expect_nothing_clipped() {
+        for (int i = 0; i < app::CONTROL_COUNT; ++i) {
+            QWidget* c = w->control(i);
+            if (c->height() == 0 || i == MAIN || i == MESG) continue;
+            int needed = i == STATUS ? c->fontMetrics().height() : c->sizeHint().height();
+            QString what = QString("%1: %2 high, %3 needed")
+                               .arg(app::CONTROLS[std::size_t(i)].name)
+                               .arg(c->height())
+                               .arg(needed);
+            QVERIFY2(c->height() >= needed, qPrintable(what));
+            if (auto* b = button(i))
+                QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width(),
+                         qPrintable(what));
+        }
+    }
+    // A font whose line is as high as that of the font the layout is
+    // written for (19 pixels at 16).
+    static QFont layout_like_font(int pixels) {
+        QFont font("DejaVu Sans Mono");
+        font.setPixelSize(pixels);
+        return font;
+    }
+    // Chooses the font in View, Font.
+    void choose_font(const QFont& font) {
+        QTimer::singleShot(0, this, [font] {
+            auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr) return;
+            d->setCurrentFont(font);
+            d->accept();
+        });
+        w->action(app::CMD_FONT)->trigger();
+    }
+
   private slots:
     void init() {
         w = std::make_unique<MainWindow>();
@@ -340,12 +376,51 @@ class WindowTest : public QObject {
         };
         for (int i = 0; i < app::CONTROL_COUNT; ++i)
             QCOMPARE(w->control(i)->geometry(), at_600[i]);
+        // The message field takes a fifth of the height once that is more
+        // than its 100 pixels.
         w->resize(w->width() + 1, w->height() + 40);
         QTRY_COMPARE(w->client_area()->size(), QSize(601, 540));
-        QCOMPARE(w->control(MAIN)->geometry(), QRect(0, 0, 601, 390));
+        QCOMPARE(w->control(MAIN)->geometry(), QRect(0, 0, 601, 382));
+        QCOMPARE(w->control(MESG)->geometry(), QRect(30, 382, 551, 108));
         QCOMPARE(w->control(CALC_INPUT)->geometry(), QRect(60, 520, 324, 0));
         QCOMPARE(w->control(CALC_RESULT)->geometry(), QRect(384, 520, 216, 0));
         QCOMPARE(w->control(STATUS)->geometry(), QRect(0, 520, 601, 20));
+    }
+
+    void rows_follow_the_font_and_nothing_is_clipped() {
+        choose_font(layout_like_font(16));
+        QCOMPARE(QFontMetrics(w->control(STATUS)->font()).height(), 19); // the fixture itself
+        expect_nothing_clipped();
+        choose_font(layout_like_font(24));
+        QCOMPARE(QFontInfo(w->control(STATUS)->font()).pixelSize(), 24);
+        expect_nothing_clipped();
+        // The layout is computed for the window counted in pixels of the
+        // 16-pixel font, 400 by 333, and scaled by one and a half: the rows
+        // and the buttons grow, the controls still fill the window.
+        QCOMPARE(w->client_area()->size(), QSize(600, 500));
+        QCOMPARE(w->control(MAIN)->geometry(), QRect(0, 0, 600, 275));
+        QCOMPARE(w->control(EVAL)->geometry(), QRect(0, 275, 45, 150));
+        QCOMPARE(w->control(PAUSE)->geometry(), QRect(0, 425, 90, 45));
+        QCOMPARE(w->control(TIME)->geometry(), QRect(360, 425, 240, 45));
+        QCOMPARE(w->control(STATUS)->geometry(), QRect(0, 470, 600, 30));
+    }
+
+    void the_smallest_window_keeps_the_editor() {
+        for (int pixels : {16, 24}) {
+            choose_font(layout_like_font(pixels));
+            // Three lines of the editor and every row below them.
+            w->resize(100, 100);
+            QTRY_VERIFY(w->client_area()->height() < 500);
+            QCOMPARE(w->client_area()->size(), QSize(360, 230) * pixels / 16);
+            auto* editor = edit(MAIN);
+            QVERIFY(editor->height() >= 3 * editor->fontMetrics().lineSpacing() +
+                                            2 * int(editor->document()->documentMargin()));
+            for (int i = 0; i < app::CONTROL_COUNT; ++i)
+                QVERIFY(w->control(i)->height() == 0 ||
+                        w->client_area()->rect().contains(w->control(i)->geometry()));
+            expect_nothing_clipped();
+            w->resize(600, 500 + w->menuBar()->height());
+        }
     }
 
     void shift_enter_in_the_editor_evaluates() {
