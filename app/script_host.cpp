@@ -177,8 +177,10 @@ class Script {
             app_set_time(app_);
         } else if (field == u"path_textfield") {
             app_show_path(app_);
+        } else if (field == u"calc_input") {
+            return app::run_command(app_, CMD_CALC, {});
         } else {
-            return fail("enter needs time_textfield or path_textfield");
+            return fail("enter needs time_textfield, path_textfield or calc_input");
         }
         return true;
     }

@@ -118,8 +118,8 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* picture = new QLabel;
     picture->setPixmap(window_icon().pixmap(48, 48));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(new QLabel(QStringLiteral("Zendravoxil Calculator")));
-    texts->addWidget(new QLabel(QStringLiteral("Version 1.2")));
+    texts->addWidget(new QLabel(QStringLiteral("Zendravoxil Calculator (zfet-calc)")));
+    texts->addWidget(new QLabel(QStringLiteral("Version " ZFET_VERSION)));
     auto* top = new QHBoxLayout;
     top->addWidget(picture);
     top->addLayout(texts);

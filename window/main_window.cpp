@@ -166,10 +166,12 @@ void MainWindow::create_controls() {
             auto* button = new QPushButton(to_q(info.initial_text), client_);
             button->setAutoDefault(false);
             // eval_button is Stop while it says so.
-            if (std::optional<app::CommandId> id = app::command_of_button(info.name))
+            if (std::optional<app::CommandId> id = app::command_of_button(info.name)) {
                 connect(button, &QPushButton::clicked, this, [this, id] {
                     command(*id == app::CMD_EVALUATE && stop_shown_ ? app::CMD_STOP : *id);
                 });
+                button->setToolTip(to_q(app::button_tip(app::COMMANDS[std::size_t(*id)])));
+            }
             if (name == "pause_button") pause_button_ = button;
             if (name == "forward_button") forward_button_ = button;
             w = button;
@@ -193,6 +195,7 @@ void MainWindow::show_busy_sign(bool on) {
     stop_shown_ = on;
     auto* eval = qobject_cast<QPushButton*>(controls_[1]);
     eval->setText(on ? tr("Stop") : QStringLiteral("="));
+    eval->setToolTip(to_q(app::button_tip(app::COMMANDS[on ? app::CMD_STOP : app::CMD_EVALUATE])));
     // The word fits the narrow button in a smaller font, as far as it goes.
     QFont font = font_;
     if (on) {
@@ -291,6 +294,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 command(app::CMD_STOP);
                 return true;
             }
+            if (event->type() == QEvent::KeyPress && watched == calc_input_ &&
+                calc_line_key(static_cast<QKeyEvent*>(event)))
+                return true;
             if (event->type() == QEvent::KeyPress && accelerator(static_cast<QKeyEvent*>(event)))
                 return true;
             if (watched == client_) return client_key(static_cast<QKeyEvent*>(event));
@@ -320,6 +326,23 @@ bool MainWindow::client_key(QKeyEvent* event) {
                           event->nativeScanCode());
     app_key(app_, index, down);
     return true;
+}
+
+bool MainWindow::calc_line_key(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    Qt::KeyboardModifiers m =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (m == Qt::NoModifier) {
+        command(app::CMD_CALC);
+        return true;
+    }
+    // Shift+Enter, which evaluates the editor elsewhere, breaks the line here.
+    if (m == Qt::ShiftModifier) {
+        calc_input_->textCursor().insertText(QStringLiteral("\n"));
+        calc_input_->ensureCursorVisible();
+        return true;
+    }
+    return false;
 }
 
 bool MainWindow::drop(QEvent* event) {

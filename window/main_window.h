@@ -110,6 +110,8 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void focus_changed(QWidget* now);
     void update_status();
     bool client_key(QKeyEvent* event);
+    // Enter in the calc line computes it, Shift+Enter breaks its line.
+    bool calc_line_key(QKeyEvent* event);
     bool drop(QEvent* event);
     void show_busy_sign(bool on);
 

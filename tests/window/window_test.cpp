@@ -533,7 +533,7 @@ class WindowTest : public QObject {
         QVERIFY(dialog);
     }
 
-    void clipboard_keys_and_redo_keys_that_do_nothing() {
+    void clipboard_undo_and_redo_keys() {
         type(edit(MAIN), "ab");
         edit(MAIN)->selectAll();
         key(edit(MAIN), Qt::Key_X, Qt::ControlModifier);
@@ -554,13 +554,76 @@ class WindowTest : public QObject {
         edit(MAIN)->setTextCursor(c);
         key(edit(MAIN), Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(text(MAIN), QString("bab"));
-        // Undo undoes the delete; the redo keys are taken and do nothing,
-        // where the editor's own would redo it.
+        // Undo undoes the delete and the paste; both redo keys redo them, in
+        // the editor and in a line.
         key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(text(MAIN), QString("aababbab"));
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("abab"));
         key(edit(MAIN), Qt::Key_Y, Qt::ControlModifier);
-        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(text(MAIN), QString("aababbab"));
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(text(MAIN), QString("bab"));
+        key(edit(MAIN), Qt::Key_Y, Qt::ControlModifier); // nothing more to redo
+        QCOMPARE(text(MAIN), QString("bab"));
+        type(line(TIME), "x");
+        key(line(TIME), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(TIME), QString("(100, 0)"));
+        key(line(TIME), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(text(TIME), QString("(100, 0)x"));
+    }
+
+    void enter_in_the_calc_line_computes_and_shift_enter_breaks_its_line() {
+        edit(CALC_INPUT)->selectAll();
+        type(edit(CALC_INPUT), "6*");
+        key(edit(CALC_INPUT), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(CALC_INPUT), QString("6*\n"));
+        QCOMPARE(text(CALC_RESULT), QString());
+        QCOMPARE(text(PATH), QString()); // the editor was not evaluated
+        type(edit(CALC_INPUT), "7");
+        key(edit(CALC_INPUT), Qt::Key_Return);
+        QCOMPARE(text(CALC_RESULT), QString("42"));
+        QCOMPARE(text(CALC_INPUT), QString("6*\n7"));
+        key(edit(CALC_INPUT), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(text(CALC_INPUT), QString("6*\n7"));
+        // Elsewhere Shift+Enter evaluates, and Enter breaks the editor's line.
+        type(edit(MAIN), "1+1");
+        key(edit(MAIN), Qt::Key_Return);
+        QCOMPARE(text(MAIN), QString("1+1\n"));
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(MESG), QString("2"));
+    }
+
+    void every_button_tells_what_it_does() {
+        QSet<QString> tips;
+        for (int i = 0; i < app::CONTROL_COUNT; ++i) {
+            QPushButton* b = button(i);
+            if (b == nullptr) continue;
+            QVERIFY2(!b->toolTip().isEmpty(), app::CONTROLS[std::size_t(i)].name);
+            tips.insert(b->toolTip());
+        }
+        QCOMPARE(tips.size(), 11);
+        QCOMPARE(button(EVAL)->toolTip(), QString("Evaluate (Shift+Enter)"));
+        QCOMPARE(button(PAUSE)->toolTip(), QString("Start or pause the clock (Ctrl+Space)"));
+        QCOMPARE(button(CALC_BUTTON)->toolTip(), QString("Evaluate the calc line (Enter)"));
+        QCOMPARE(button(5)->toolTip(), QString("Next container"));
+    }
+
+    void about_names_the_program_and_its_version() {
+        QStringList shown;
+        QString caption;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (d == nullptr) return;
+            caption = d->windowTitle();
+            for (const QLabel* l : d->findChildren<QLabel*>())
+                if (!l->text().isEmpty()) shown << l->text();
+            d->close();
+        });
+        w->action(app::CMD_ABOUT)->trigger();
+        QCOMPARE(caption, QString("About Zendravoxil Calculator"));
+        QCOMPARE(shown,
+                 QStringList({"Zendravoxil Calculator (zfet-calc)", "Version " ZFET_VERSION}));
     }
 
     void exit_asks_first_and_closes_unless_cancelled() {
@@ -928,6 +991,7 @@ class WindowTest : public QObject {
             // editor; typing reaches the editor.
             QVERIFY(w->busy_sign()->isVisible());
             QCOMPARE(text(EVAL), QString("Stop"));
+            QCOMPARE(button(EVAL)->toolTip(), QString("Stop the evaluation (Esc)"));
             QCOMPARE(text(MESG), QString());
             w->update_menu(3);
             QVERIFY(!w->action(app::CMD_EVALUATE)->isEnabled());
@@ -945,6 +1009,7 @@ class WindowTest : public QObject {
         QVERIFY(text(MESG).startsWith("Error on 'fib'"));
         QCOMPARE(text(MAIN), "x" + ENDLESS);
         QCOMPARE(text(EVAL), QString("="));
+        QCOMPARE(button(EVAL)->toolTip(), QString("Evaluate (Shift+Enter)"));
         QVERIFY(!w->busy_sign()->isVisible());
         // The next evaluation runs as ever.
         set_editor("1+1");
