@@ -106,7 +106,8 @@ class HostUi {
     virtual void set_minimum_size(const Size&) {}
 
     // The Open (save false) or Save As file dialog, starting with the file
-    // buffer and the initial filter index (from 1) of the list; the Save
+    // buffer (a folder when it ends with a separator: the dialog starts
+    // there) and the initial filter index (from 1) of the list; the Save
     // dialog asks before overwriting. The chosen path, or none when
     // cancelled.
     virtual std::optional<std::u16string> file_dialog(bool save, std::u16string_view buffer,

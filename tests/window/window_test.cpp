@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,14 +15,17 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
+#include "app/document.h"
 #include "app/timer.h"
 #include "window/dialogs.h"
 #include "window/key_translation.h"
@@ -63,6 +67,8 @@ class BoxAnswerer : public QObject {
             if (box == nullptr || box == last_) return;
             last_ = box;
             texts << box->text();
+            places << box->frameGeometry();
+            captions << box->windowTitle();
             for (QAbstractButton* b : box->buttons())
                 if (box->buttonRole(b) == role_) {
                     b->click();
@@ -73,6 +79,8 @@ class BoxAnswerer : public QObject {
         poll_.start(5);
     }
     QStringList texts;
+    QList<QRect> places;
+    QStringList captions;
 
   private:
     QMessageBox::ButtonRole role_;
@@ -781,6 +789,79 @@ class WindowTest : public QObject {
         QCOMPARE(w->windowTitle(), QString("*counter.zfet - Zendravoxil Calculator"));
         w->update_menu(0);
         QVERIFY(w->action(app::CMD_SAVE)->isEnabled());
+    }
+
+    void a_start_up_error_is_centred_on_the_window() {
+        cleanup();
+        w = std::make_unique<MainWindow>();
+        QVERIFY(w->create_application());
+        w->move(300, 200);
+        w->show();
+        bool exposed = w->windowHandle()->isExposed();
+        // Started at once, as the program does: the message waits for the
+        // window to be on the screen.
+        BoxAnswerer ok(QMessageBox::AcceptRole);
+        w->start({u"/nonexistent/missing.zfet"});
+        QCOMPARE(ok.texts.size(), exposed ? 1 : 0);
+        QTRY_COMPARE(ok.texts.size(), 1);
+        QCOMPARE(ok.texts[0], QString("Error: cannot open the file \"/nonexistent/missing.zfet\".\n"
+                                      "The file does not exist."));
+        QPoint off = ok.places[0].center() - w->frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 2,
+                 qPrintable(QString("%1, %2").arg(off.x()).arg(off.y())));
+    }
+
+    void dialog_captions_fit_their_title_bars() {
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        int bar = std::max(w->style()->pixelMetric(QStyle::PM_TitleBarHeight),
+                           QFontMetrics(bold).height());
+        // The caption, the icon and three buttons.
+        auto room = [&](const QString& caption) {
+            return QFontMetrics(bold).horizontalAdvance(caption) + 4 * bar;
+        };
+        {
+            BoxAnswerer ok(QMessageBox::AcceptRole);
+            w->message_box(u"Confirm to continue",
+                           u"A new container:\r\n\"|a\"\r\nwill be created.", true);
+            QCOMPARE(ok.captions, QStringList({"Confirm to continue"}));
+            QVERIFY2(ok.places[0].width() >= room("Confirm to continue"),
+                     qPrintable(QString::number(ok.places[0].width())));
+        }
+        int width = 0;
+        QString caption;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (d == nullptr) return;
+            width = d->frameGeometry().width();
+            caption = d->windowTitle();
+            d->close();
+        });
+        w->action(app::CMD_ABOUT)->trigger();
+        QCOMPARE(caption, QString("About Zendravoxil Calculator"));
+        QVERIFY2(width >= room(caption),
+                 qPrintable(QString("%1 < %2").arg(width).arg(room(caption))));
+    }
+
+    void the_open_dialog_starts_in_the_documents_folder() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString path = dir.filePath("a.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("1+1");
+        f.close();
+        QVERIFY(app::doc_open(w->state(), path.toStdU16String()));
+        QString shown;
+        QTimer::singleShot(0, this, [&shown] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr) return;
+            shown = d->directory().absolutePath();
+            d->reject();
+        });
+        w->action(app::CMD_OPEN)->trigger();
+        QCOMPARE(shown, QDir(dir.path()).absolutePath());
+        QCOMPARE(text(MAIN), QString("1+1"));
     }
 
     void key_translation_table() {
