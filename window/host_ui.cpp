@@ -117,6 +117,7 @@ bool MainWindow::message_box(std::u16string_view caption, std::u16string_view te
             this, [&] { ok = message_box(c, t, with_cancel); }, Qt::BlockingQueuedConnection);
         return ok;
     }
+    wait_until_placed();
     QMessageBox box(QMessageBox::NoIcon, to_q(caption), editor_lines(text),
                     with_cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
     box.setDefaultButton(QMessageBox::Ok);
@@ -126,6 +127,7 @@ bool MainWindow::message_box(std::u16string_view caption, std::u16string_view te
 
 app::Answer MainWindow::ask(std::u16string_view caption, std::u16string_view text,
                             std::u16string_view first, std::u16string_view second) {
+    wait_until_placed();
     QMessageBox box(QMessageBox::NoIcon, to_q(caption), editor_lines(text), QMessageBox::NoButton,
                     this);
     // Each answer has its first letter as its key, as Yes and No have.

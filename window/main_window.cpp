@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -38,8 +39,8 @@ namespace {
 constexpr qsizetype DROP_PATH_LIMIT = 4096;
 // How long engine work runs before the busy sign comes up.
 constexpr int BUSY_SIGN_DELAY_MS = 150;
-// How long the start waits for the window to be on the screen.
-constexpr int START_WAIT_MS = 2000;
+// How long a message waits for its window to be on the screen.
+constexpr int PLACING_WAIT_MS = 2000;
 
 // Fixed width as the user sees it. The fixed-pitch flag is no test of that:
 // some fixed-width fonts (Noto Sans Mono) do not set it.
@@ -110,27 +111,18 @@ bool MainWindow::create_application() {
 }
 
 void MainWindow::start(const std::vector<std::u16string>& documents) {
-    if (!created_) return;
-    waiting_documents_ = documents;
-    start_waiting_ = true;
-    // A window manager places the window after it is shown; a message of a
-    // document before that would be centred on where it was not.
-    if (windowHandle() != nullptr && !windowHandle()->isExposed()) {
-        // A window that is never exposed (started minimised) starts all the
-        // same.
-        QTimer::singleShot(START_WAIT_MS, this, &MainWindow::start_now);
-        return;
-    }
-    start_now();
+    if (created_) app_start(app_, documents);
 }
 
-void MainWindow::start_now() {
-    if (!start_waiting_) return;
-    start_waiting_ = false;
-    std::vector<std::u16string> documents = std::move(waiting_documents_);
-    waiting_documents_.clear();
-    if (!app::wait_for_operation(app_, [this, documents] { app_start(app_, documents); }))
-        app_start(app_, documents);
+void MainWindow::wait_until_placed() {
+    QWindow* handle = windowHandle();
+    if (!isVisible() || handle == nullptr || handle->isExposed()) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!handle->isExposed() && waited.elapsed() < PLACING_WAIT_MS)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The window manager's moves that came with it.
+    QCoreApplication::processEvents();
 }
 
 void MainWindow::create_controls() {
@@ -333,11 +325,6 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Resize:
             if (watched == client_ && created_)
                 app_resize(app_, client_->width(), client_->height());
-            break;
-        case QEvent::Expose:
-            // After the events of its placing.
-            if (start_waiting_ && watched == windowHandle() && windowHandle()->isExposed())
-                QTimer::singleShot(0, this, &MainWindow::start_now);
             break;
         default: break;
     }

@@ -47,7 +47,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     // layout, empty document). False when the engine could not start.
     bool create_application();
     // After the window is shown: the documents opened by name, the first
-    // refresh, once the window is on the screen.
+    // refresh.
     void start(const std::vector<std::u16string>& documents);
 
     // A command as the menu, an accelerator or a button gives it.
@@ -114,7 +114,10 @@ class MainWindow : public QMainWindow, public app::HostUi {
     bool calc_line_key(QKeyEvent* event);
     bool drop(QEvent* event);
     void show_busy_sign(bool on);
-    void start_now();
+    // A message that comes before the window is on the screen (a
+    // document's, at start) waits until the window manager has placed the
+    // window, so that it is centred on the window where it is.
+    void wait_until_placed();
 
     // Commands.
     void create_menus();
@@ -170,10 +173,6 @@ class MainWindow : public QMainWindow, public app::HostUi {
     bool stop_shown_ = false;
     // A close that came during an evaluation: the window closes after it.
     bool close_waiting_ = false;
-    // The start with the command-line documents waits until the window is
-    // on the screen, so that their messages are centred on it.
-    bool start_waiting_ = false;
-    std::vector<std::u16string> waiting_documents_;
 };
 
 } // namespace zfet::window

@@ -77,10 +77,22 @@ class BoxAnswerer : public QObject {
             box->reject();
         });
         poll_.start(5);
+        qApp->installEventFilter(this);
+    }
+    // As each box comes up: whether the window it belongs to is on the
+    // screen then.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                QWidget* owner = box->parentWidget();
+                owners_shown << (owner != nullptr && owner->windowHandle()->isExposed());
+            }
+        return false;
     }
     QStringList texts;
     QList<QRect> places;
     QStringList captions;
+    QList<bool> owners_shown;
 
   private:
     QMessageBox::ButtonRole role_;
@@ -797,13 +809,13 @@ class WindowTest : public QObject {
         QVERIFY(w->create_application());
         w->move(300, 200);
         w->show();
-        bool exposed = w->windowHandle()->isExposed();
+        QVERIFY(!w->windowHandle()->isExposed());
         // Started at once, as the program does: the message waits for the
         // window to be on the screen.
         BoxAnswerer ok(QMessageBox::AcceptRole);
         w->start({u"/nonexistent/missing.zfet"});
-        QCOMPARE(ok.texts.size(), exposed ? 1 : 0);
-        QTRY_COMPARE(ok.texts.size(), 1);
+        QCOMPARE(ok.texts.size(), 1);
+        QCOMPARE(ok.owners_shown, QList<bool>({true}));
         QCOMPARE(ok.texts[0], QString("Error: cannot open the file \"/nonexistent/missing.zfet\".\n"
                                       "The file does not exist."));
         QPoint off = ok.places[0].center() - w->frameGeometry().center();
