@@ -11,7 +11,7 @@ namespace zfet::app {
 
 struct AppState;
 
-// The built-in text, app/base_uidt.zfet embedded at build time: 2249
+// The built-in text, app/base_uidt.zfet embedded at build time: 2251
 // characters in 81 lines ended by CR LF, giving the rectangles of the 18
 // controls in layout order for the size that MainWindowWidthHeight gives,
 // the period formulas of the lower and higher buttons and the smallest size

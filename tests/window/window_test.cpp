@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -426,15 +427,19 @@ class WindowTest : public QObject {
     }
 
     void the_smallest_window_keeps_the_editor() {
+        set_editor(QString(200, 'x') + "\n2\n3\n4");
         for (int pixels : {16, 24}) {
             choose_font(layout_like_font(pixels));
             // Three lines of the editor and every row below them.
             w->resize(100, 100);
             QTRY_VERIFY(w->client_area()->height() < 500);
-            QCOMPARE(w->client_area()->size(), QSize(360, 230) * pixels / 16);
+            QCOMPARE(w->client_area()->size(), QSize(360, 250) * pixels / 16);
+            // Three lines show whole, beside the scroll bar of a long one.
             auto* editor = edit(MAIN);
-            QVERIFY(editor->height() >= 3 * editor->fontMetrics().lineSpacing() +
-                                            2 * int(editor->document()->documentMargin()));
+            QVERIFY(editor->horizontalScrollBar()->isVisible());
+            QVERIFY(editor->viewport()->height() >=
+                    3 * editor->fontMetrics().lineSpacing() +
+                        2 * int(editor->document()->documentMargin()));
             for (int i = 0; i < app::CONTROL_COUNT; ++i)
                 QVERIFY(w->control(i)->height() == 0 ||
                         w->client_area()->rect().contains(w->control(i)->geometry()));
