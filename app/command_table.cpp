@@ -102,8 +102,8 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
      .keys = {"Ctrl+Z"},
      .enabled = Rule::edit_modified,
      .while_busy = true},
-    // The editors' own redo keys, taken so that they do nothing.
-    {.id = CMD_REDO, .keys = {"Ctrl+Shift+Z", "Ctrl+Y"}, .while_busy = true},
+    // Redo of the active edit control: keys only, beside Undo Redo.
+    {.id = CMD_REDO, .keys = {"Ctrl+Y", "Ctrl+Shift+Z"}, .while_busy = true},
     {.id = CMD_CUT,
      .menu = EDIT_MENU,
      .separator_before = true,
@@ -261,26 +261,47 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
     {.id = CMD_ABOUT, .menu = HELP_MENU, .text = u"&About..."},
 
     // The keyboard goes to the window itself, and keys reach the definitions.
-    {.id = CMD_LOCK, .button = "lock_button", .while_busy = true},
+    {.id = CMD_LOCK,
+     .button = "lock_button",
+     .tip = u"Give the keyboard to the definitions (Key_A, Key_Up, ...)",
+     .while_busy = true},
     {.id = CMD_PAUSE,
      .name = "pause",
      .keys = {"Ctrl+Space"},
      .button = "pause_button",
+     .tip = u"Start or pause the clock",
      .while_busy = true,
      .action = plain<app_toggle_pause>},
     {.id = CMD_REVERSE,
      .name = "reverse",
      .button = "forward_button",
+     .tip = u"Reverse the clock",
      .while_busy = true,
      .action = plain<app_reverse>},
-    {.id = CMD_LOWER, .name = "lower", .button = "lower_button", .action = plain<app_lower_period>},
+    {.id = CMD_LOWER,
+     .name = "lower",
+     .button = "lower_button",
+     .tip = u"Lower the period of the clock",
+     .action = plain<app_lower_period>},
     {.id = CMD_HIGHER,
      .name = "higher",
      .button = "higher_button",
+     .tip = u"Raise the period of the clock",
      .action = plain<app_higher_period>},
-    {.id = CMD_CALC, .name = "calc", .button = "calc_button", .action = plain<app_calc>},
+    // Also Enter in the calc line.
+    {.id = CMD_CALC,
+     .name = "calc",
+     .shown_keys = u"Enter",
+     .button = "calc_button",
+     .tip = u"Evaluate the calc line",
+     .action = plain<app_calc>},
     // Esc, and eval_button while it shows Stop.
-    {.id = CMD_STOP, .name = "stop", .while_busy = true, .action = plain<app_stop>},
+    {.id = CMD_STOP,
+     .name = "stop",
+     .shown_keys = u"Esc",
+     .tip = u"Stop the evaluation",
+     .while_busy = true,
+     .action = plain<app_stop>},
 }};
 
 constexpr bool in_id_order(const std::array<Command, COMMAND_COUNT>& table) {
@@ -337,17 +358,38 @@ bool run_command(AppState& app, CommandId id, std::u16string_view text) {
     return c.action(app, text);
 }
 
+namespace {
+
+// The shortcut that menus and tips show, or nothing.
+std::u16string shown_shortcut(const Command& command) {
+    if (command.shown_keys != nullptr) return command.shown_keys;
+    std::u16string keys;
+    if (command.keys[0] != nullptr)
+        for (const char* c = command.keys[0]; *c != 0; ++c)
+            keys += char16_t(*c);
+    return keys;
+}
+
+} // namespace
+
 std::u16string menu_text(const Command& command) {
     std::u16string text = command.text != nullptr ? command.text : u"";
-    if (command.shown_keys != nullptr) {
-        text += u'\t';
-        text += command.shown_keys;
-    } else if (command.keys[0] != nullptr) {
-        text += u'\t';
-        for (const char* c = command.keys[0]; *c != 0; ++c)
-            text += char16_t(*c);
-    }
+    std::u16string keys = shown_shortcut(command);
+    if (!keys.empty()) text += u'\t' + keys;
     return text;
+}
+
+std::u16string button_tip(const Command& command) {
+    std::u16string tip;
+    if (command.tip != nullptr) {
+        tip = command.tip;
+    } else if (command.text != nullptr) {
+        for (const char16_t* c = command.text; *c != 0; ++c)
+            if (*c != u'&') tip += *c;
+    }
+    std::u16string keys = shown_shortcut(command);
+    if (!keys.empty()) tip += u" (" + keys + u")";
+    return tip;
 }
 
 std::optional<CommandId> command_of_button(std::string_view control) {

@@ -133,9 +133,13 @@ struct Command {
     const char16_t* text = nullptr; // in its menu, & before the mnemonic
     // The accelerators, with Shift, Ctrl and Alt exactly as written.
     std::array<const char*, 2> keys{};
-    // The shortcut shown after the menu text when it is not the first key.
+    // The shortcut shown after the menu text (and in the button's tip) when
+    // it is not the first key.
     const char16_t* shown_keys = nullptr;
     const char* button = nullptr; // the control whose click gives it
+    // What the button does, shown when the pointer rests on it; without
+    // one, the menu text.
+    const char16_t* tip = nullptr;
     Rule enabled = Rule::always;
     Check check = Check::none;
     Rule checked = Rule::never;
@@ -169,5 +173,7 @@ bool run_command(AppState& app, CommandId id, std::u16string_view text);
 std::u16string menu_text(const Command& command);
 // The command that a button's click gives.
 std::optional<CommandId> command_of_button(std::string_view control);
+// The tip of a command's button: what it does, and its shortcut in brackets.
+std::u16string button_tip(const Command& command);
 
 } // namespace zfet::app

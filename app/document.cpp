@@ -2,9 +2,13 @@
 // the question about unsaved changes.
 #include "app/document.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/evaluate.h"
 #include "app/state.h"
@@ -78,9 +82,68 @@ std::u16string absolute_path(const std::u16string& path) {
     return folder + full;
 }
 
-void show_file_error(AppState& app, const Word* v) {
+// The system's words for an error, as a sentence.
+std::u16string system_reason(int error) {
+    std::u16string text = from_utf8(std::strerror(error));
+    if (!text.empty() && text[0] >= u'a' && text[0] <= u'z') text[0] = char16_t(text[0] - 32);
+    return text + u".";
+}
+
+// What the path names, through the file calls that loading uses: 0 when
+// it opens, with its kind in *mode, else the error.
+int probe(const std::u16string& path, mode_t* mode) {
+    const file_calls& calls = current_file_calls();
+    int fd = calls.open(to_utf8(path.c_str()), O_RDONLY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (fd < 0) return errno;
+    struct stat st;
+    int result = calls.fstat(fd, &st) == 0 ? 0 : errno;
+    if (result == 0) *mode = st.st_mode;
+    calls.close(fd);
+    return result;
+}
+
+// Why a file could not be read or saved, as far as the file system tells
+// after the failure; empty when it tells nothing more than the error.
+std::u16string file_error_reason(const std::u16string& path, bool saving) {
+    std::u16string full = full_path(path.c_str());
+    mode_t mode = 0;
+    int error = probe(full, &mode);
+    if (error == 0 && S_ISDIR(mode)) return u"That is a folder, not a file.";
+    if (!saving) {
+        if (error == ENOENT || error == ENOTDIR) return u"The file does not exist.";
+        if (error == EACCES) return u"Permission to read it is denied.";
+        if (error != 0) return system_reason(error);
+        if (!S_ISREG(mode)) return u"That is not a regular file.";
+        return {};
+    }
+    // A save writes a new file in the folder and puts it in the old one's
+    // place: the folder counts.
+    std::u16string folder = path_directory(full.c_str());
+    if (folder.empty()) folder = u"./";
+    error = probe(folder, &mode);
+    if (error == ENOENT || error == ENOTDIR || (error == 0 && !S_ISDIR(mode)))
+        return u"Its folder does not exist.";
+    if (error == 0 && access(to_utf8(folder.c_str()), W_OK) != 0) error = errno;
+    if (error == EACCES) return u"Permission to write in its folder is denied.";
+    if (error != 0) return system_reason(error);
+    return {};
+}
+
+// The error in a message box, with the reason on a line of its own.
+void show_file_error(AppState& app, const Word* v, const std::u16string& path, bool saving) {
     const char16_t* text = error_text(v);
-    app.ui->message_box(u"Error", text != nullptr ? text : u"", false);
+    std::u16string message = text != nullptr ? text : u"";
+    std::u16string reason = file_error_reason(path, saving);
+    if (!reason.empty()) message += u"\r\n" + reason;
+    app.ui->message_box(u"Error", message, false);
+}
+
+// The editor's text is another document's now: the container it was
+// evaluated as is no longer shown, and its result (nor, on the clock's
+// ticks, its := values) does not come back over the new text.
+void let_go_of_container(AppState& app) {
+    app.current_container = {};
+    set_field(app, MESG_TEXTFIELD, u"");
 }
 
 void take_path(AppState& app, const std::u16string& full) {
@@ -151,6 +214,8 @@ bool doc_new(AppState& app) {
     app.document = Document{};
     app.ui->set_text(MAIN_TEXTFIELD, u"");
     app.known_main = app.ui->get_text(MAIN_TEXTFIELD);
+    set_field(app, PATH_TEXTFIELD, u"");
+    let_go_of_container(app);
     update_title(app);
     return true;
 }
@@ -160,7 +225,10 @@ bool doc_open(AppState& app, std::optional<std::u16string> path) {
     HostUi& ui = *app.ui;
     if (!ask_save_changes(app)) return false;
     if (!path) {
-        path = ui.file_dialog(false, u"", filter_for(app.document.extension).list,
+        // The dialog starts in the document's folder.
+        std::u16string folder =
+            app.document.path.empty() ? u"" : path_directory(app.document.path.c_str());
+        path = ui.file_dialog(false, folder, filter_for(app.document.extension).list,
                               filter_for(app.document.extension).index);
         if (!path) return false;
     }
@@ -168,7 +236,7 @@ bool doc_open(AppState& app, std::optional<std::u16string> path) {
     Word* out = stack_array();
     load_text_file(path->c_str(), out);
     if (is_error_header(out[0])) {
-        show_file_error(app, out);
+        show_file_error(app, out, *path, false);
         return false;
     }
     std::u16string text(string_chars(out), string_length(out));
@@ -178,6 +246,7 @@ bool doc_open(AppState& app, std::optional<std::u16string> path) {
     ui.set_text(MAIN_TEXTFIELD, text);
     app.known_main = ui.get_text(MAIN_TEXTFIELD);
     set_field(app, PATH_TEXTFIELD, u"");
+    let_go_of_container(app);
     if (full != app.document.path) app.document = Document{};
     app.document.crlf = crlf;
     app.document.saved = app.known_main;
@@ -206,7 +275,7 @@ bool doc_save_as(AppState& app, std::optional<std::u16string> path) {
     Word* top = push_text(out, text);
     if (!is_error_header(out[0])) save_text_file(path->c_str(), top);
     if (is_error_header(out[0])) {
-        show_file_error(app, out);
+        show_file_error(app, out, *path, true);
         return false;
     }
     take_path(app, absolute_path(*path));

@@ -39,6 +39,12 @@ struct Rect {
     bool operator==(const Rect&) const = default;
 };
 
+// A client size in pixels.
+struct Size {
+    std::int32_t width = 0, height = 0;
+    bool operator==(const Size&) const = default;
+};
+
 // Every control of the main window in layout order: its name in the
 // interface definition, the text it starts with, and its field index (-1
 // when it has none).
@@ -95,9 +101,13 @@ class HostUi {
     virtual void stop_timer() = 0;
     // Places control `index` of the layout order.
     virtual void move_control(int index, const Rect& rect) = 0;
+    // The smallest client size the layout in use allows: the window is not
+    // made smaller. A host without a window size takes no notice.
+    virtual void set_minimum_size(const Size&) {}
 
     // The Open (save false) or Save As file dialog, starting with the file
-    // buffer and the initial filter index (from 1) of the list; the Save
+    // buffer (a folder when it ends with a separator: the dialog starts
+    // there) and the initial filter index (from 1) of the list; the Save
     // dialog asks before overwriting. The chosen path, or none when
     // cancelled.
     virtual std::optional<std::u16string> file_dialog(bool save, std::u16string_view buffer,

@@ -1,6 +1,6 @@
 // A host without windows: fields hold texts, controls the rectangles last
-// given to move_control, the timer is an interval or off, main_textfield has
-// a selection. Questions and dialogs take queued answers and each writes one
+// given to move_control (and the smallest size last given), the timer is an interval or off,
+// main_textfield has a selection. Questions and dialogs take queued answers and each writes one
 // line (texts escaped), as do the trace lines and the find notices. The
 // engine runs on the caller's thread; what the user does meanwhile is given
 // beforehand (during_engine).
@@ -39,6 +39,7 @@ class MemoryHost : public HostUi {
     void start_timer(int milliseconds) override { timer_ = milliseconds; }
     void stop_timer() override { timer_.reset(); }
     void move_control(int index, const Rect& rect) override;
+    void set_minimum_size(const Size& size) override { minimum_ = size; }
     // Takes file:PATH or cancel (default Cancel):
     // "? open dialog "BUFFER" (LIST INDEX) -> PATH".
     std::optional<std::u16string> file_dialog(bool save, std::u16string_view buffer,
@@ -65,6 +66,7 @@ class MemoryHost : public HostUi {
 
     const std::optional<int>& timer() const { return timer_; }
     const Rect& control(int index) const { return controls_[index]; }
+    const Size& minimum() const { return minimum_; }
     const std::u16string& title() const { return title_; }
     // Writes one output line.
     void line(const std::string& text);
@@ -77,6 +79,7 @@ class MemoryHost : public HostUi {
     std::FILE* out_;
     std::u16string fields_[FIELD_COUNT];
     Rect controls_[CONTROL_COUNT];
+    Size minimum_;
     std::optional<int> timer_;
     Selection selection_;
     std::u16string title_;

@@ -5,6 +5,7 @@
 
 #include "app/evaluate.h"
 #include "app/state.h"
+#include "app/uidt.h"
 #include "values/value.h"
 
 namespace zfet::app {
@@ -77,8 +78,10 @@ Word* outsider_value(AppState& app, Word* top, Word id) {
         case OUTSIDER_TIMER_PERIOD: return push_integer(top, app.period.load());
         case OUTSIDER_TIMER_PAUSED: return push_integer(top, app.running ? 0 : 1);
         case OUTSIDER_WINDOW_SIZE: {
-            Word* t = push_integer(top, app.width);
-            t = push_integer(t, app.height);
+            // In the layout's pixels, as the layout computes with it.
+            Size s = layout_size(app);
+            Word* t = push_integer(top, s.width);
+            t = push_integer(t, s.height);
             return tuple_pack(t, 2);
         }
         default: {

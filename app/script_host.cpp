@@ -75,6 +75,7 @@ class Script {
     static const std::map<std::string, Verb>& verbs() {
         static const std::map<std::string, Verb> table = {
             {"size", &Script::size},
+            {"font", &Script::font},
             {"set", &Script::set},
             {"key", &Script::key},
             {"tick", &Script::tick},
@@ -135,6 +136,13 @@ class Script {
         app_resize(app_, *w, *h);
         return true;
     }
+    // A font of that many pixels chosen in View, Font.
+    bool font(Arguments& a) {
+        std::optional<int> pixels = to_int(a.word());
+        if (!pixels || *pixels < 1 || !a.done()) return fail("font needs a height in pixels");
+        app_font_height(app_, *pixels);
+        return true;
+    }
     bool set(Arguments& a) {
         int field = field_index(a.word());
         if (field < 0) return fail("set needs one of the eight field names");
@@ -169,8 +177,10 @@ class Script {
             app_set_time(app_);
         } else if (field == u"path_textfield") {
             app_show_path(app_);
+        } else if (field == u"calc_input") {
+            return app::run_command(app_, CMD_CALC, {});
         } else {
-            return fail("enter needs time_textfield or path_textfield");
+            return fail("enter needs time_textfield, path_textfield or calc_input");
         }
         return true;
     }
@@ -248,8 +258,11 @@ class Script {
             host_.line(host_.timer() ? std::to_string(*host_.timer()) : "off");
         } else if (what == u"modified") {
             host_.line(document_modified(app_) ? "1" : "0");
+        } else if (what == u"minimum") {
+            host_.line(std::to_string(host_.minimum().width) + " " +
+                       std::to_string(host_.minimum().height));
         } else {
-            return fail("print needs a field name, title, selection, timer or modified");
+            return fail("print needs a field name, title, selection, timer, modified or minimum");
         }
         return true;
     }

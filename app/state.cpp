@@ -143,6 +143,18 @@ void app_resize(AppState& app, std::int32_t width, std::int32_t height) {
     apply_layout_if_sized(app);
 }
 
+void app_font_height(AppState& app, std::int32_t pixels) {
+    if (pixels < 1 || pixels == app.font_height) return;
+    if (app.busy > 0) {
+        app.queued.push_back([&app, pixels] { app_font_height(app, pixels); });
+        return;
+    }
+    app.font_height = pixels;
+    if (!app.started) return;
+    Operation op(app);
+    apply_layout_if_sized(app);
+}
+
 void app_key(AppState& app, int key, bool down) {
     if (app.busy > 0) {
         app.queued.push_back([&app, key, down] { app_key(app, key, down); });

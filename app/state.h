@@ -24,6 +24,9 @@
 namespace zfet::app {
 
 constexpr int KEY_COUNT = 512;
+// The character height in pixels of the font that the built-in layout is
+// written for.
+constexpr std::int32_t LAYOUT_FONT_HEIGHT = 16;
 
 // The input state: one byte per key index, now and at the end of the last
 // refresh.
@@ -58,7 +61,15 @@ struct AppState {
     engine::handle base_uidt;
     engine::handle current_uidt;
 
+    // The pixel height of the controls' font. The layout is written for
+    // LAYOUT_FONT_HEIGHT: with another font it is computed for the client
+    // size counted in pixels of that font's size and scaled to the window,
+    // so that its rows follow the font (app/uidt.h).
+    std::int32_t font_height = LAYOUT_FONT_HEIGHT;
+    // The controls' rectangles in client pixels, and the smallest client
+    // size that the layout allows.
     std::array<Rect, CONTROL_COUNT> layout{};
+    Size minimum{};
     bool confirm_new_container = false;
     Mouse* input = nullptr;
     bool keys_visible = false;
@@ -121,6 +132,8 @@ void app_start(AppState& app, const std::vector<std::u16string>& documents);
 std::vector<std::u16string> command_line_arguments(std::u16string_view command_line);
 
 void app_resize(AppState& app, std::int32_t width, std::int32_t height);
+// The controls' font has become `pixels` high: the layout follows it.
+void app_font_height(AppState& app, std::int32_t pixels);
 void app_key(AppState& app, int key, bool down);
 void app_refresh(AppState& app);
 // The host's note that the user changed main_textfield: the title's mark of

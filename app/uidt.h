@@ -3,6 +3,7 @@
 // layout, and the user containers that inherit from it and replace it.
 #pragma once
 
+#include "app/host_ui.h"
 #include "engine/api.h"
 #include "support/words.h"
 
@@ -10,24 +11,32 @@ namespace zfet::app {
 
 struct AppState;
 
-// The built-in text, app/base_uidt.zfet embedded at build time: 2129
-// characters in 79 lines ended by CR LF, giving the rectangles of the 18
+// The built-in text, app/base_uidt.zfet embedded at build time: 2251
+// characters in 81 lines ended by CR LF, giving the rectangles of the 18
 // controls in layout order for the size that MainWindowWidthHeight gives,
-// and the period formulas of the lower and higher buttons. Its source name
-// is "BASE_UIDT".
+// the period formulas of the lower and higher buttons and the smallest size
+// of the window. Its source name is "BASE_UIDT".
 extern const char16_t BASE_UIDT[];
+
+// The client size as the layout counts it, in pixels of a font of
+// LAYOUT_FONT_HEIGHT: the value of MainWindowWidthHeight. With that font it
+// is the client size itself.
+Size layout_size(const AppState& app);
 
 // Builds the built-in container at start, committed only once its layout
 // reads; on failure prints "-----BASE_UIDT_FAIL-----" and the error and
 // leaves base_uidt none.
 void load_base_uidt(AppState& app);
 
-// Reads the 18 rectangles into app.layout from the given container, else
-// (none) from current_uidt. With a container given, lower_period and
-// higher_period must be single values too, and the container becomes
-// current_uidt. False with the error value at out.
+// Reads the 18 rectangles and minimum_size (two numbers: a width and a
+// height) from the given container, else (none) from current_uidt, scaled
+// from the layout's pixels to the window's, into app.layout and
+// app.minimum. With a container given, lower_period and higher_period must
+// be single values too, and the container becomes current_uidt. False with
+// the error value at out.
 bool read_layout(AppState& app, Word* out, engine::handle c);
-// Reads the layout of current_uidt and moves the controls; shows the error.
+// Reads the layout of current_uidt, moves the controls and gives the host
+// the smallest size; shows the error.
 void apply_layout(AppState& app);
 void apply_layout_if_sized(AppState& app);
 

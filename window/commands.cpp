@@ -130,6 +130,7 @@ void MainWindow::window_command(app::CommandId id) {
     switch (id) {
         case app::CMD_PRINT: print_document(); break;
         case app::CMD_UNDO:
+        case app::CMD_REDO:
         case app::CMD_CUT:
         case app::CMD_COPY:
         case app::CMD_PASTE:
@@ -142,7 +143,7 @@ void MainWindow::window_command(app::CommandId id) {
         case app::CMD_FONT: choose_font(); break;
         case app::CMD_ABOUT: about(); break;
         case app::CMD_LOCK: client_->setFocus(); break;
-        default: break; // Redo, Help and the keypads do nothing
+        default: break; // Help and the keypads do nothing
     }
 }
 
@@ -158,6 +159,7 @@ void MainWindow::edit_command(app::CommandId id) {
                     edit->redo();
                 }
                 break;
+            case app::CMD_REDO: edit->redo(); break;
             case app::CMD_CUT: edit->cut(); break;
             case app::CMD_COPY: edit->copy(); break;
             case app::CMD_PASTE: edit->paste(); break;
@@ -174,6 +176,7 @@ void MainWindow::edit_command(app::CommandId id) {
                     line->redo();
                 }
                 break;
+            case app::CMD_REDO: line->redo(); break;
             case app::CMD_CUT: line->cut(); break;
             case app::CMD_COPY: line->copy(); break;
             case app::CMD_PASTE: line->paste(); break;

@@ -3,6 +3,7 @@
 // the print dialog.
 #include "window/dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFontDialog>
@@ -11,11 +12,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/find.h"
 #include "window/icon.h"
@@ -31,7 +35,30 @@ constexpr int FIND_FIELD_LENGTH = 60000;
 // The find texts are read back up to this many characters.
 constexpr qsizetype FIND_TEXT_LIMIT = 10000;
 
+// Room in the title bar beside the caption, in title bar heights: the
+// icon, three buttons and the margins.
+constexpr int TITLE_BAR_ROOM = 5;
+
 } // namespace
+
+void fit_caption(QDialog* dialog) {
+    // The window manager's title font is not known; title bars show the
+    // caption in bold, about the size of the application's font.
+    QFont title = QApplication::font();
+    title.setBold(true);
+    int bar = dialog->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dialog);
+    int width = QFontMetrics(title).horizontalAdvance(dialog->windowTitle()) +
+                TITLE_BAR_ROOM * std::max(bar, QFontMetrics(title).height());
+    // A message box sizes itself to its texts and buttons, and takes its
+    // minimum width from its layout.
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout());
+        grid != nullptr && qobject_cast<QMessageBox*>(dialog) != nullptr) {
+        grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    } else {
+        dialog->setMinimumWidth(std::max(dialog->minimumWidth(), width));
+    }
+}
 
 FindDialog::FindDialog(bool replace_dialog, QWidget* parent) : QDialog(parent) {
     setWindowTitle(replace_dialog ? tr("Replace") : tr("Find"));
@@ -86,6 +113,7 @@ FindDialog::FindDialog(bool replace_dialog, QWidget* parent) : QDialog(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);
+    fit_caption(this);
 }
 
 GoToDialog::GoToDialog(QWidget* parent) : QDialog(parent) {
@@ -108,6 +136,7 @@ GoToDialog::GoToDialog(QWidget* parent) : QDialog(parent) {
     // After an error the field has the focus; a change makes OK the default
     // button again.
     connect(line, &QLineEdit::textChanged, ok, [this] { ok->setDefault(true); });
+    fit_caption(this);
 }
 
 AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
@@ -118,17 +147,19 @@ AboutDialog::AboutDialog(QWidget* parent) : QDialog(parent) {
     auto* picture = new QLabel;
     picture->setPixmap(window_icon().pixmap(48, 48));
     auto* texts = new QVBoxLayout;
-    texts->addWidget(new QLabel(QStringLiteral("Zendravoxil Calculator")));
-    texts->addWidget(new QLabel(QStringLiteral("Version 1.2")));
+    texts->addWidget(new QLabel(QStringLiteral("Zendravoxil Calculator (zfet-calc)")));
+    texts->addWidget(new QLabel(QStringLiteral("Version " ZFET_VERSION)));
     auto* top = new QHBoxLayout;
     top->addWidget(picture);
     top->addLayout(texts);
+    top->addStretch();
     auto* ok = new QPushButton(tr("OK"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(ok, 0, Qt::AlignRight);
+    fit_caption(this);
 }
 
 // The window opens the dialogs and connects them to the application.

@@ -14,6 +14,10 @@ class QRadioButton;
 
 namespace zfet::window {
 
+// Makes the dialog wide enough for the window manager's title bar to show
+// its whole caption beside the bar's icon and buttons.
+void fit_caption(QDialog* dialog);
+
 class FindDialog : public QDialog {
     Q_OBJECT
   public:

@@ -4,6 +4,8 @@
 #include "window/main_window.h"
 
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QThread>
+#include <QTreeView>
 #include <algorithm>
 
 #include "support/textfile.h"
@@ -114,14 +117,17 @@ bool MainWindow::message_box(std::u16string_view caption, std::u16string_view te
             this, [&] { ok = message_box(c, t, with_cancel); }, Qt::BlockingQueuedConnection);
         return ok;
     }
+    wait_until_placed();
     QMessageBox box(QMessageBox::NoIcon, to_q(caption), editor_lines(text),
                     with_cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok, this);
     box.setDefaultButton(QMessageBox::Ok);
+    fit_caption(&box);
     return box.exec() == QMessageBox::Ok;
 }
 
 app::Answer MainWindow::ask(std::u16string_view caption, std::u16string_view text,
                             std::u16string_view first, std::u16string_view second) {
+    wait_until_placed();
     QMessageBox box(QMessageBox::NoIcon, to_q(caption), editor_lines(text), QMessageBox::NoButton,
                     this);
     // Each answer has its first letter as its key, as Yes and No have.
@@ -129,6 +135,7 @@ app::Answer MainWindow::ask(std::u16string_view caption, std::u16string_view tex
     QPushButton* no = box.addButton("&" + to_q(second), QMessageBox::NoRole);
     box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(yes);
+    fit_caption(&box);
     box.exec();
     return box.clickedButton() == yes  ? app::Answer::yes
            : box.clickedButton() == no ? app::Answer::no
@@ -154,6 +161,11 @@ void MainWindow::move_control(int index, const app::Rect& r) {
     w->update();
 }
 
+void MainWindow::set_minimum_size(const app::Size& size) {
+    // The window's own minimum follows the client area's.
+    client_->setMinimumSize(std::max(size.width, 0), std::max(size.height, 0));
+}
+
 std::optional<std::u16string> MainWindow::file_dialog(bool save, std::u16string_view buffer,
                                                       app::FilterList list, int filter_index) {
     QStringList filters;
@@ -173,11 +185,24 @@ std::optional<std::u16string> MainWindow::file_dialog(bool save, std::u16string_
     }
     QFileDialog dialog(this, save ? tr("Save As") : tr("Open"));
     dialog.resize(760, 480); // room for the columns of the file list
+    // The size, kind and date of a file are shown whole once the folder is
+    // read, and the name takes the room left.
+    auto* view = dialog.findChild<QTreeView*>();
+    if (auto* model = dialog.findChild<QFileSystemModel*>(); model != nullptr && view != nullptr)
+        connect(model, &QFileSystemModel::directoryLoaded, view, [view] {
+            for (int c = 1; c < view->header()->count(); ++c)
+                view->resizeColumnToContents(c);
+        });
     dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(std::clamp(filter_index, 1, int(filters.size())) - 1));
-    if (!buffer.empty()) dialog.selectFile(to_q(buffer));
+    // A buffer that ends with a separator is the folder to start in.
+    if (!buffer.empty() && (buffer.back() == u'/' || buffer.back() == u'\\')) {
+        dialog.setDirectory(to_q(buffer));
+    } else if (!buffer.empty()) {
+        dialog.selectFile(to_q(buffer));
+    }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
     return from_q(dialog.selectedFiles().first());
 }

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
@@ -20,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/browse.h"
 #include "app/document.h"
@@ -37,6 +39,8 @@ namespace {
 constexpr qsizetype DROP_PATH_LIMIT = 4096;
 // How long engine work runs before the busy sign comes up.
 constexpr int BUSY_SIGN_DELAY_MS = 150;
+// How long a message waits for its window to be on the screen.
+constexpr int PLACING_WAIT_MS = 2000;
 
 // Fixed width as the user sees it. The fixed-pitch flag is no test of that:
 // some fixed-width fonts (Noto Sans Mono) do not set it.
@@ -110,6 +114,17 @@ void MainWindow::start(const std::vector<std::u16string>& documents) {
     if (created_) app_start(app_, documents);
 }
 
+void MainWindow::wait_until_placed() {
+    QWindow* handle = windowHandle();
+    if (!isVisible() || handle == nullptr || handle->isExposed()) return;
+    QElapsedTimer waited;
+    waited.start();
+    while (!handle->isExposed() && waited.elapsed() < PLACING_WAIT_MS)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    // The window manager's moves that came with it.
+    QCoreApplication::processEvents();
+}
+
 void MainWindow::create_controls() {
     client_ = new QWidget(this);
     client_->setAcceptDrops(true);
@@ -166,10 +181,12 @@ void MainWindow::create_controls() {
             auto* button = new QPushButton(to_q(info.initial_text), client_);
             button->setAutoDefault(false);
             // eval_button is Stop while it says so.
-            if (std::optional<app::CommandId> id = app::command_of_button(info.name))
+            if (std::optional<app::CommandId> id = app::command_of_button(info.name)) {
                 connect(button, &QPushButton::clicked, this, [this, id] {
                     command(*id == app::CMD_EVALUATE && stop_shown_ ? app::CMD_STOP : *id);
                 });
+                button->setToolTip(to_q(app::button_tip(app::COMMANDS[std::size_t(*id)])));
+            }
             if (name == "pause_button") pause_button_ = button;
             if (name == "forward_button") forward_button_ = button;
             w = button;
@@ -193,6 +210,7 @@ void MainWindow::show_busy_sign(bool on) {
     stop_shown_ = on;
     auto* eval = qobject_cast<QPushButton*>(controls_[1]);
     eval->setText(on ? tr("Stop") : QStringLiteral("="));
+    eval->setToolTip(to_q(app::button_tip(app::COMMANDS[on ? app::CMD_STOP : app::CMD_EVALUATE])));
     // The word fits the narrow button in a smaller font, as far as it goes.
     QFont font = font_;
     if (on) {
@@ -216,6 +234,8 @@ void MainWindow::install_font(const QFont& font) {
     font_ = font;
     for (QWidget* w : controls_)
         w->setFont(font);
+    // The layout's rows follow the font's height.
+    app::app_font_height(app_, QFontInfo(font).pixelSize());
 }
 
 QWidget* MainWindow::edit_widget(int control) const {
@@ -289,6 +309,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
                 command(app::CMD_STOP);
                 return true;
             }
+            if (event->type() == QEvent::KeyPress && watched == calc_input_ &&
+                calc_line_key(static_cast<QKeyEvent*>(event)))
+                return true;
             if (event->type() == QEvent::KeyPress && accelerator(static_cast<QKeyEvent*>(event)))
                 return true;
             if (watched == client_) return client_key(static_cast<QKeyEvent*>(event));
@@ -318,6 +341,23 @@ bool MainWindow::client_key(QKeyEvent* event) {
                           event->nativeScanCode());
     app_key(app_, index, down);
     return true;
+}
+
+bool MainWindow::calc_line_key(QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    Qt::KeyboardModifiers m =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    if (m == Qt::NoModifier) {
+        command(app::CMD_CALC);
+        return true;
+    }
+    // Shift+Enter, which evaluates the editor elsewhere, breaks the line here.
+    if (m == Qt::ShiftModifier) {
+        calc_input_->textCursor().insertText(QStringLiteral("\n"));
+        calc_input_->ensureCursorVisible();
+        return true;
+    }
+    return false;
 }
 
 bool MainWindow::drop(QEvent* event) {

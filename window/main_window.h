@@ -81,6 +81,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void start_timer(int milliseconds) override;
     void stop_timer() override;
     void move_control(int index, const app::Rect& rect) override;
+    void set_minimum_size(const app::Size& size) override;
     std::optional<std::u16string> file_dialog(bool save, std::u16string_view buffer,
                                               app::FilterList list, int filter_index) override;
     void set_title(std::u16string_view title) override;
@@ -109,8 +110,14 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void focus_changed(QWidget* now);
     void update_status();
     bool client_key(QKeyEvent* event);
+    // Enter in the calc line computes it, Shift+Enter breaks its line.
+    bool calc_line_key(QKeyEvent* event);
     bool drop(QEvent* event);
     void show_busy_sign(bool on);
+    // A message that comes before the window is on the screen (a
+    // document's, at start) waits until the window manager has placed the
+    // window, so that it is centred on the window where it is.
+    void wait_until_placed();
 
     // Commands.
     void create_menus();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -21,6 +22,7 @@
 #include "app/timer.h"
 #include "engine/api.h"
 #include "support/memory.h"
+#include "support/textfile.h"
 #include "values/stack.h"
 
 namespace zfet::app {
@@ -271,6 +273,100 @@ TEST_F(Documents, FailedSaveKeepsTheDocumentAndSaysWhy) {
     EXPECT_TRUE(app_exit(a.app));
     EXPECT_FALSE(a.app.started);
     app_shutdown(a.app); // a second shut-down does nothing
+}
+
+// Opening a file that the system refuses to open for reading, as it does
+// for anyone but root with a file that is not readable.
+const file_calls unreadable_calls = {
+    [](const char*, int, mode_t) {
+        errno = EACCES;
+        return -1;
+    },
+    system_file_calls().read,
+    system_file_calls().write,
+    system_file_calls().fstat,
+    system_file_calls().fchmod,
+    system_file_calls().fsync,
+    system_file_calls().close,
+    system_file_calls().rename,
+    system_file_calls().unlink,
+};
+
+TEST_F(Documents, FileErrorsSayWhy) {
+    ASSERT_EQ(mkdir((dir + "/folder").c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+    write_file(dir + "/a.txt", "a");
+    struct Case {
+        std::string path;
+        bool save;
+        const file_calls* calls;
+        std::string reason;
+    } cases[] = {
+        {"/missing.zfet", false, nullptr, "The file does not exist."},
+        {"/folder/missing/a.zfet", false, nullptr, "The file does not exist."},
+        {"/folder", false, nullptr, "That is a folder, not a file."},
+        {"/pipe", false, nullptr, "That is not a regular file."},
+        {"/a.txt", false, &unreadable_calls, "Permission to read it is denied."},
+        {"/missing/a.txt", true, nullptr, "Its folder does not exist."},
+        {"/a.txt/b.txt", true, nullptr, "Its folder does not exist."},
+        {"/folder", true, nullptr, "That is a folder, not a file."},
+    };
+    a.host.type_text(MAIN_TEXTFIELD, u"kept");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::size_t before = a.output().size();
+        std::u16string path = wide(dir + c.path);
+        set_file_calls(c.calls);
+        bool done = c.save ? doc_save_as(a.app, path) : doc_open(a.app, path);
+        set_file_calls(nullptr);
+        EXPECT_FALSE(done);
+        std::string verb = c.save ? "save" : "open";
+        EXPECT_TRUE(ends_with(a.output().substr(before), "! Error: Error: cannot " + verb +
+                                                             " the file \"" + dir + c.path +
+                                                             "\".\\r\\n" + c.reason + "\n"))
+            << a.output().substr(before);
+        EXPECT_EQ(a.field(MAIN_TEXTFIELD), "kept");
+    }
+    // A folder that the user may not write in; root may write anywhere.
+    if (geteuid() != 0) {
+        ASSERT_EQ(chmod((dir + "/folder").c_str(), 0500), 0);
+        std::size_t before = a.output().size();
+        EXPECT_FALSE(doc_save_as(a.app, wide(dir + "/folder/a.txt")));
+        EXPECT_NE(a.output().find("Permission to write in its folder is denied.", before),
+                  std::string::npos);
+        chmod((dir + "/folder").c_str(), 0700);
+    }
+}
+
+// The editor's text is another document's: the container it was evaluated
+// as is not shown any more, nor do the clock's ticks write its values over
+// the new text.
+TEST_F(Documents, AnotherDocumentLetsGoOfTheContainerShown) {
+    write_file(dir + "/other.txt", "other;\n");
+    a.host.type_text(MAIN_TEXTFIELD, u"n; n = 0 := LHS + 1;");
+    app_evaluate(a.app);
+    app_toggle_pause(a.app);
+    app_timer_tick(a.app);
+    EXPECT_EQ(a.field(MESG_TEXTFIELD), "2");
+    a.host.queue_answer("no");
+    ASSERT_TRUE(doc_open(a.app, wide(dir + "/other.txt")));
+    EXPECT_EQ(a.field(MESG_TEXTFIELD), "");
+    app_timer_tick(a.app);
+    EXPECT_EQ(a.field(MAIN_TEXTFIELD), "other;\\n");
+    EXPECT_EQ(a.field(MESG_TEXTFIELD), "");
+    EXPECT_FALSE(document_modified(a.app));
+    // New: the same, and the path field, which named that container, is
+    // emptied as Open empties it.
+    a.host.type_text(MAIN_TEXTFIELD, u"3*3");
+    app_evaluate(a.app);
+    EXPECT_EQ(a.field(PATH_TEXTFIELD), "|other.txt");
+    EXPECT_EQ(a.field(MESG_TEXTFIELD), "9");
+    a.host.queue_answer("no");
+    ASSERT_TRUE(doc_new(a.app));
+    app_timer_tick(a.app);
+    EXPECT_EQ(a.field(MAIN_TEXTFIELD), "");
+    EXPECT_EQ(a.field(MESG_TEXTFIELD), "");
+    EXPECT_EQ(a.field(PATH_TEXTFIELD), "");
 }
 
 } // namespace

@@ -21,7 +21,7 @@ TEST(BaseUidt, IsTheFileAsWrittenWithItsCrLfLineEnds) {
     std::u16string text(BASE_UIDT);
     EXPECT_EQ(text, std::u16string(file.begin(), file.end()));
 
-    EXPECT_EQ(text.size(), 2129u);
+    EXPECT_EQ(text.size(), 2251u);
     std::size_t lines = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == u'\r') {
@@ -31,9 +31,12 @@ TEST(BaseUidt, IsTheFileAsWrittenWithItsCrLfLineEnds) {
             ++lines;
         }
     }
-    EXPECT_EQ(lines, 79u);
+    EXPECT_EQ(lines, 81u);
     EXPECT_EQ(text.substr(0, 9), u"result;\r\n");
-    EXPECT_EQ(text.substr(text.size() - 40), u"\r\nhigher_period =  TimerPeriod + 25;\r\n\r\n");
+    EXPECT_EQ(
+        text.substr(text.size() - 124),
+        u"\r\nhigher_period =  TimerPeriod + 25;\r\n\r\n"
+        u"minimum_size  = {6a, 100+h2+h3+h4+h5 + 100}; # smallest w, h: 100 for the editor\r\n\r\n");
 }
 
 } // namespace

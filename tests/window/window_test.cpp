@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QFontDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,14 +15,18 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
 #include <QUrl>
+#include <QWindow>
 #include <QtTest>
 #include <memory>
 
+#include "app/document.h"
 #include "app/timer.h"
 #include "window/dialogs.h"
 #include "window/key_translation.h"
@@ -63,6 +68,8 @@ class BoxAnswerer : public QObject {
             if (box == nullptr || box == last_) return;
             last_ = box;
             texts << box->text();
+            places << box->frameGeometry();
+            captions << box->windowTitle();
             for (QAbstractButton* b : box->buttons())
                 if (box->buttonRole(b) == role_) {
                     b->click();
@@ -71,8 +78,22 @@ class BoxAnswerer : public QObject {
             box->reject();
         });
         poll_.start(5);
+        qApp->installEventFilter(this);
+    }
+    // As each box comes up: whether the window it belongs to is on the
+    // screen then.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show)
+            if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+                QWidget* owner = box->parentWidget();
+                owners_shown << (owner != nullptr && owner->windowHandle()->isExposed());
+            }
+        return false;
     }
     QStringList texts;
+    QList<QRect> places;
+    QStringList captions;
+    QList<bool> owners_shown;
 
   private:
     QMessageBox::ButtonRole role_;
@@ -157,6 +178,42 @@ class WindowTest : public QObject {
             if (const QMenu* sub = a->menu()) out += items(sub, indent + "  ");
         }
         return out;
+    }
+
+    // Every shown row is as high as its control needs for its font (a
+    // button or a line its size hint, the status bar its font's line), and
+    // a button's caption fits its width.
+    void expect_nothing_clipped() {
+        for (int i = 0; i < app::CONTROL_COUNT; ++i) {
+            QWidget* c = w->control(i);
+            if (c->height() == 0 || i == MAIN || i == MESG) continue;
+            int needed = i == STATUS ? c->fontMetrics().height() : c->sizeHint().height();
+            QString what = QString("%1: %2 high, %3 needed")
+                               .arg(app::CONTROLS[std::size_t(i)].name)
+                               .arg(c->height())
+                               .arg(needed);
+            QVERIFY2(c->height() >= needed, qPrintable(what));
+            if (auto* b = button(i))
+                QVERIFY2(b->fontMetrics().horizontalAdvance(b->text()) + 8 <= b->width(),
+                         qPrintable(what));
+        }
+    }
+    // A font whose line is as high as that of the font the layout is
+    // written for (19 pixels at 16).
+    static QFont layout_like_font(int pixels) {
+        QFont font("DejaVu Sans Mono");
+        font.setPixelSize(pixels);
+        return font;
+    }
+    // Chooses the font in View, Font.
+    void choose_font(const QFont& font) {
+        QTimer::singleShot(0, this, [font] {
+            auto* d = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr) return;
+            d->setCurrentFont(font);
+            d->accept();
+        });
+        w->action(app::CMD_FONT)->trigger();
     }
 
   private slots:
@@ -340,12 +397,55 @@ class WindowTest : public QObject {
         };
         for (int i = 0; i < app::CONTROL_COUNT; ++i)
             QCOMPARE(w->control(i)->geometry(), at_600[i]);
+        // The message field takes a fifth of the height once that is more
+        // than its 100 pixels.
         w->resize(w->width() + 1, w->height() + 40);
         QTRY_COMPARE(w->client_area()->size(), QSize(601, 540));
-        QCOMPARE(w->control(MAIN)->geometry(), QRect(0, 0, 601, 390));
+        QCOMPARE(w->control(MAIN)->geometry(), QRect(0, 0, 601, 382));
+        QCOMPARE(w->control(MESG)->geometry(), QRect(30, 382, 551, 108));
         QCOMPARE(w->control(CALC_INPUT)->geometry(), QRect(60, 520, 324, 0));
         QCOMPARE(w->control(CALC_RESULT)->geometry(), QRect(384, 520, 216, 0));
         QCOMPARE(w->control(STATUS)->geometry(), QRect(0, 520, 601, 20));
+    }
+
+    void rows_follow_the_font_and_nothing_is_clipped() {
+        choose_font(layout_like_font(16));
+        QCOMPARE(QFontMetrics(w->control(STATUS)->font()).height(), 19); // the fixture itself
+        expect_nothing_clipped();
+        choose_font(layout_like_font(24));
+        QCOMPARE(QFontInfo(w->control(STATUS)->font()).pixelSize(), 24);
+        expect_nothing_clipped();
+        // The layout is computed for the window counted in pixels of the
+        // 16-pixel font, 400 by 333, and scaled by one and a half: the rows
+        // and the buttons grow, the controls still fill the window.
+        QCOMPARE(w->client_area()->size(), QSize(600, 500));
+        QCOMPARE(w->control(MAIN)->geometry(), QRect(0, 0, 600, 275));
+        QCOMPARE(w->control(EVAL)->geometry(), QRect(0, 275, 45, 150));
+        QCOMPARE(w->control(PAUSE)->geometry(), QRect(0, 425, 90, 45));
+        QCOMPARE(w->control(TIME)->geometry(), QRect(360, 425, 240, 45));
+        QCOMPARE(w->control(STATUS)->geometry(), QRect(0, 470, 600, 30));
+    }
+
+    void the_smallest_window_keeps_the_editor() {
+        set_editor(QString(200, 'x') + "\n2\n3\n4");
+        for (int pixels : {16, 24}) {
+            choose_font(layout_like_font(pixels));
+            // Three lines of the editor and every row below them.
+            w->resize(100, 100);
+            QTRY_VERIFY(w->client_area()->height() < 500);
+            QCOMPARE(w->client_area()->size(), QSize(360, 250) * pixels / 16);
+            // Three lines show whole, beside the scroll bar of a long one.
+            auto* editor = edit(MAIN);
+            QVERIFY(editor->horizontalScrollBar()->isVisible());
+            QVERIFY(editor->viewport()->height() >=
+                    3 * editor->fontMetrics().lineSpacing() +
+                        2 * int(editor->document()->documentMargin()));
+            for (int i = 0; i < app::CONTROL_COUNT; ++i)
+                QVERIFY(w->control(i)->height() == 0 ||
+                        w->client_area()->rect().contains(w->control(i)->geometry()));
+            expect_nothing_clipped();
+            w->resize(600, 500 + w->menuBar()->height());
+        }
     }
 
     void shift_enter_in_the_editor_evaluates() {
@@ -458,7 +558,7 @@ class WindowTest : public QObject {
         QVERIFY(dialog);
     }
 
-    void clipboard_keys_and_redo_keys_that_do_nothing() {
+    void clipboard_undo_and_redo_keys() {
         type(edit(MAIN), "ab");
         edit(MAIN)->selectAll();
         key(edit(MAIN), Qt::Key_X, Qt::ControlModifier);
@@ -479,13 +579,76 @@ class WindowTest : public QObject {
         edit(MAIN)->setTextCursor(c);
         key(edit(MAIN), Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(text(MAIN), QString("bab"));
-        // Undo undoes the delete; the redo keys are taken and do nothing,
-        // where the editor's own would redo it.
+        // Undo undoes the delete and the paste; both redo keys redo them, in
+        // the editor and in a line.
         key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(text(MAIN), QString("aababbab"));
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(MAIN), QString("abab"));
         key(edit(MAIN), Qt::Key_Y, Qt::ControlModifier);
-        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(text(MAIN), QString("aababbab"));
+        key(edit(MAIN), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(text(MAIN), QString("bab"));
+        key(edit(MAIN), Qt::Key_Y, Qt::ControlModifier); // nothing more to redo
+        QCOMPARE(text(MAIN), QString("bab"));
+        type(line(TIME), "x");
+        key(line(TIME), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(text(TIME), QString("(100, 0)"));
+        key(line(TIME), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(text(TIME), QString("(100, 0)x"));
+    }
+
+    void enter_in_the_calc_line_computes_and_shift_enter_breaks_its_line() {
+        edit(CALC_INPUT)->selectAll();
+        type(edit(CALC_INPUT), "6*");
+        key(edit(CALC_INPUT), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(CALC_INPUT), QString("6*\n"));
+        QCOMPARE(text(CALC_RESULT), QString());
+        QCOMPARE(text(PATH), QString()); // the editor was not evaluated
+        type(edit(CALC_INPUT), "7");
+        key(edit(CALC_INPUT), Qt::Key_Return);
+        QCOMPARE(text(CALC_RESULT), QString("42"));
+        QCOMPARE(text(CALC_INPUT), QString("6*\n7"));
+        key(edit(CALC_INPUT), Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(text(CALC_INPUT), QString("6*\n7"));
+        // Elsewhere Shift+Enter evaluates, and Enter breaks the editor's line.
+        type(edit(MAIN), "1+1");
+        key(edit(MAIN), Qt::Key_Return);
+        QCOMPARE(text(MAIN), QString("1+1\n"));
+        key(edit(MAIN), Qt::Key_Return, Qt::ShiftModifier);
+        QCOMPARE(text(MESG), QString("2"));
+    }
+
+    void every_button_tells_what_it_does() {
+        QSet<QString> tips;
+        for (int i = 0; i < app::CONTROL_COUNT; ++i) {
+            QPushButton* b = button(i);
+            if (b == nullptr) continue;
+            QVERIFY2(!b->toolTip().isEmpty(), app::CONTROLS[std::size_t(i)].name);
+            tips.insert(b->toolTip());
+        }
+        QCOMPARE(tips.size(), 11);
+        QCOMPARE(button(EVAL)->toolTip(), QString("Evaluate (Shift+Enter)"));
+        QCOMPARE(button(PAUSE)->toolTip(), QString("Start or pause the clock (Ctrl+Space)"));
+        QCOMPARE(button(CALC_BUTTON)->toolTip(), QString("Evaluate the calc line (Enter)"));
+        QCOMPARE(button(5)->toolTip(), QString("Next container"));
+    }
+
+    void about_names_the_program_and_its_version() {
+        QStringList shown;
+        QString caption;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (d == nullptr) return;
+            caption = d->windowTitle();
+            for (const QLabel* l : d->findChildren<QLabel*>())
+                if (!l->text().isEmpty()) shown << l->text();
+            d->close();
+        });
+        w->action(app::CMD_ABOUT)->trigger();
+        QCOMPARE(caption, QString("About Zendravoxil Calculator"));
+        QCOMPARE(shown,
+                 QStringList({"Zendravoxil Calculator (zfet-calc)", "Version " ZFET_VERSION}));
     }
 
     void exit_asks_first_and_closes_unless_cancelled() {
@@ -643,6 +806,79 @@ class WindowTest : public QObject {
         QCOMPARE(w->windowTitle(), QString("*counter.zfet - Zendravoxil Calculator"));
         w->update_menu(0);
         QVERIFY(w->action(app::CMD_SAVE)->isEnabled());
+    }
+
+    void a_start_up_error_is_centred_on_the_window() {
+        cleanup();
+        w = std::make_unique<MainWindow>();
+        QVERIFY(w->create_application());
+        w->move(300, 200);
+        w->show();
+        QVERIFY(!w->windowHandle()->isExposed());
+        // Started at once, as the program does: the message waits for the
+        // window to be on the screen.
+        BoxAnswerer ok(QMessageBox::AcceptRole);
+        w->start({u"/nonexistent/missing.zfet"});
+        QCOMPARE(ok.texts.size(), 1);
+        QCOMPARE(ok.owners_shown, QList<bool>({true}));
+        QCOMPARE(ok.texts[0], QString("Error: cannot open the file \"/nonexistent/missing.zfet\".\n"
+                                      "The file does not exist."));
+        QPoint off = ok.places[0].center() - w->frameGeometry().center();
+        QVERIFY2(off.manhattanLength() <= 2,
+                 qPrintable(QString("%1, %2").arg(off.x()).arg(off.y())));
+    }
+
+    void dialog_captions_fit_their_title_bars() {
+        QFont bold = QApplication::font();
+        bold.setBold(true);
+        int bar = std::max(w->style()->pixelMetric(QStyle::PM_TitleBarHeight),
+                           QFontMetrics(bold).height());
+        // The caption, the icon and three buttons.
+        auto room = [&](const QString& caption) {
+            return QFontMetrics(bold).horizontalAdvance(caption) + 4 * bar;
+        };
+        {
+            BoxAnswerer ok(QMessageBox::AcceptRole);
+            w->message_box(u"Confirm to continue",
+                           u"A new container:\r\n\"|a\"\r\nwill be created.", true);
+            QCOMPARE(ok.captions, QStringList({"Confirm to continue"}));
+            QVERIFY2(ok.places[0].width() >= room("Confirm to continue"),
+                     qPrintable(QString::number(ok.places[0].width())));
+        }
+        int width = 0;
+        QString caption;
+        QTimer::singleShot(0, this, [&] {
+            QWidget* d = QApplication::activeModalWidget();
+            if (d == nullptr) return;
+            width = d->frameGeometry().width();
+            caption = d->windowTitle();
+            d->close();
+        });
+        w->action(app::CMD_ABOUT)->trigger();
+        QCOMPARE(caption, QString("About Zendravoxil Calculator"));
+        QVERIFY2(width >= room(caption),
+                 qPrintable(QString("%1 < %2").arg(width).arg(room(caption))));
+    }
+
+    void the_open_dialog_starts_in_the_documents_folder() {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        QString path = dir.filePath("a.txt");
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("1+1");
+        f.close();
+        QVERIFY(app::doc_open(w->state(), path.toStdU16String()));
+        QString shown;
+        QTimer::singleShot(0, this, [&shown] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (d == nullptr) return;
+            shown = d->directory().absolutePath();
+            d->reject();
+        });
+        w->action(app::CMD_OPEN)->trigger();
+        QCOMPARE(shown, QDir(dir.path()).absolutePath());
+        QCOMPARE(text(MAIN), QString("1+1"));
     }
 
     void key_translation_table() {
@@ -853,6 +1089,7 @@ class WindowTest : public QObject {
             // editor; typing reaches the editor.
             QVERIFY(w->busy_sign()->isVisible());
             QCOMPARE(text(EVAL), QString("Stop"));
+            QCOMPARE(button(EVAL)->toolTip(), QString("Stop the evaluation (Esc)"));
             QCOMPARE(text(MESG), QString());
             w->update_menu(3);
             QVERIFY(!w->action(app::CMD_EVALUATE)->isEnabled());
@@ -870,6 +1107,7 @@ class WindowTest : public QObject {
         QVERIFY(text(MESG).startsWith("Error on 'fib'"));
         QCOMPARE(text(MAIN), "x" + ENDLESS);
         QCOMPARE(text(EVAL), QString("="));
+        QCOMPARE(button(EVAL)->toolTip(), QString("Evaluate (Shift+Enter)"));
         QVERIFY(!w->busy_sign()->isVisible());
         // The next evaluation runs as ever.
         set_editor("1+1");
