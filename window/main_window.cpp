@@ -17,12 +17,14 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
 
 #include "app/browse.h"
 #include "app/document.h"
+#include "app/plot.h"
 #include "app/timer.h"
 #include "window/dialogs.h"
 #include "window/icon.h"
@@ -67,7 +69,7 @@ QFont fixed_width_font(const QFont& preferred) {
     return preferred;
 }
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {
     setWindowTitle(QStringLiteral("Zendravoxil Calculator"));
     setWindowIcon(window_icon());
     setAcceptDrops(true);
@@ -97,8 +99,10 @@ MainWindow::~MainWindow() {
 }
 
 bool MainWindow::create_application() {
+    read_settings();
     created_ = app_create(app_, *this);
     if (!created_) return false;
+    if (!saved_plot_names_.isEmpty()) app::plot_set_names(app_, from_q(saved_plot_names_));
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(16);
     install_font(fixed_width_font(font));
@@ -107,7 +111,10 @@ bool MainWindow::create_application() {
 }
 
 void MainWindow::start(const std::vector<std::u16string>& documents) {
-    if (created_) app_start(app_, documents);
+    if (!created_) return;
+    // Shown, the window has the size that the docks add to.
+    show_docks();
+    app_start(app_, documents);
 }
 
 void MainWindow::create_controls() {
