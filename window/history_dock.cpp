@@ -98,8 +98,9 @@ void HistoryDock::copy_selected() const {
 }
 
 void HistoryDock::insert_selected() const {
-    QString text = selected_results();
-    if (!text.isEmpty() && insert_in_calc_line) insert_in_calc_line(text);
+    QTreeWidgetItem* item = list_->currentItem();
+    if (item == nullptr || !insert_in_calc_line) return;
+    insert_in_calc_line(item->data(0, RESULT_ROLE).toString());
 }
 
 void HistoryDock::reuse_selected_input() const {
@@ -119,9 +120,8 @@ void HistoryDock::context_menu(const QPoint& at) {
     menu.addAction(tr("C&lear History"), this, [this] {
         if (clear) clear();
     });
-    bool selected = !list_->selectedItems().isEmpty();
-    copy->setEnabled(selected);
-    insert->setEnabled(selected);
+    copy->setEnabled(!list_->selectedItems().isEmpty());
+    insert->setEnabled(item != nullptr);
     input->setEnabled(item != nullptr && item->data(0, CALC_ROLE).toBool());
     menu.exec(list_->viewport()->mapToGlobal(at));
 }

@@ -38,6 +38,8 @@ class HistoryDock : public QDockWidget {
     // The result texts of the selected entries, one per line.
     QString selected_results() const;
     void copy_selected() const;
+    // The current entry's result into the calc line; its text, when it is
+    // a Calc entry, as the calc line's, calculated again.
     void insert_selected() const;
     void reuse_selected_input() const;
 

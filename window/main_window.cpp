@@ -95,6 +95,9 @@ MainWindow::~MainWindow() {
     disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     close_find_dialog();
+    // The docks go first, with nothing left to tell: the plot's names field
+    // says its text when it loses the focus.
+    delete_docks();
     if (app_.started) app_shutdown(app_);
 }
 

@@ -142,6 +142,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     // that the client area keeps its size (unless the window fills the
     // screen).
     void show_dock(QDockWidget* dock, bool on);
+    void delete_docks();
 
     // The dialogs.
     void open_find(bool replace);

@@ -119,6 +119,23 @@ void MainWindow::show_docks() {
     if (plot_dock_ != nullptr) show_dock(plot_dock_, app_.view.plot);
 }
 
+void MainWindow::delete_docks() {
+    if (history_dock_ != nullptr) {
+        disconnect(history_dock_, nullptr, this, nullptr);
+        history_dock_->insert_in_calc_line = nullptr;
+        history_dock_->set_calc_line = nullptr;
+        history_dock_->clear = nullptr;
+        delete history_dock_;
+        history_dock_ = nullptr;
+    }
+    if (plot_dock_ != nullptr) {
+        disconnect(plot_dock_, nullptr, this, nullptr);
+        plot_dock_->name_series = nullptr;
+        delete plot_dock_;
+        plot_dock_ = nullptr;
+    }
+}
+
 void MainWindow::view_changed() {
     show_docks();
     write_settings();
