@@ -29,10 +29,6 @@ std::u16string error_string(const Word* v) {
     return text != nullptr ? std::u16string(text) : std::u16string();
 }
 
-} // namespace
-
-namespace {
-
 // The calc line is read with its own `ans` for as long as the display runs.
 class ReadingCalc {
   public:
