@@ -36,6 +36,7 @@ namespace zfet::window {
 class FindDialog;
 class HistoryDock;
 class PlotDock;
+class StillStyle;
 
 // The preferred font when it shows narrow and wide letters at one width,
 // else the first known fixed-width family that does, at the same size and
@@ -194,6 +195,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     std::unique_ptr<QSettings> settings_;
     HistoryDock* history_dock_ = nullptr;
     PlotDock* plot_dock_ = nullptr;
+    StillStyle* still_style_ = nullptr;
     QString saved_plot_names_;
 };
 

@@ -4,6 +4,7 @@
 #include <QInputDialog>
 #include <QLayout>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QSettings>
 #include <QTextCursor>
 
@@ -26,6 +27,20 @@ const char* const SIGNIFICANT_KEY = "view/significant";
 const char* const PLOT_NAMES_KEY = "plot/components";
 // How much a dock made the window grow when it came.
 const char* const GROWN_PROPERTY = "zfet_grown";
+
+} // namespace
+
+// The application's style without widget animations.
+class StillStyle : public QProxyStyle {
+  public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override {
+        if (hint == SH_Widget_Animation_Duration) return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+};
+
+namespace {
 
 bool valid_digits(int d) {
     return d == app::DIGITS_MESSAGE || d == app::DIGITS_FULL || (d >= 1 && d <= app::DIGITS_MOST);
@@ -77,8 +92,19 @@ void MainWindow::show_dock(QDockWidget* dock, bool on) {
 }
 
 void MainWindow::show_docks() {
+    // A dock comes and goes at once, and the window resizes around it. The
+    // dock area moves its widgets through geometry animations even when
+    // not animated (of no duration), and Qt 6.4 may start one over another
+    // that was deleted: the widgets it moves take a style that has none.
+    if ((app_.view.history || app_.view.plot) && still_style_ == nullptr) {
+        setAnimated(false);
+        still_style_ = new StillStyle;
+        still_style_->setParent(this);
+        client_->setStyle(still_style_);
+    }
     if (app_.view.history && history_dock_ == nullptr) {
         history_dock_ = new HistoryDock(this);
+        history_dock_->setStyle(still_style_);
         history_dock_->setFeatures(QDockWidget::DockWidgetClosable |
                                    QDockWidget::DockWidgetMovable);
         history_dock_->hide();
@@ -102,6 +128,7 @@ void MainWindow::show_docks() {
     }
     if (app_.view.plot && plot_dock_ == nullptr) {
         plot_dock_ = new PlotDock(app_.plot, this);
+        plot_dock_->setStyle(still_style_);
         plot_dock_->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
         plot_dock_->hide();
         addDockWidget(Qt::BottomDockWidgetArea, plot_dock_);

@@ -174,7 +174,7 @@ class ViewTest : public QObject {
         QVERIFY(w);
         HistoryDock* dock = w->history_dock();
         QVERIFY(dock != nullptr && dock->isVisible());
-        QCOMPARE(w->client_area()->size(), QSize(600, 500));
+        QTRY_COMPARE(w->client_area()->size(), QSize(600, 500));
         QTreeWidget* list = dock->list();
         QCOMPARE(list->topLevelItemCount(), 0);
 
@@ -226,11 +226,11 @@ class ViewTest : public QObject {
         QVERIFY(w->history_dock() != nullptr && w->history_dock()->isVisible());
         // The window grows by the dock's room: the client area keeps its size.
         QTRY_COMPARE(w->client_area()->size(), QSize(600, 500));
-        QVERIFY(w->width() > old.width());
+        QTRY_VERIFY(w->width() > old.width());
         w->action(app::CMD_PLOT)->trigger();
         QVERIFY(w->plot_dock() != nullptr && w->plot_dock()->isVisible());
         QTRY_COMPARE(w->client_area()->size(), QSize(600, 500));
-        QVERIFY(w->height() > old.height());
+        QTRY_VERIFY(w->height() > old.height());
         // Closed by its button, the plot goes off.
         w->plot_dock()->close();
         QVERIFY(!w->state().view.plot);
