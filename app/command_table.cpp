@@ -5,8 +5,11 @@
 #include "app/code_numbers.h"
 #include "app/document.h"
 #include "app/evaluate.h"
+#include "app/history.h"
+#include "app/plot.h"
 #include "app/state.h"
 #include "app/timer.h"
+#include "app/view.h"
 
 namespace zfet::app {
 
@@ -45,6 +48,27 @@ bool evaluate_container(AppState& app, std::u16string_view name) {
 
 bool exit_application(AppState& app, std::u16string_view) {
     return !app_exit(app);
+}
+
+template <int D> bool digits(AppState& app, std::u16string_view) {
+    app_set_digits(app, D);
+    return true;
+}
+
+bool significant(AppState& app, std::u16string_view text) {
+    if (text.find_first_not_of(u" \t") == std::u16string_view::npos) {
+        app_set_digits(app, app.view.significant);
+    } else if (std::optional<int> n = significant_digits(text)) {
+        app_set_digits(app, *n);
+    } else {
+        show_message(app, u"Error: significant digits are 1 to 17.");
+    }
+    return true;
+}
+
+bool plot_series(AppState& app, std::u16string_view names) {
+    plot_set_names(app, names);
+    return true;
 }
 
 constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
@@ -216,6 +240,44 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
      .check = Check::exclusive,
      .checked = Rule::always},
     {.id = CMD_FONT, .menu = VIEW_MENU, .text = u"&Font..."},
+    {.id = CMD_HISTORY,
+     .name = "history",
+     .menu = VIEW_MENU,
+     .separator_before = true,
+     .text = u"Result &History",
+     .check = Check::toggle,
+     .checked = Rule::history_on,
+     .action = plain<app_toggle_history>},
+    {.id = CMD_PLOT,
+     .name = "plot",
+     .menu = VIEW_MENU,
+     .text = u"P&lot",
+     .check = Check::toggle,
+     .checked = Rule::plot_on,
+     .action = plain<app_toggle_plot>},
+    {.id = CMD_DIGITS_DECIMALS,
+     .name = "digits decimals",
+     .menu = DIGITS_MENU,
+     .text = u"Six &Decimals",
+     .check = Check::exclusive,
+     .checked = Rule::digits_decimals,
+     .action = digits<DIGITS_MESSAGE>},
+    // The window asks for N; without one the last N chosen stands.
+    {.id = CMD_DIGITS_SIGNIFICANT,
+     .name = "digits significant",
+     .menu = DIGITS_MENU,
+     .text = u"&Significant Digits...",
+     .check = Check::exclusive,
+     .checked = Rule::digits_significant,
+     .takes = Takes::text,
+     .action = significant},
+    {.id = CMD_DIGITS_FULL,
+     .name = "digits full",
+     .menu = DIGITS_MENU,
+     .text = u"&Full Precision",
+     .check = Check::exclusive,
+     .checked = Rule::digits_full,
+     .action = digits<DIGITS_FULL>},
 
     {.id = CMD_EVALUATE,
      .name = "evaluate",
@@ -302,6 +364,9 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
      .tip = u"Stop the evaluation",
      .while_busy = true,
      .action = plain<app_stop>},
+    // The plot's field of names, and the history's Clear.
+    {.id = CMD_PLOT_SERIES, .name = "plot-series", .takes = Takes::text, .action = plot_series},
+    {.id = CMD_CLEAR_HISTORY, .name = "clear-history", .action = plain<history_clear>},
 }};
 
 constexpr bool in_id_order(const std::array<Command, COMMAND_COUNT>& table) {
@@ -323,6 +388,7 @@ const std::array<MenuInfo, MENU_COUNT> MENUS = {{
     {u"&Help", NO_MENU, Rule::always},
     {u"C&onvert Text", EDIT_MENU, Rule::always},
     {u"&Keypad", VIEW_MENU, Rule::never},
+    {u"&Digits", VIEW_MENU, Rule::always},
 }};
 
 bool rule_holds(Rule rule, AppState& app, const WindowState& window) {
@@ -337,6 +403,11 @@ bool rule_holds(Rule rule, AppState& app, const WindowState& window) {
         case Rule::edit_not_all_selected:
             return !(s.start == 0 && std::size_t(s.end) == window.text_length);
         case Rule::maximized: return window.maximized;
+        case Rule::history_on: return app.view.history;
+        case Rule::plot_on: return app.view.plot;
+        case Rule::digits_decimals: return app.view.digits == DIGITS_MESSAGE;
+        case Rule::digits_significant: return app.view.digits > 0;
+        case Rule::digits_full: return app.view.digits == DIGITS_FULL;
     }
     return false;
 }

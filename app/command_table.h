@@ -50,6 +50,11 @@ enum CommandId : int {
     CMD_KEYPAD_UNICODE_TEXT,
     CMD_KEYPAD_NONE,
     CMD_FONT,
+    CMD_HISTORY,
+    CMD_PLOT,
+    CMD_DIGITS_DECIMALS,
+    CMD_DIGITS_SIGNIFICANT,
+    CMD_DIGITS_FULL,
     CMD_EVALUATE,
     CMD_PREV,
     CMD_NEXT,
@@ -64,10 +69,12 @@ enum CommandId : int {
     CMD_HIGHER,
     CMD_CALC,
     CMD_STOP,
+    CMD_PLOT_SERIES,
+    CMD_CLEAR_HISTORY,
     COMMAND_COUNT,
 };
 
-// The five menus of the menu bar, then the two popups inside them.
+// The five menus of the menu bar, then the popups inside them.
 enum MenuId : int {
     FILE_MENU,
     EDIT_MENU,
@@ -76,6 +83,7 @@ enum MenuId : int {
     HELP_MENU,
     CONVERT_MENU,
     KEYPAD_MENU,
+    DIGITS_MENU,
     MENU_COUNT,
     NO_MENU = -1,
 };
@@ -91,6 +99,11 @@ enum class Rule {
     edit_has_selection,    // something is selected in the active edit control
     edit_not_all_selected, // not all of the active edit control is selected
     maximized,             // the window fills the screen
+    history_on,            // the result history is shown (and `ans` known)
+    plot_on,               // the plot is shown
+    digits_decimals,       // results show floats with six decimals
+    digits_significant,    // ... with the significant digits chosen
+    digits_full,           // ... in full
 };
 
 // What the rules read of the window, as it is at that moment.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/document.h"
+#include "app/history.h"
+#include "app/result_text.h"
 #include "app/state.h"
 #include "app/uidt.h"
 #include "engine/api.h"
@@ -22,27 +24,49 @@ namespace {
 
 constexpr char16_t ENTRY[] = u"entry";
 
-std::u16string string_text(const Word* v) {
-    return is_string(v) ? std::u16string(string_chars(v), string_length(v)) : std::u16string();
-}
-
 std::u16string error_string(const Word* v) {
     const char16_t* text = error_text(v);
     return text != nullptr ? std::u16string(text) : std::u16string();
 }
 
+// The calc line is read with its own `ans` for as long as the display runs.
+class ReadingCalc {
+  public:
+    ReadingCalc(AppState& app, int input_field) : app_(app), before_(app.reading_calc) {
+        app_.reading_calc = input_field == CALC_INPUT;
+    }
+    ~ReadingCalc() { app_.reading_calc = before_; }
+    ReadingCalc(const ReadingCalc&) = delete;
+    ReadingCalc& operator=(const ReadingCalc&) = delete;
+
+  private:
+    AppState& app_;
+    bool before_;
+};
+
+void shown_error(ShownResult* shown, const std::u16string& text) {
+    if (shown == nullptr) return;
+    shown->shown = true;
+    shown->error = true;
+    shown->text = text;
+    shown->value.reset();
+}
+
 } // namespace
 
 Word* display(AppState& app, Word* stack, std::u16string_view name, engine::handle* slot,
-              int input_field, int output_field) {
+              int input_field, int output_field, ShownResult* shown, const Along& along) {
     std::u16string& known = input_field == MAIN_TEXTFIELD ? app.known_main : app.known_calc;
+    ReadingCalc reading(app, input_field);
     engine::handle c = *slot;
     if (!name.empty()) {
         std::u16string text = get_field(app, input_field);
         engine::handle existing = *slot;
         run_engine(app, [&] { c = engine::define(stack, existing, text, name); });
         if (!engine::exists(c)) {
-            set_field(app, output_field, error_string(stack));
+            std::u16string error = error_string(stack);
+            set_field(app, output_field, error);
+            shown_error(shown, error);
             return after_value(stack);
         }
         *slot = c;
@@ -60,8 +84,15 @@ Word* display(AppState& app, Word* stack, std::u16string_view name, engine::hand
     bool failed = false;
     std::optional<std::u16string> definition;
     std::u16string result;
+    bool shown_as_error = false;
+    std::optional<std::vector<Word>> kept;
+    bool keep = shown != nullptr && app.view.history;
+    int digits = app.view.digits;
     run_engine(app, [&] {
         top = engine::evaluate(stack, c, nullptr);
+        // With the results the evaluation cached, and before the := values
+        // are written back, so that the text holds what was read.
+        if (along) along(c, top);
         if (is_error_header(stack[0])) {
             failed = true;
             failure = error_string(stack);
@@ -79,12 +110,13 @@ Word* display(AppState& app, Word* stack, std::u16string_view name, engine::hand
                 return;
             }
         }
-        Word* text_top = value_to_string(top, VTS_MULTI_LINE);
-        result = is_error_header(value_back(text_top)[0]) ? error_string(value_back(text_top))
-                                                          : string_text(value_back(text_top));
+        // Kept before the text is made, which may take the value's place.
+        if (keep) kept = engine::keep_value(stack, top);
+        shown_as_error = !result_text(stack, top, digits, &result);
     });
     if (failed) {
         set_field(app, output_field, failure);
+        shown_error(shown, failure);
         return top;
     }
     // The values go into the text only while it holds nothing the user typed
@@ -95,17 +127,41 @@ Word* display(AppState& app, Word* stack, std::u16string_view name, engine::hand
         known = app.ui->get_text(input_field);
     }
     set_field(app, output_field, result);
+    if (shown != nullptr) {
+        shown->shown = true;
+        shown->error = shown_as_error;
+        shown->text = std::move(result);
+        shown->value = std::move(kept);
+    }
     return top;
 }
 
 void app_evaluate(AppState& app, std::u16string_view name) {
     Operation op(app);
     Word* stack = stack_array();
+    ShownResult shown;
+    // What Evaluate showed goes into the history, its errors too.
+    auto record = [&app, &shown] {
+        std::u16string path;
+        Word* scratch = stack_array();
+        if (engine::exists(app.current_container))
+            path = engine::path(scratch, app.current_container).value_or(u"");
+        history_add(app, ResultSource::evaluate, path, shown);
+    };
+    auto failed = [&](const Word* error) {
+        show_error(app, error);
+        shown_error(&shown, error_string(error));
+        record();
+    };
     engine::handle selected = path_container(app, stack);
-    if (!engine::exists(selected)) return;
+    if (!engine::exists(selected)) {
+        shown_error(&shown, get_field(app, MESG_TEXTFIELD));
+        record();
+        return;
+    }
     std::optional<std::u16string> selected_name = engine::name(stack, selected);
     if (!selected_name) {
-        show_error(app, stack);
+        failed(stack);
         return;
     }
     app.current_container = selected_name->empty() ? engine::handle{} : selected;
@@ -124,11 +180,11 @@ void app_evaluate(AppState& app, std::u16string_view name) {
     Word* top = display(app, stack, chosen, &app.current_container, MAIN_TEXTFIELD, MESG_TEXTFIELD);
     app.confirm_new_container = false;
     if (is_error_header(value_back(top)[0])) {
-        show_error(app, value_back(top));
+        failed(value_back(top));
         return;
     }
     if (!use_if_uidt(app, stack, app.current_container)) {
-        show_error(app, stack);
+        failed(stack);
         return;
     }
     int kind = container_kind(app, app.current_container);
@@ -146,12 +202,18 @@ void app_evaluate(AppState& app, std::u16string_view name) {
                             false);
         revert_to_base_uidt(app, stack);
     }
-    app_refresh(app);
+    app_refresh(app, &shown);
+    record();
 }
 
 void app_calc(AppState& app) {
     Operation op(app);
-    display(app, stack_array(), u"Calc", &app.calc_container, CALC_INPUT, CALC_RESULT);
+    // This calc line's `ans` is the result before it, on every refresh.
+    app.history.calc_answer = app.history.answer;
+    std::u16string input = get_field(app, CALC_INPUT);
+    ShownResult shown;
+    display(app, stack_array(), u"Calc", &app.calc_container, CALC_INPUT, CALC_RESULT, &shown);
+    history_add(app, ResultSource::calc, input, shown);
 }
 
 bool approve_container(AppState& app, Word* out, component* record, const char16_t* name,

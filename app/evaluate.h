@@ -3,6 +3,7 @@
 // and updated containers, and the container that the path field names.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include "engine/api.h"
@@ -15,6 +16,7 @@ struct component;
 namespace zfet::app {
 
 struct AppState;
+struct ShownResult;
 
 // Parses the input field into the container of the slot when a name is
 // given (the parse step: for main_textfield nothing is evaluated), else
@@ -22,8 +24,15 @@ struct AppState;
 // `:=` values written back replace the input field (when the text written
 // cannot be read back, the field stays and the output field shows why).
 // Returns the stack top after the result (an error, or true after a parse).
+// The text of the result is in the digits of the View menu; `shown`, when
+// given, receives what the output field showed (with the value kept for the
+// result history while it is on). `along`, when given, runs on the engine's
+// thread after the container's evaluation (given the container and the
+// free stack above its result) and before the write-back.
+using Along = std::function<void(engine::handle container, Word* top)>;
 Word* display(AppState& app, Word* stack, std::u16string_view name, engine::handle* slot,
-              int input_field, int output_field);
+              int input_field, int output_field, ShownResult* shown = nullptr,
+              const Along& along = {});
 
 // The Evaluate command; an empty name chooses the selected container's, the
 // document's file name, or "entry", and may ask before making a container.

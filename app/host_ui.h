@@ -135,6 +135,13 @@ class HostUi {
     // that come then reach the application, which keeps or drops what needs
     // the engine (see AppState::busy). Without threads it just runs.
     virtual void run_engine(const std::function<void()>& work) { work(); }
+
+    // What the View menu turns on (AppState::view) changed; an entry came
+    // into the result history or it was cleared; the plot's series were
+    // named or sampled. A host without those views ignores them.
+    virtual void view_changed() {}
+    virtual void history_changed() {}
+    virtual void plot_changed() {}
 };
 
 } // namespace zfet::app

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/evaluate.h"
+#include "app/history.h"
 #include "app/state.h"
 #include "app/uidt.h"
 #include "values/value.h"
@@ -77,6 +78,7 @@ Word* outsider_value(AppState& app, Word* top, Word id) {
         case OUTSIDER_TIME: return value_copy(top, app.time);
         case OUTSIDER_TIMER_PERIOD: return push_integer(top, app.period.load());
         case OUTSIDER_TIMER_PAUSED: return push_integer(top, app.running ? 0 : 1);
+        case OUTSIDER_ANS: return push_answer(app, top);
         case OUTSIDER_WINDOW_SIZE: {
             // In the layout's pixels, as the layout computes with it.
             Size s = layout_size(app);
@@ -104,6 +106,9 @@ bool AppEngineHost::message_box(const char16_t* caption, const char16_t* text, b
 }
 
 Word AppEngineHost::outsider_id(const lchar* start, const lchar* end) {
+    // A text read while the history is off knows no `ans`, as the
+    // calculator without a history never did.
+    if (app_.view.history && lchar_compare_narrow(start, end, "ans") == 0) return OUTSIDER_ANS;
     return app::outsider_id(start, end);
 }
 

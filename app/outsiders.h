@@ -18,6 +18,8 @@ enum : Word {
     OUTSIDER_TIMER_PERIOD = 513,
     OUTSIDER_TIMER_PAUSED = 514,
     OUTSIDER_WINDOW_SIZE = 515,
+    // `ans`, the last result, while the result history is on.
+    OUTSIDER_ANS = 516,
 };
 
 // Key indexes that the refresh cycle and the derived states use.

@@ -8,7 +8,10 @@
 #include "app/command_table.h"
 #include "app/document.h"
 #include "app/find.h"
+#include "app/history.h"
 #include "app/memory_host.h"
+#include "app/plot.h"
+#include "app/result_text.h"
 #include "app/state.h"
 #include "app/timer.h"
 #include "engine/api.h"
@@ -114,10 +117,11 @@ class Script {
         }
         if (family.empty()) return fail("unknown command '" + name + "'");
         std::string kind = utf8_text(a.word());
-        if (!a.done()) return fail(name + " takes one kind");
         std::string kinds;
         for (std::size_t i = 0; i < family.size(); ++i) {
             std::string_view k = std::string_view(family[i]->name).substr(name.size() + 1);
+            if (k == kind && family[i]->takes == Takes::nothing && !a.done())
+                return fail(name + " takes one kind");
             if (k == kind) return run_with(*family[i], a);
             kinds += (i == 0 ? "" : i + 1 < family.size() ? ", " : " or ") + std::string(k);
         }
@@ -261,10 +265,32 @@ class Script {
         } else if (what == u"minimum") {
             host_.line(std::to_string(host_.minimum().width) + " " +
                        std::to_string(host_.minimum().height));
+        } else if (what == u"history") {
+            for (const HistoryEntry& e : app_.history.entries)
+                host_.line(utf8_text(escape_text(history_line(e))));
+        } else if (what == u"plot") {
+            for (const PlotSeries& s : app_.plot.series)
+                host_.line(utf8_text(escape_text(series_line(s))));
         } else {
-            return fail("print needs a field name, title, selection, timer, modified or minimum");
+            return fail("print needs a field name, title, selection, timer, modified, minimum, "
+                        "history or plot");
         }
         return true;
+    }
+    // "NAME KIND: X Y; X Y", or "NAME: PROBLEM" when it draws nothing new.
+    static std::u16string series_line(const PlotSeries& s) {
+        static const char16_t* const KINDS[] = {u"none", u"time",  u"trail",
+                                                u"line", u"curve", u"plane"};
+        std::u16string line = s.name;
+        if (!s.problem.empty()) return line + u": " + s.problem;
+        line += u' ';
+        line += KINDS[int(s.kind)];
+        line += u':';
+        for (std::size_t i = 0; i < s.points.size(); ++i) {
+            line += i == 0 ? u" " : u"; ";
+            line += float_text(s.points[i].x, 6) + u" " + float_text(s.points[i].y, 6);
+        }
+        return line;
     }
     // A command line that runs while the engine next works, as what the user
     // does while an evaluation runs; several run in the order given.

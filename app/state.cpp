@@ -167,12 +167,18 @@ void app_key(AppState& app, int key, bool down) {
     app_refresh(app);
 }
 
-void app_refresh(AppState& app) {
+void app_refresh(AppState& app, ShownResult* main) {
     if (!app.started) return;
     Operation op(app);
     ++app.refreshes;
     engine::forget_cached_results();
-    display(app, stack_array(), {}, &app.current_container, MAIN_TEXTFIELD, MESG_TEXTFIELD);
+    // The plot's series are read with the main container, in its evaluation.
+    PlotReading plot = plot_reading(app);
+    Along read_plot;
+    if (plot.active) read_plot = [&plot](engine::handle c, Word* top) { plot_read(plot, c, top); };
+    display(app, stack_array(), {}, &app.current_container, MAIN_TEXTFIELD, MESG_TEXTFIELD, main,
+            read_plot);
+    plot_take(app, plot);
     display(app, stack_array(), {}, &app.calc_container, CALC_INPUT, CALC_RESULT);
     show_time(app);
 

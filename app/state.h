@@ -16,8 +16,11 @@
 #include "app/code_numbers.h"
 #include "app/document.h"
 #include "app/find.h"
+#include "app/history.h"
 #include "app/host_ui.h"
 #include "app/outsiders.h"
+#include "app/plot.h"
+#include "app/view.h"
 #include "engine/api.h"
 #include "support/words.h"
 
@@ -102,7 +105,14 @@ struct AppState {
     // Cancel pauses the clock when the tick ends.
     bool in_tick = false;
     bool tick_question_cancelled = false;
-    int refreshes = 0;    // refresh cycles run
+    int refreshes = 0; // refresh cycles run
+    // The calc line is being read: `ans` there is calc_answer.
+    bool reading_calc = false;
+
+    // What the View menu turns on, and what those features keep.
+    ViewOptions view;
+    History history;
+    Plot plot;
     bool started = false; // the engine is set up and not yet shut down
 };
 
@@ -135,7 +145,10 @@ void app_resize(AppState& app, std::int32_t width, std::int32_t height);
 // The controls' font has become `pixels` high: the layout follows it.
 void app_font_height(AppState& app, std::int32_t pixels);
 void app_key(AppState& app, int key, bool down);
-void app_refresh(AppState& app);
+// The refresh cycle: the containers evaluated and shown, the plot's series
+// sampled, the refresh keys. main, when given, receives what the message
+// field showed (for the result history of Evaluate).
+void app_refresh(AppState& app, ShownResult* main = nullptr);
 // The host's note that the user changed main_textfield: the title's mark of
 // unsaved changes follows.
 void app_text_edited(AppState& app);

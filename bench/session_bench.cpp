@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "app/result_text.h"
 #include "cli/console_host.h"
 #include "cli/options.h"
-#include "cli/result_text.h"
 #include "cli/workspace.h"
 #include "values/error.h"
 #include "values/host.h"
@@ -38,7 +38,7 @@ void reply(benchmark::State& state, const std::u16string& input) {
     for (auto _ : state) {
         cli::Reply r = session.enter(input);
         std::u16string text;
-        if (!r.ok || (r.evaluated && !cli::result_text(r.out, r.end, cli::DIGITS_MESSAGE, &text))) {
+        if (!r.ok || (r.evaluated && !app::result_text(r.out, r.end, app::DIGITS_MESSAGE, &text))) {
             state.SkipWithError("the input gave an error");
             break;
         }

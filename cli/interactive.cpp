@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "app/result_text.h"
 #include "cli/console_host.h"
 #include "cli/input_text.h"
 #include "cli/line_editor.h"
 #include "cli/options.h"
-#include "cli/result_text.h"
 #include "cli/session.h"
 #include "cli/workspace.h"
 #include "engine/api.h"
@@ -197,7 +197,7 @@ class Interactive {
         // Before the text is made: that replaces the value.
         if (r.ok) host_.set_answer(r.out, r.end);
         std::u16string text;
-        if (!r.ok || !result_text(r.out, r.end, session_.digits(), &text)) {
+        if (!r.ok || !app::result_text(r.out, r.end, session_.digits(), &text)) {
             if (!r.ok) {
                 const char16_t* t = error_text(r.out);
                 text = t != nullptr ? t : u"";

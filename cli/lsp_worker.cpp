@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "app/outsiders.h"
+#include "app/result_text.h"
 #include "app/state.h"
 #include "cli/lsp_text.h"
 #include "cli/options.h"
-#include "cli/result_text.h"
 #include "cli/session.h"
 #include "engine/api.h"
 #include "support/host_stack.h"
@@ -206,7 +206,7 @@ class Evaluation {
             return;
         }
         std::u16string text;
-        if (!cli::result_text(out_, end, cli::DIGITS_MESSAGE, &text)) {
+        if (!app::result_text(out_, end, app::DIGITS_MESSAGE, &text)) {
             member["error"] = utf8_of(text);
             return;
         }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/result_text.h"
+
 namespace zfet::cli {
 
 struct Action {
@@ -12,11 +14,10 @@ struct Action {
     std::string text; // the -e text or the file path (UTF-8, as given)
 };
 
-// How results print their floats: as the message field does (six decimals),
-// with 1 to 17 significant digits, or in full (the shortest text that reads
-// back to the same float).
-constexpr int DIGITS_MESSAGE = 0;
-constexpr int DIGITS_FULL = -1;
+// How results print their floats: the window's digits setting, the same
+// choice.
+using app::DIGITS_FULL;
+using app::DIGITS_MESSAGE;
 
 struct Options {
     std::vector<Action> actions;

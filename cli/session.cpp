@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "app/result_text.h"
 #include "cli/console_host.h"
-#include "cli/result_text.h"
 #include "engine/api.h"
 #include "support/text.h"
 #include "support/textfile.h"
@@ -144,7 +144,7 @@ void Session::show_result(Word* out, Word* end) {
     // Before the text is made: that replaces the value.
     if (host_ != nullptr && !is_error_header(out[0])) host_->set_answer(out, end);
     std::u16string text;
-    if (!result_text(out, end, digits_, &text)) {
+    if (!app::result_text(out, end, digits_, &text)) {
         show_error(text.c_str());
         return;
     }

@@ -444,3 +444,10 @@ if [ -x "$build/window/zfet-calc-stop-bench" ]; then
   echo
   "$build/window/zfet-calc-stop-bench" 2>/dev/null
 fi
+# The plot's dock with four series while the clock ticks every 10 ms
+# (offscreen): the ticks kept against those asked for, with the plot off and
+# on, and a tick's and a drawing's cost.
+if [ -x "$build/window/zfet-calc-plot-bench" ]; then
+  echo
+  "$build/window/zfet-calc-plot-bench" 2>/dev/null
+fi

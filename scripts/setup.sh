@@ -8,7 +8,10 @@
 # package).
 set -euo pipefail
 
-packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev nlohmann-json3-dev)
+# Qt Charts' CMake package needs Qt's OpenGL one, which qt6-charts-dev does
+# not bring.
+packages=(cmake make g++ libgtest-dev libbenchmark-dev libedit-dev qt6-base-dev qt6-charts-dev
+          libqt6opengl6-dev qt6-svg-dev nlohmann-json3-dev)
 # `setup.sh bench`: also the peers and the timer of the whole-program
 # benchmarks (never needed by the build or the tests).
 if [ "${1:-}" = bench ]; then

@@ -6,6 +6,7 @@
 #include "window/calc_main.h"
 
 #include <QApplication>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <cstring>
@@ -65,7 +66,9 @@ int run_calc(int argc, char** argv, bool quit_when_shown) {
     run_with_stack(ENGINE_STACK_BYTES, [&] {
         QApplication qt(argc, argv);
         QApplication::setApplicationName(QStringLiteral("zfet-calc"));
-        MainWindow window;
+        QApplication::setOrganizationName(QStringLiteral("zfet"));
+        // The View menu's choices, kept for the user.
+        MainWindow window(std::make_unique<QSettings>());
         if (!window.create_application()) {
             std::fputs("zfet-calc: cannot allocate the evaluation stack\n", stderr);
             status = 1;

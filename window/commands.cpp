@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QDockWidget>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLineEdit>
@@ -98,6 +99,11 @@ bool MainWindow::accelerator(QKeyEvent* event) {
         return false;
     std::optional<app::CommandId> id = accelerator_command(event->key(), event->modifiers());
     if (!id) return false;
+    // In a dock (the history's list, the plot's names) the editing keys
+    // are the widget's own: the Edit menu acts on the window's fields.
+    if (*id >= app::CMD_UNDO && *id <= app::CMD_SELECT_ALL && control_index_of(target) < 0)
+        for (QWidget* w = target; w != nullptr; w = w->parentWidget())
+            if (qobject_cast<QDockWidget*>(w) != nullptr) return false;
     // The enabling rule decides, as when the menu opens; a grayed item's
     // accelerator does nothing.
     const app::Command& c = app::COMMANDS[std::size_t(*id)];
@@ -116,6 +122,10 @@ MainWindow::accelerator_command(int key, Qt::KeyboardModifiers modifiers) const 
 }
 
 void MainWindow::command(app::CommandId id) {
+    if (id == app::CMD_DIGITS_SIGNIFICANT) {
+        choose_significant_digits();
+        return;
+    }
     const app::Command& c = app::COMMANDS[std::size_t(id)];
     if (c.action == nullptr) {
         window_command(id);

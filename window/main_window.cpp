@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
@@ -25,6 +26,7 @@
 
 #include "app/browse.h"
 #include "app/document.h"
+#include "app/plot.h"
 #include "app/timer.h"
 #include "window/dialogs.h"
 #include "window/icon.h"
@@ -71,7 +73,7 @@ QFont fixed_width_font(const QFont& preferred) {
     return preferred;
 }
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {
     setWindowTitle(QStringLiteral("Zendravoxil Calculator"));
     setWindowIcon(window_icon());
     setAcceptDrops(true);
@@ -97,12 +99,17 @@ MainWindow::~MainWindow() {
     disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     close_find_dialog();
+    // The docks go first, with nothing left to tell: the plot's names field
+    // says its text when it loses the focus.
+    delete_docks();
     if (app_.started) app_shutdown(app_);
 }
 
 bool MainWindow::create_application() {
+    read_settings();
     created_ = app_create(app_, *this);
     if (!created_) return false;
+    if (!saved_plot_names_.isEmpty()) app::plot_set_names(app_, from_q(saved_plot_names_));
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPixelSize(16);
     install_font(fixed_width_font(font));
@@ -111,7 +118,10 @@ bool MainWindow::create_application() {
 }
 
 void MainWindow::start(const std::vector<std::u16string>& documents) {
-    if (created_) app_start(app_, documents);
+    if (!created_) return;
+    // Shown, the window has the size that the docks add to.
+    show_docks();
+    app_start(app_, documents);
 }
 
 void MainWindow::wait_until_placed() {

@@ -9,8 +9,10 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QSettings>
 #include <QTimer>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "window/engine_thread.h"
 
 class QAction;
+class QDockWidget;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -31,6 +34,9 @@ class QPushButton;
 namespace zfet::window {
 
 class FindDialog;
+class HistoryDock;
+class PlotDock;
+class StillStyle;
 
 // The preferred font when it shows narrow and wide letters at one width,
 // else the first known fixed-width family that does, at the same size and
@@ -40,7 +46,9 @@ QFont fixed_width_font(const QFont& preferred);
 class MainWindow : public QMainWindow, public app::HostUi {
     Q_OBJECT
   public:
-    MainWindow();
+    // The View menu's choices are read from the settings and kept there;
+    // without settings every one starts off and none is kept.
+    explicit MainWindow(std::unique_ptr<QSettings> settings = nullptr);
     ~MainWindow() override;
 
     // The creation step of the application (engine, interface definition,
@@ -68,6 +76,9 @@ class MainWindow : public QMainWindow, public app::HostUi {
     // Runs the enabling rules of a menu of the menu bar (0 File ... 4
     // Help) and of the popups inside it.
     void update_menu(int index);
+    // The docks of the View menu, once it has shown them.
+    HistoryDock* history_dock() const { return history_dock_; }
+    PlotDock* plot_dock() const { return plot_dock_; }
 
     // HostUi.
     std::u16string get_text(int field) override;
@@ -92,6 +103,9 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void focus(int control) override;
     void show_find_notice(std::u16string_view text) override;
     void run_engine(const std::function<void()>& work) override;
+    void view_changed() override;
+    void history_changed() override;
+    void plot_changed() override;
 
   signals:
     // The busy sign has come up: an evaluation has run for a while.
@@ -126,6 +140,17 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void window_command(app::CommandId id);
     void edit_command(app::CommandId id);
     void toggle_full_screen();
+    void choose_significant_digits();
+
+    // The View menu's docks and settings.
+    void read_settings();
+    void write_settings();
+    void show_docks();
+    // Shows or hides a dock; the window grows or shrinks by its room, so
+    // that the client area keeps its size (unless the window fills the
+    // screen).
+    void show_dock(QDockWidget* dock, bool on);
+    void delete_docks();
 
     // The dialogs.
     void open_find(bool replace);
@@ -173,6 +198,12 @@ class MainWindow : public QMainWindow, public app::HostUi {
     bool stop_shown_ = false;
     // A close that came during an evaluation: the window closes after it.
     bool close_waiting_ = false;
+
+    std::unique_ptr<QSettings> settings_;
+    HistoryDock* history_dock_ = nullptr;
+    PlotDock* plot_dock_ = nullptr;
+    StillStyle* still_style_ = nullptr;
+    QString saved_plot_names_;
 };
 
 } // namespace zfet::window

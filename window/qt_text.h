@@ -26,6 +26,15 @@ inline QString editor_lines(std::u16string_view text) {
     return s;
 }
 
+// A text of several lines on one, as a list's cell shows it: the line
+// breaks of a tuple's rows (a break and a space) become one space.
+inline QString one_line(std::u16string_view text) {
+    QString s = editor_lines(text);
+    s.replace(QStringLiteral("\n "), QStringLiteral(" "));
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
 // The text of an editor as typed: blocks joined by line feeds, every other
 // character (a no-break space included) as it is.
 inline QString plain_text(const QPlainTextEdit* edit) {

@@ -35,7 +35,8 @@ TEST(CommandTable, EveryButtonGivesOneCommandAndEveryCommandsButtonIsThere) {
 }
 
 // A script names each command one way: a word of its own, or a family's
-// word and a kind; the family's word is no command by itself.
+// word and a kind (which a text may follow); the family's word is no
+// command by itself.
 TEST(CommandTable, ScriptNamesAreUniqueAndEachNamedCommandActs) {
     std::set<std::string> names, families;
     for (const Command& c : COMMANDS) {
@@ -46,7 +47,6 @@ TEST(CommandTable, ScriptNamesAreUniqueAndEachNamedCommandActs) {
         std::size_t space = n.find(' ');
         if (space == std::string_view::npos) continue;
         EXPECT_EQ(n.find(' ', space + 1), std::string_view::npos) << c.name;
-        EXPECT_EQ(c.takes, Takes::nothing) << c.name;
         families.insert(std::string(n.substr(0, space)));
     }
     for (const std::string& f : families)

@@ -1,18 +1,17 @@
 // Results as text: the engine's own conversion for the six-decimal form, a
 // walk over tuples that formats floats and complex parts itself otherwise.
-#include "cli/result_text.h"
+#include "app/result_text.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "cli/options.h"
 #include "engine/api.h"
 #include "support/host_stack.h"
 #include "values/convert.h"
 #include "values/error.h"
 #include "values/value.h"
 
-namespace zfet::cli {
+namespace zfet::app {
 
 namespace {
 
@@ -112,4 +111,4 @@ bool result_text(Word* out, Word* end, int digits, std::u16string* text) {
     return append(out, end, digits, true, text);
 }
 
-} // namespace zfet::cli
+} // namespace zfet::app
