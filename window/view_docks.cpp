@@ -25,7 +25,8 @@ const char* const PLOT_KEY = "view/plot";
 const char* const DIGITS_KEY = "view/digits";
 const char* const SIGNIFICANT_KEY = "view/significant";
 const char* const PLOT_NAMES_KEY = "plot/components";
-// How much a dock made the window grow when it came.
+// The client area's size when a dock came, so that the window gives back
+// what the dock took when it goes.
 const char* const GROWN_PROPERTY = "zfet_grown";
 
 } // namespace
@@ -80,15 +81,19 @@ void MainWindow::show_dock(QDockWidget* dock, bool on) {
         layout()->activate();
         QSize grown = fills ? QSize() : before - client_->size();
         if (!fills) resize(size() + grown);
-        dock->setProperty(GROWN_PROPERTY, grown);
+        // The client area's size before the dock came, for when it goes.
+        dock->setProperty(GROWN_PROPERTY, fills ? QSize() : before);
         return;
     }
     // Closed by its button, it is hidden already; the window shrinks all
-    // the same.
+    // the same, by what the client area gained (which a smallest size of the
+    // client area may have made other than what the window grew).
     dock->hide();
-    QSize grown = dock->property(GROWN_PROPERTY).toSize();
+    QSize before = dock->property(GROWN_PROPERTY).toSize();
     dock->setProperty(GROWN_PROPERTY, QSize());
-    if (!fills && grown.isValid()) resize(size() - grown);
+    if (fills || !before.isValid()) return;
+    layout()->activate();
+    resize(size() - (client_->size() - before));
 }
 
 void MainWindow::show_docks() {
