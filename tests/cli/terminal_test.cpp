@@ -96,8 +96,19 @@ class Terminal {
             std::this_thread::yield();
         type_now(keys);
     }
-    // Types the keys whatever the terminal's mode (a Ctrl+C while an
-    // evaluation runs).
+    // Types the keys once the line editor has given the terminal back (its
+    // own mode again, with Ctrl+C a signal): a Ctrl+C while an evaluation
+    // runs. One typed while the line editor still read keys one by one would
+    // wait as a key for the next line instead.
+    void type_while_running(const std::string& keys) {
+        auto until = Clock::now() + DEADLINE;
+        termios mode;
+        while (Clock::now() < until &&
+               (tcgetattr(master_, &mode) != 0 || (mode.c_lflag & ICANON) == 0))
+            std::this_thread::yield();
+        type_now(keys);
+    }
+    // Types the keys whatever the terminal's mode.
     void type_now(const std::string& keys) {
         for (std::size_t done = 0; done < keys.size();) {
             ssize_t n = write(master_, keys.data() + done, keys.size() - done);
@@ -232,7 +243,7 @@ TEST_F(Session, CtrlCAbandonsTheLineAndCancelsAnEvaluation) {
     // the Ctrl+C typed once the input shows as accepted arrives while it runs.
     t.type("fib(40)\r");
     ASSERT_TRUE(t.wait_for("fib(40)\r\n")) << t.rest();
-    t.type_now("\x03");
+    t.type_while_running("\x03");
     ASSERT_TRUE(t.wait_for("Evaluation cancelled.")) << t.rest();
     ASSERT_TRUE(t.wait_for(PROMPT)) << t.rest();
     EXPECT_EQ(enter(t, "fib(10)"), "55\r\n");
