@@ -41,8 +41,10 @@ Word* display(AppState& app, Word* stack, std::u16string_view name, engine::hand
         std::u16string text = get_field(app, input_field);
         engine::handle existing = *slot;
         run_engine(app, [&] { c = engine::define(stack, existing, text, name); });
+        (input_field == MAIN_TEXTFIELD ? app.main_source : app.calc_source) = name;
         if (!engine::exists(c)) {
             set_field(app, output_field, error_string(stack));
+            app.ui->error_shown(output_field);
             return after_value(stack);
         }
         *slot = c;
@@ -85,6 +87,7 @@ Word* display(AppState& app, Word* stack, std::u16string_view name, engine::hand
     });
     if (failed) {
         set_field(app, output_field, failure);
+        app.ui->error_shown(output_field);
         return top;
     }
     // The values go into the text only while it holds nothing the user typed
