@@ -50,6 +50,11 @@ enum CommandId : int {
     CMD_KEYPAD_UNICODE_TEXT,
     CMD_KEYPAD_NONE,
     CMD_FONT,
+    CMD_HIGHLIGHTING,
+    CMD_LINE_NUMBERS,
+    CMD_ERROR_LINKS,
+    CMD_COMPLETION,
+    CMD_HELP_AND_TIPS,
     CMD_EVALUATE,
     CMD_PREV,
     CMD_NEXT,
@@ -64,6 +69,8 @@ enum CommandId : int {
     CMD_HIGHER,
     CMD_CALC,
     CMD_STOP,
+    CMD_NEXT_ERROR,
+    CMD_COMPLETE,
     COMMAND_COUNT,
 };
 
@@ -91,6 +98,12 @@ enum class Rule {
     edit_has_selection,    // something is selected in the active edit control
     edit_not_all_selected, // not all of the active edit control is selected
     maximized,             // the window fills the screen
+    // The editor's features that the View menu switches on and off.
+    highlighting_on,
+    line_numbers_on,
+    error_links_on,
+    completion_on,
+    help_on,
 };
 
 // What the rules read of the window, as it is at that moment.
@@ -99,6 +112,12 @@ struct WindowState {
     Selection selection;         // of the active edit control
     std::size_t text_length = 0; // of the active edit control
     bool maximized = false;
+    // The editor's features, as the window's settings keep them.
+    bool highlighting = false;
+    bool line_numbers = false;
+    bool error_links = false;
+    bool completion = false;
+    bool help = false;
 };
 
 bool rule_holds(Rule rule, AppState& app, const WindowState& window);

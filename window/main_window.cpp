@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QUrl>
@@ -24,7 +25,11 @@
 #include "app/browse.h"
 #include "app/document.h"
 #include "app/timer.h"
+#include "window/code_editor.h"
+#include "window/completion.h"
 #include "window/dialogs.h"
+#include "window/editor_highlighter.h"
+#include "window/help_window.h"
 #include "window/icon.h"
 #include "window/key_translation.h"
 #include "window/qt_text.h"
@@ -67,12 +72,18 @@ QFont fixed_width_font(const QFont& preferred) {
     return preferred;
 }
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {
+    if (settings_ == nullptr)
+        settings_ =
+            std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                        QStringLiteral("zfet"), QStringLiteral("zfet-calc"));
+    features_ = read_features(*settings_);
     setWindowTitle(QStringLiteral("Zendravoxil Calculator"));
     setWindowIcon(window_icon());
     setAcceptDrops(true);
     create_menus();
     create_controls();
+    apply_features();
     // The menus start as their rules say.
     for (int m = 0; m < app::MENU_COUNT; ++m)
         if (app::MENUS[std::size_t(m)].parent == app::NO_MENU) update_menu(m);
@@ -93,6 +104,8 @@ MainWindow::~MainWindow() {
     disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     close_find_dialog();
+    delete help_window_;
+    help_window_ = nullptr;
     if (app_.started) app_shutdown(app_);
 }
 
@@ -120,12 +133,14 @@ void MainWindow::create_controls() {
         QWidget* w = nullptr;
         if (name == "main_textfield" || name == "mesg_textfield" || name == "calc_input" ||
             name == "calc_result") {
-            auto* edit = new QPlainTextEdit(client_);
+            // The editor and the calc line hold code.
+            bool code = name == "main_textfield" || name == "calc_input";
+            QPlainTextEdit* edit = code ? new CodeEditor(client_) : new QPlainTextEdit(client_);
             edit->setLineWrapMode(QPlainTextEdit::NoWrap);
             edit->setTabChangesFocus(false);
             if (name == "main_textfield") {
                 edit->setFrameShape(QFrame::NoFrame);
-                main_text_ = edit;
+                main_text_ = static_cast<CodeEditor*>(edit);
             } else if (name == "mesg_textfield") {
                 edit->setReadOnly(true);
                 edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -135,15 +150,22 @@ void MainWindow::create_controls() {
                 edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 edit->setReadOnly(name == "calc_result");
-                (name == "calc_input" ? calc_input_ : calc_result_) = edit;
+                if (code) {
+                    calc_input_ = static_cast<CodeEditor*>(edit);
+                } else {
+                    calc_result_ = edit;
+                }
             }
             edit->setPlainText(to_q(info.initial_text));
             connect(edit, &QPlainTextEdit::cursorPositionChanged, this,
                     [this] { update_status(); });
             connect(edit, &QPlainTextEdit::selectionChanged, this, [this] { update_status(); });
             if (edit == main_text_)
-                connect(edit, &QPlainTextEdit::textChanged, this,
-                        [this] { app::app_text_edited(app_); });
+                connect(edit, &QPlainTextEdit::textChanged, this, [this] {
+                    // Colours set are no edit.
+                    if (main_highlighter_ != nullptr && main_highlighter_->reading()) return;
+                    app::app_text_edited(app_);
+                });
             w = edit;
         } else if (name == "path_textfield" || name == "time_textfield") {
             auto* line = new QLineEdit(client_);
@@ -292,6 +314,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             if (event->type() == QEvent::KeyPress && accelerator(static_cast<QKeyEvent*>(event)))
                 return true;
             if (watched == client_) return client_key(static_cast<QKeyEvent*>(event));
+            break;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            if (error_link_event(watched, event)) return true;
             break;
         case QEvent::DragEnter:
         case QEvent::DragMove:

@@ -9,17 +9,23 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QSettings>
+#include <QTextCursor>
 #include <QTimer>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/command_table.h"
+#include "app/error_place.h"
 #include "app/find.h"
 #include "app/host_ui.h"
+#include "app/scope_names.h"
 #include "app/state.h"
 #include "window/engine_thread.h"
+#include "window/view_settings.h"
 
 class QAction;
 class QLabel;
@@ -30,7 +36,13 @@ class QPushButton;
 
 namespace zfet::window {
 
+class CodeEditor;
+class Completion;
 class FindDialog;
+class HelpWindow;
+class Highlighter;
+class Reference;
+struct CompletionItem;
 
 // The preferred font when it shows narrow and wide letters at one width,
 // else the first known fixed-width family that does, at the same size and
@@ -40,7 +52,9 @@ QFont fixed_width_font(const QFont& preferred);
 class MainWindow : public QMainWindow, public app::HostUi {
     Q_OBJECT
   public:
-    MainWindow();
+    // The settings of the View menu's switches are kept in `settings`; by
+    // default in the user's own.
+    explicit MainWindow(std::unique_ptr<QSettings> settings = nullptr);
     ~MainWindow() override;
 
     // The creation step of the application (engine, interface definition,
@@ -68,6 +82,13 @@ class MainWindow : public QMainWindow, public app::HostUi {
     // Runs the enabling rules of a menu of the menu bar (0 File ... 4
     // Help) and of the popups inside it.
     void update_menu(int index);
+    // The editor's features as the View menu has them.
+    const EditorFeatures& features() const { return features_; }
+    HelpWindow* help_window() const { return help_window_; }
+    Completion* completion(int field) const;
+    // The places of the error last shown that the window can point at, in
+    // the order F8 goes to them.
+    int error_link_count() const;
 
     // HostUi.
     std::u16string get_text(int field) override;
@@ -91,6 +112,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void focus(int control) override;
     void show_find_notice(std::u16string_view text) override;
     void run_engine(const std::function<void()>& work) override;
+    void error_shown(int field) override;
 
   signals:
     // The busy sign has come up: an evaluation has run for a while.
@@ -128,15 +150,41 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void print_document();
     void about();
 
+    // The editor's features (editor_features.cpp): the switches, the help
+    // and its tooltips, completion's names.
+    void apply_features();
+    void switch_feature(app::CommandId id);
+    const Reference& reference();
+    void show_help();
+    QString tooltip_at(const QTextCursor& cursor);
+    std::vector<CompletionItem> completion_items(int field, int line, int column);
+
+    // Errors that point (error_links.cpp).
+    struct ErrorLink {
+        app::ErrorPlace place;
+        app::PlaceText text;
+        QTextCursor mark; // the token in the field's text (empty for a container's)
+    };
+    struct ShownError {
+        QString message;
+        std::vector<ErrorLink> links;
+    };
+    ShownError& shown_error(int field);
+    void clear_error_links(int field);
+    void mark_error_links(int field);
+    void show_error_links(int field);
+    void go_to_error_link(int field, std::size_t index);
+    void next_error();
+    bool error_link_event(QObject* watched, QEvent* event);
     app::AppState app_;
     bool created_ = false;
     QWidget* client_ = nullptr;
     std::array<QWidget*, app::CONTROL_COUNT> controls_{};
-    QPlainTextEdit* main_text_ = nullptr;
+    CodeEditor* main_text_ = nullptr;
     QPlainTextEdit* mesg_text_ = nullptr;
     QLineEdit* path_text_ = nullptr;
     QLineEdit* time_text_ = nullptr;
-    QPlainTextEdit* calc_input_ = nullptr;
+    CodeEditor* calc_input_ = nullptr;
     QPlainTextEdit* calc_result_ = nullptr;
     QPushButton* pause_button_ = nullptr;
     QPushButton* forward_button_ = nullptr;
@@ -166,6 +214,24 @@ class MainWindow : public QMainWindow, public app::HostUi {
     bool stop_shown_ = false;
     // A close that came during an evaluation: the window closes after it.
     bool close_waiting_ = false;
+
+    // The editor's features and where their switches are kept.
+    std::unique_ptr<QSettings> settings_;
+    EditorFeatures features_;
+    Highlighter* main_highlighter_ = nullptr;
+    Highlighter* calc_highlighter_ = nullptr;
+    Completion* main_completion_ = nullptr;
+    Completion* calc_completion_ = nullptr;
+    std::unique_ptr<Reference> reference_; // read on first use
+    HelpWindow* help_window_ = nullptr;
+    // The names in scope, read while the engine is idle; stale after engine
+    // work, kept while it runs.
+    app::NameSnapshot names_;
+    bool names_stale_ = true;
+    // The errors of mesg_textfield and calc_result, and the one F8 follows.
+    ShownError mesg_error_, calc_error_;
+    int last_error_field_ = -1;
+    std::size_t next_error_link_ = 0;
 };
 
 } // namespace zfet::window

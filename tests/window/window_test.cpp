@@ -26,6 +26,7 @@
 #include "window/dialogs.h"
 #include "window/key_translation.h"
 #include "window/main_window.h"
+#include "window/view_settings.h"
 
 using namespace zfet;
 using namespace zfet::window;
@@ -87,6 +88,9 @@ class WindowTest : public QObject {
 
   private:
     std::unique_ptr<MainWindow> w;
+    // The window's settings, never the user's: every feature of the View
+    // menu off, the window as it is without them.
+    QTemporaryDir settings_dir;
 
     QPlainTextEdit* edit(int i) { return qobject_cast<QPlainTextEdit*>(w->control(i)); }
     QLineEdit* line(int i) { return qobject_cast<QLineEdit*>(w->control(i)); }
@@ -161,7 +165,10 @@ class WindowTest : public QObject {
 
   private slots:
     void init() {
-        w = std::make_unique<MainWindow>();
+        auto settings = std::make_unique<QSettings>(settings_dir.filePath("zfet-calc.ini"),
+                                                    QSettings::IniFormat);
+        write_features(*settings, {false, false, false, false, false});
+        w = std::make_unique<MainWindow>(std::move(settings));
         QVERIFY(w->create_application());
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -221,7 +228,8 @@ class WindowTest : public QObject {
              "&Find...\tCtrl+F", "&Replace...\tCtrl+H", "&Go To...\tCtrl+G"},
             {"F&ull Screen\tF11 [ ]", "&Keypad ~", "  &Standard ( ) ~", "  S&cientific ( ) ~",
              "  St&atistics ( ) ~", "  &Programming ( ) ~", "  -", "  &Basic Text ( ) ~",
-             "  &Unicode Text ( ) ~", "  -", "  &None (x) ~", "&Font..."},
+             "  &Unicode Text ( ) ~", "  -", "  &None (x) ~", "&Font...", "-", "&Highlighting [ ]",
+             "Line &Numbers [ ]", "&Error Links [ ]", "&Completion [ ]", "Help and &Tooltips [ ]"},
             {"&Evaluate\tShift+Enter", "-", "&Previous container", "&Next container",
              "&Delete container", "&Clear container path"},
             {"&Help...\tF1 ~", "&About..."},
