@@ -151,6 +151,7 @@ bool doc_new(AppState& app) {
     app.document = Document{};
     app.ui->set_text(MAIN_TEXTFIELD, u"");
     app.known_main = app.ui->get_text(MAIN_TEXTFIELD);
+    app.main_source.clear();
     update_title(app);
     return true;
 }
@@ -177,6 +178,7 @@ bool doc_open(AppState& app, std::optional<std::u16string> path) {
     // the previous document's at once.
     ui.set_text(MAIN_TEXTFIELD, text);
     app.known_main = ui.get_text(MAIN_TEXTFIELD);
+    app.main_source.clear();
     set_field(app, PATH_TEXTFIELD, u"");
     if (full != app.document.path) app.document = Document{};
     app.document.crlf = crlf;

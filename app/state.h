@@ -78,7 +78,8 @@ struct AppState {
     std::u16string known_main, known_calc;
     // The source names the engine was last given those texts with: an
     // error placed in such a source is placed in that field's text. The
-    // editor's is cleared when another text replaces it.
+    // editor's is cleared when another text replaces it (New, Open, a
+    // container's text).
     std::u16string main_source, calc_source;
 
     // Operations in progress (nested ones count). An event that comes

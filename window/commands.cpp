@@ -132,7 +132,13 @@ void MainWindow::command(app::CommandId id) {
     }
     // Exit has asked its question and shut the application down: the
     // window closes.
-    if (!app::run_command(app_, id, {})) close();
+    if (!app::run_command(app_, id, {})) {
+        close();
+        return;
+    }
+    // The names an evaluation made are ready for completion while the next
+    // one runs.
+    read_names();
 }
 
 void MainWindow::window_command(app::CommandId id) {

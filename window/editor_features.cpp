@@ -144,13 +144,18 @@ QString MainWindow::tooltip_at(const QTextCursor& cursor) {
            QStringLiteral("</b></p><p>") + p.summary.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
-std::vector<CompletionItem> MainWindow::completion_items(int field, int line, int column) {
+void MainWindow::read_names() {
     // The engine is read only while it is idle; meanwhile the names of the
     // last snapshot serve.
-    if (names_stale_ && app_.started && !app_.engine_running && !engine_thread_.running()) {
-        names_ = app::take_name_snapshot(app_);
-        names_stale_ = false;
-    }
+    if (!names_stale_ || !features_.completion || !app_.started || app_.engine_running ||
+        engine_thread_.running())
+        return;
+    names_ = app::take_name_snapshot(app_);
+    names_stale_ = false;
+}
+
+std::vector<CompletionItem> MainWindow::completion_items(int field, int line, int column) {
+    read_names();
     std::vector<CompletionItem> items;
     QSet<QString> seen;
     auto add = [&](const QString& name, const QString& detail) {

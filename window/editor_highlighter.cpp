@@ -142,11 +142,18 @@ Highlighter::Highlighter(QTextDocument* document, const QPalette& palette)
     // The changes are read here, not by the base class, which would read
     // every block a change holds at once.
     disconnect(document, &QTextDocument::contentsChange, this, nullptr);
-    auto* watcher = new QObject(this);
-    connect(document, &QTextDocument::contentsChange, watcher,
+    watcher_ = new QObject(this);
+    connect(document, &QTextDocument::contentsChange, watcher_,
             [this](int from, int, int added) { read_change(from, added); });
     slices_.setInterval(0);
     connect(&slices_, &QTimer::timeout, this, [this] { read_slices(); });
+}
+
+Highlighter::~Highlighter() {
+    // The base class takes its formats away, which the document reports as
+    // a change: no longer this one's to read.
+    delete watcher_;
+    slices_.stop();
 }
 
 void Highlighter::set_palette(const QPalette& palette) {

@@ -67,6 +67,7 @@ class Highlighter : public QSyntaxHighlighter {
   public:
     // A child of the document.
     Highlighter(QTextDocument* document, const QPalette& palette);
+    ~Highlighter() override;
     // New colours, for all the text.
     void set_palette(const QPalette& palette);
     // Every block is highlighted as the text now reads.
@@ -100,6 +101,7 @@ class Highlighter : public QSyntaxHighlighter {
     int last_read_ = -1;
     bool reading_ = false;
     QTimer slices_;
+    QObject* watcher_ = nullptr; // the receiver of the document's changes
 };
 
 } // namespace zfet::window

@@ -158,6 +158,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void show_help();
     QString tooltip_at(const QTextCursor& cursor);
     std::vector<CompletionItem> completion_items(int field, int line, int column);
+    void read_names();
 
     // Errors that point (error_links.cpp).
     struct ErrorLink {
