@@ -114,6 +114,11 @@ CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent) {
     });
 }
 
+CodeEditor::~CodeEditor() {
+    // What the plain editor's end reports is no longer this one's.
+    disconnect(this, nullptr, this, nullptr);
+}
+
 void CodeEditor::set_line_numbers(bool on) {
     if (on == (gutter_ != nullptr)) return;
     if (on) {
@@ -232,7 +237,7 @@ void CodeEditor::update_extra_selections() {
         QTextEdit::ExtraSelection s;
         s.cursor = c;
         QColor back = bracket_matched_ ? p.color(QPalette::Highlight) : error;
-        s.format.setBackground(mixed(back, p.color(QPalette::Base), 0.3));
+        s.format.setBackground(mixed(back, p.color(QPalette::Base), 0.4));
         s.format.setFontWeight(QFont::Bold);
         all << s;
     }

@@ -16,6 +16,7 @@ namespace zfet::window {
 class CodeEditor : public QPlainTextEdit {
   public:
     explicit CodeEditor(QWidget* parent);
+    ~CodeEditor() override;
 
     void set_line_numbers(bool on);
     bool line_numbers() const { return gutter_ != nullptr; }

@@ -21,6 +21,8 @@ namespace {
 constexpr int NAME_ROLE = Qt::UserRole;
 // Letters typed before the list opens by itself.
 constexpr int LETTERS_TO_OPEN = 2;
+// Longer names push their details out of the column.
+constexpr qsizetype MAX_NAME_COLUMN = 24;
 
 // A character of a name, as the language reads words (its stop
 // characters end them).
@@ -36,7 +38,8 @@ Completion::Completion(CodeEditor* editor, Source source)
     completer_->setModel(model_);
     completer_->setCompletionRole(NAME_ROLE);
     completer_->setCaseSensitivity(Qt::CaseInsensitive);
-    completer_->setModelSorting(QCompleter::CaseInsensitivelySortedModel);
+    // The text's own names first: the model is in that order.
+    completer_->setModelSorting(QCompleter::UnsortedModel);
     completer_->setCompletionMode(QCompleter::PopupCompletion);
     completer_->setWrapAround(false);
     completer_->setMaxVisibleItems(10);
@@ -96,12 +99,21 @@ void Completion::open(bool asked) {
     model_->clear();
     std::vector<CompletionItem> items = source_(block.blockNumber() + 1, column + 1);
     std::sort(items.begin(), items.end(), [](const CompletionItem& a, const CompletionItem& b) {
+        if (a.rank != b.rank) return a.rank < b.rank;
         int by_case = a.name.compare(b.name, Qt::CaseInsensitive);
         return by_case != 0 ? by_case < 0 : a.name < b.name;
     });
+    // The details in a column of their own, in the editor's fixed-width
+    // font.
+    qsizetype width = 0;
+    for (const CompletionItem& i : items)
+        if (i.name.startsWith(prefix, Qt::CaseInsensitive))
+            width = std::max(width, std::min(i.name.size(), MAX_NAME_COLUMN));
+    completer_->popup()->setFont(editor_->font());
     for (const CompletionItem& i : items) {
-        auto* row = new QStandardItem(
-            i.detail.isEmpty() ? i.name : i.name + QStringLiteral("  ") + i.detail);
+        auto* row = new QStandardItem(i.detail.isEmpty() ? i.name
+                                                         : i.name.leftJustified(width) +
+                                                               QStringLiteral("  ") + i.detail);
         row->setData(i.name, NAME_ROLE);
         row->setEditable(false);
         model_->appendRow(row);

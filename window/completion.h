@@ -20,6 +20,8 @@ class CodeEditor;
 struct CompletionItem {
     QString name;   // what goes into the text
     QString detail; // shown after it: the parameters, what it is
+    // The text's own names come first (0), then the language's (1).
+    int rank = 1;
 };
 
 class Completion : public QObject {

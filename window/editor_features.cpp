@@ -55,9 +55,7 @@ void MainWindow::apply_features() {
         if (f.highlighting && *c.highlighter == nullptr) {
             *c.highlighter = new Highlighter(editor->document(), editor->palette());
         } else if (!f.highlighting && *c.highlighter != nullptr) {
-            // Deleted, it takes its formats with it.
-            delete *c.highlighter;
-            *c.highlighter = nullptr;
+            drop_highlighter(c.highlighter);
             forget_block_states(editor->document());
         }
         Highlighter* h = *c.highlighter;
@@ -82,6 +80,15 @@ void MainWindow::apply_features() {
         clear_error_links(app::MESG_TEXTFIELD);
         clear_error_links(app::CALC_RESULT);
     }
+}
+
+void MainWindow::drop_highlighter(Highlighter** highlighter) {
+    // Deleted, it takes its formats with it, which is no edit of the text.
+    Highlighter* old = *highlighter;
+    *highlighter = nullptr;
+    dropping_formats_ = true;
+    delete old;
+    dropping_formats_ = false;
 }
 
 void MainWindow::switch_feature(app::CommandId id) {
@@ -158,15 +165,16 @@ std::vector<CompletionItem> MainWindow::completion_items(int field, int line, in
     read_names();
     std::vector<CompletionItem> items;
     QSet<QString> seen;
-    auto add = [&](const QString& name, const QString& detail) {
+    auto add = [&](const QString& name, const QString& detail, int rank = 1) {
         if (!name.isEmpty() && !seen.contains(name)) {
             seen.insert(name);
-            items.push_back({name, detail});
+            items.push_back({name, detail, rank});
         }
     };
+    // The components that the place sees come first.
     for (const app::ScopeName& n : app::names_at(names_, field, line, column)) {
         static const char* const KINDS[] = {"component", "function", "container", "global"};
-        add(to_q(n.name), tr(KINDS[int(n.kind)]));
+        add(to_q(n.name), tr(KINDS[int(n.kind)]), 0);
     }
     const Reference& r = reference();
     for (const QString& f : r.functions()) {

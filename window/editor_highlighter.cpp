@@ -93,6 +93,13 @@ QColor error_colour(const QPalette& palette) {
     return readable(0, 230, palette.color(QPalette::Base));
 }
 
+QColor link_colour(const QPalette& palette) {
+    QColor link = palette.color(QPalette::Link), base = palette.color(QPalette::Base);
+    if (contrast(link, base) >= READABLE) return link;
+    return readable(link.hslHue() < 0 ? 220 : link.hslHue(), std::max(link.hslSaturation(), 160),
+                    base);
+}
+
 Shown shown_as(const engine::token_span& token, const QString& line) {
     if (token.kind != engine::token_kind::name) return Shown(int(token.kind));
     std::u16string_view word =

@@ -47,6 +47,8 @@ constexpr int SHOWN_COUNT = int(Shown::COUNT);
 std::array<QTextCharFormat, SHOWN_COUNT> token_formats(const QPalette& palette);
 // The colour that the underline of an error and an unmatched bracket take.
 QColor error_colour(const QPalette& palette);
+// The palette's link colour, made to read on its base colour.
+QColor link_colour(const QPalette& palette);
 
 // How a token is shown: its kind, an outsider for a name the application
 // gives the language.

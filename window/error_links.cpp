@@ -124,7 +124,7 @@ void MainWindow::show_error_links(int field) {
         s.cursor = QTextCursor(view->document());
         s.cursor.setPosition(int(l.place.begin));
         s.cursor.setPosition(int(l.place.end), QTextCursor::KeepAnchor);
-        s.format.setForeground(view->palette().color(QPalette::Link));
+        s.format.setForeground(link_colour(view->palette()));
         s.format.setFontUnderline(true);
         s.format.setAnchor(true);
         links << s;

@@ -2,6 +2,7 @@
 #include "window/help_window.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -154,6 +155,15 @@ HelpWindow::HelpWindow(const Reference& reference, QWidget* parent)
             }
     });
     filter({});
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+    // Esc closes it, as it does a dialog.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HelpWindow::filter(const QString& text) {

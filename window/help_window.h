@@ -65,6 +65,9 @@ class HelpWindow : public QWidget {
     QListWidget* topics = nullptr;
     QTextBrowser* page = nullptr;
 
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void filter(const QString& text);
     void select(int topic);

@@ -106,6 +106,10 @@ MainWindow::~MainWindow() {
     close_find_dialog();
     delete help_window_;
     help_window_ = nullptr;
+    // Before the documents that hold them, while this part of the window
+    // can still hear of their changes.
+    drop_highlighter(&main_highlighter_);
+    drop_highlighter(&calc_highlighter_);
     if (app_.started) app_shutdown(app_);
 }
 
@@ -162,8 +166,10 @@ void MainWindow::create_controls() {
             connect(edit, &QPlainTextEdit::selectionChanged, this, [this] { update_status(); });
             if (edit == main_text_)
                 connect(edit, &QPlainTextEdit::textChanged, this, [this] {
-                    // Colours set are no edit.
-                    if (main_highlighter_ != nullptr && main_highlighter_->reading()) return;
+                    // Colours set or taken away are no edit.
+                    if (dropping_formats_ ||
+                        (main_highlighter_ != nullptr && main_highlighter_->reading()))
+                        return;
                     app::app_text_edited(app_);
                 });
             w = edit;

@@ -153,6 +153,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     // The editor's features (editor_features.cpp): the switches, the help
     // and its tooltips, completion's names.
     void apply_features();
+    void drop_highlighter(Highlighter** highlighter);
     void switch_feature(app::CommandId id);
     const Reference& reference();
     void show_help();
@@ -221,6 +222,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     EditorFeatures features_;
     Highlighter* main_highlighter_ = nullptr;
     Highlighter* calc_highlighter_ = nullptr;
+    bool dropping_formats_ = false;
     Completion* main_completion_ = nullptr;
     Completion* calc_completion_ = nullptr;
     std::unique_ptr<Reference> reference_; // read on first use

@@ -162,7 +162,7 @@ class EditorTest : public QObject {
         QStringList names;
         QAbstractItemModel* m = w->completion(field)->completer()->completionModel();
         for (int r = 0; r < m->rowCount(); ++r)
-            names << m->index(r, 0).data().toString();
+            names << m->index(r, 0).data().toString().simplified();
         return names;
     }
     // The room left of the text.
@@ -250,6 +250,7 @@ class EditorTest : public QObject {
                                                   .arg(c)));
             }
             QVERIFY(contrast(error_colour(p), p.color(QPalette::Base)) >= 4.5);
+            QVERIFY(contrast(link_colour(p), p.color(QPalette::Base)) >= 4.5);
         }
     }
 
@@ -497,7 +498,7 @@ class EditorTest : public QObject {
         QVERIFY(!popup(app::MAIN_TEXTFIELD)->isVisible());
         type(edit(MAIN), "l");
         QVERIFY(popup(app::MAIN_TEXTFIELD)->isVisible());
-        QVERIFY(shown_names(app::MAIN_TEXTFIELD).contains("alpha_value  component"));
+        QVERIFY(shown_names(app::MAIN_TEXTFIELD).contains("alpha_value component"));
         type(edit(MAIN), "p");
         QCOMPARE(w->completion(app::MAIN_TEXTFIELD)->completer()->currentCompletion(),
                  QString("alpha_value"));
@@ -508,7 +509,7 @@ class EditorTest : public QObject {
         // A built-in with its parameters; Ctrl+. opens the list at one letter.
         type(edit(MAIN), " + ra");
         QVERIFY(popup(app::MAIN_TEXTFIELD)->isVisible());
-        QVERIFY(shown_names(app::MAIN_TEXTFIELD).contains("range  (start, step, end)"));
+        QVERIFY(shown_names(app::MAIN_TEXTFIELD).contains("range (start, step, end)"));
         key(popup(app::MAIN_TEXTFIELD), Qt::Key_Escape);
         QVERIFY(!popup(app::MAIN_TEXTFIELD)->isVisible());
         QCOMPARE(text(MAIN).right(5), QString(" + ra"));
@@ -518,10 +519,10 @@ class EditorTest : public QObject {
         key(edit(MAIN), Qt::Key_Period, Qt::ControlModifier);
         QVERIFY(popup(app::MAIN_TEXTFIELD)->isVisible());
         QStringList names = shown_names(app::MAIN_TEXTFIELD);
-        QVERIFY(names.contains("TimerPeriod  outsider"));
-        QVERIFY(names.contains("true  constant"));
+        QVERIFY(names.contains("TimerPeriod outsider"));
+        QVERIFY(names.contains("true constant"));
         key(popup(app::MAIN_TEXTFIELD), Qt::Key_Tab);
-        QString first = names.first().section("  ", 0, 0);
+        QString first = names.first().section(' ', 0, 0);
         QVERIFY2(text(MAIN).endsWith(" " + first), qPrintable(text(MAIN)));
 
         // Not in a comment nor a text.
@@ -533,7 +534,7 @@ class EditorTest : public QObject {
         edit(CALC_INPUT)->clear();
         type(edit(CALC_INPUT), "al");
         QVERIFY(!popup(app::CALC_INPUT)->isVisible() ||
-                !shown_names(app::CALC_INPUT).contains("alpha_value  component"));
+                !shown_names(app::CALC_INPUT).contains("alpha_value component"));
         edit(CALC_INPUT)->clear();
         type(edit(CALC_INPUT), "sq");
         QVERIFY(popup(app::CALC_INPUT)->isVisible());
@@ -556,7 +557,7 @@ class EditorTest : public QObject {
             move_caret(edit(MAIN), int(text(MAIN).size()));
             QTest::keyClicks(edit(MAIN), " be");
             QVERIFY(popup(app::MAIN_TEXTFIELD)->isVisible());
-            QVERIFY(shown_names(app::MAIN_TEXTFIELD).contains("beta_value  component"));
+            QVERIFY(shown_names(app::MAIN_TEXTFIELD).contains("beta_value component"));
             QTest::keyClick(popup(app::MAIN_TEXTFIELD), Qt::Key_Escape);
             QTest::keyClick(edit(MAIN), Qt::Key_Escape);
         });
@@ -590,6 +591,9 @@ class EditorTest : public QObject {
         key(edit(CALC_INPUT), Qt::Key_F1);
         QVERIFY(help->search->text().isEmpty());
         QVERIFY(help->topics->currentItem()->text().contains("^"));
+        // Esc closes it.
+        QTest::keyClick(help->topics, Qt::Key_Escape);
+        QVERIFY(!help->isVisible());
     }
 
     void a_tooltip_on_a_built_in_shows_its_signature() {
