@@ -47,7 +47,7 @@ double median(std::vector<double> v) {
 }
 
 constexpr int LINES = 10000;
-constexpr int OPEN_RUNS = 25;
+constexpr int OPEN_RUNS = 41;
 constexpr int KEY_RUNS = 400;
 
 // Ten kinds of line, in turn.
@@ -184,8 +184,10 @@ int main(int argc, char** argv) {
         double ratio = median(on) / median(off);
         std::printf("== zfet-calc: highlighting a text of %d lines\n", LINES);
         std::printf("opening it (File, Open, painted), median of %d runs: on %.1f ms, off %.1f ms, "
-                    "on/off %.2f (goal at most 1.20)\n",
-                    OPEN_RUNS, median(on), median(off), ratio);
+                    "on/off %.2f (goal at most 1.20); fastest runs: on %.1f ms, off %.1f ms\n",
+                    OPEN_RUNS, median(on), median(off), ratio,
+                    *std::min_element(on.begin(), on.end()),
+                    *std::min_element(off.begin(), off.end()));
         std::printf("  every line highlighted, the event loop free meanwhile: %.1f ms after the "
                     "open began\n",
                     median(all));
