@@ -435,6 +435,10 @@ class EditorTest : public QObject {
         QList<QTextEdit::ExtraSelection> marks = underlines(edit(CALC_INPUT));
         QCOMPARE(marks.size(), 1);
         QCOMPARE(marks[0].cursor.selectedText(), QString("*"));
+        // The calc line is coloured as the editor is.
+        QCOMPARE(
+            colour_at(edit(CALC_INPUT)->document()->firstBlock(), 0),
+            token_formats(edit(CALC_INPUT)->palette())[int(Shown::number)].foreground().color());
         QCOMPARE(edit(CALC_RESULT)->extraSelections().size(), 1);
         move_caret(edit(CALC_INPUT), 0);
         key(edit(MAIN), Qt::Key_F8);
