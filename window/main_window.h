@@ -4,7 +4,9 @@
 // status bar, the dialogs and the timer, and turns every event into a call
 // of the application. Its members are defined by concern: construction and
 // events in main_window.cpp, the host interface in host_ui.cpp, the
-// commands in commands.cpp, the dialogs' wiring in dialogs.cpp.
+// commands in commands.cpp, the dialogs' wiring in dialogs.cpp, the
+// editor's features and their switches in editor_features.cpp, the errors
+// that point in error_links.cpp.
 #pragma once
 
 #include <QFont>
