@@ -278,6 +278,38 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
      .check = Check::exclusive,
      .checked = Rule::digits_full,
      .action = digits<DIGITS_FULL>},
+    // The editor's features, each kept on or off in the window's settings.
+    {.id = CMD_HIGHLIGHTING,
+     .menu = VIEW_MENU,
+     .separator_before = true,
+     .text = u"&Highlighting",
+     .check = Check::toggle,
+     .checked = Rule::highlighting_on,
+     .while_busy = true},
+    {.id = CMD_LINE_NUMBERS,
+     .menu = VIEW_MENU,
+     .text = u"Line &Numbers",
+     .check = Check::toggle,
+     .checked = Rule::line_numbers_on,
+     .while_busy = true},
+    {.id = CMD_ERROR_LINKS,
+     .menu = VIEW_MENU,
+     .text = u"&Error Links",
+     .check = Check::toggle,
+     .checked = Rule::error_links_on,
+     .while_busy = true},
+    {.id = CMD_COMPLETION,
+     .menu = VIEW_MENU,
+     .text = u"&Completion",
+     .check = Check::toggle,
+     .checked = Rule::completion_on,
+     .while_busy = true},
+    {.id = CMD_HELP_AND_TIPS,
+     .menu = VIEW_MENU,
+     .text = u"Help and &Tooltips",
+     .check = Check::toggle,
+     .checked = Rule::help_on,
+     .while_busy = true},
 
     {.id = CMD_EVALUATE,
      .name = "evaluate",
@@ -314,12 +346,14 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
      .button = "clear_button",
      .action = plain<app_clear_path>},
 
-    // Help is shown grayed.
+    // The reference of the language, at the word under the caret; grayed
+    // while the help is switched off.
     {.id = CMD_HELP,
      .menu = HELP_MENU,
      .text = u"&Help...",
      .keys = {"F1", "Help"},
-     .enabled = Rule::never},
+     .enabled = Rule::help_on,
+     .while_busy = true},
     {.id = CMD_ABOUT, .menu = HELP_MENU, .text = u"&About..."},
 
     // The keyboard goes to the window itself, and keys reach the definitions.
@@ -367,6 +401,10 @@ constexpr std::array<Command, COMMAND_COUNT> TABLE = {{
     // The plot's field of names, and the history's Clear.
     {.id = CMD_PLOT_SERIES, .name = "plot-series", .takes = Takes::text, .action = plot_series},
     {.id = CMD_CLEAR_HISTORY, .name = "clear-history", .action = plain<history_clear>},
+    // The caret to the next place of the error shown, and the names to
+    // complete at the caret (Ctrl+Space is the clock's).
+    {.id = CMD_NEXT_ERROR, .keys = {"F8"}, .enabled = Rule::error_links_on},
+    {.id = CMD_COMPLETE, .keys = {"Ctrl+."}, .enabled = Rule::completion_on, .while_busy = true},
 }};
 
 constexpr bool in_id_order(const std::array<Command, COMMAND_COUNT>& table) {
@@ -408,6 +446,11 @@ bool rule_holds(Rule rule, AppState& app, const WindowState& window) {
         case Rule::digits_decimals: return app.view.digits == DIGITS_MESSAGE;
         case Rule::digits_significant: return app.view.digits > 0;
         case Rule::digits_full: return app.view.digits == DIGITS_FULL;
+        case Rule::highlighting_on: return window.highlighting;
+        case Rule::line_numbers_on: return window.line_numbers;
+        case Rule::error_links_on: return window.error_links;
+        case Rule::completion_on: return window.completion;
+        case Rule::help_on: return window.help;
     }
     return false;
 }

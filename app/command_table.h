@@ -55,6 +55,11 @@ enum CommandId : int {
     CMD_DIGITS_DECIMALS,
     CMD_DIGITS_SIGNIFICANT,
     CMD_DIGITS_FULL,
+    CMD_HIGHLIGHTING,
+    CMD_LINE_NUMBERS,
+    CMD_ERROR_LINKS,
+    CMD_COMPLETION,
+    CMD_HELP_AND_TIPS,
     CMD_EVALUATE,
     CMD_PREV,
     CMD_NEXT,
@@ -71,6 +76,8 @@ enum CommandId : int {
     CMD_STOP,
     CMD_PLOT_SERIES,
     CMD_CLEAR_HISTORY,
+    CMD_NEXT_ERROR,
+    CMD_COMPLETE,
     COMMAND_COUNT,
 };
 
@@ -104,6 +111,12 @@ enum class Rule {
     digits_decimals,       // results show floats with six decimals
     digits_significant,    // ... with the significant digits chosen
     digits_full,           // ... in full
+    // The editor's features that the View menu switches on and off.
+    highlighting_on,
+    line_numbers_on,
+    error_links_on,
+    completion_on,
+    help_on,
 };
 
 // What the rules read of the window, as it is at that moment.
@@ -112,6 +125,12 @@ struct WindowState {
     Selection selection;         // of the active edit control
     std::size_t text_length = 0; // of the active edit control
     bool maximized = false;
+    // The editor's features, as the window's settings keep them.
+    bool highlighting = false;
+    bool line_numbers = false;
+    bool error_links = false;
+    bool completion = false;
+    bool help = false;
 };
 
 bool rule_holds(Rule rule, AppState& app, const WindowState& window);

@@ -216,6 +216,7 @@ bool doc_new(AppState& app) {
     app.known_main = app.ui->get_text(MAIN_TEXTFIELD);
     set_field(app, PATH_TEXTFIELD, u"");
     let_go_of_container(app);
+    app.main_source.clear();
     update_title(app);
     return true;
 }
@@ -245,6 +246,7 @@ bool doc_open(AppState& app, std::optional<std::u16string> path) {
     // the previous document's at once.
     ui.set_text(MAIN_TEXTFIELD, text);
     app.known_main = ui.get_text(MAIN_TEXTFIELD);
+    app.main_source.clear();
     set_field(app, PATH_TEXTFIELD, u"");
     let_go_of_container(app);
     if (full != app.document.path) app.document = Document{};

@@ -63,10 +63,12 @@ Word* display(AppState& app, Word* stack, std::u16string_view name, engine::hand
         std::u16string text = get_field(app, input_field);
         engine::handle existing = *slot;
         run_engine(app, [&] { c = engine::define(stack, existing, text, name); });
+        (input_field == MAIN_TEXTFIELD ? app.main_source : app.calc_source) = name;
         if (!engine::exists(c)) {
             std::u16string error = error_string(stack);
             set_field(app, output_field, error);
             shown_error(shown, error);
+            app.ui->error_shown(output_field);
             return after_value(stack);
         }
         *slot = c;
@@ -117,6 +119,7 @@ Word* display(AppState& app, Word* stack, std::u16string_view name, engine::hand
     if (failed) {
         set_field(app, output_field, failure);
         shown_error(shown, failure);
+        app.ui->error_shown(output_field);
         return top;
     }
     // The values go into the text only while it holds nothing the user typed

@@ -128,6 +128,10 @@ class HostUi {
     // The line of the Find and Replace dialogs that tells how the last
     // search went: that it wrapped around, or nothing (empty).
     virtual void show_find_notice(std::u16string_view text) = 0;
+    // The text just set in the field (mesg_textfield or calc_result) is the
+    // error of a definition or an evaluation: a window may point at the
+    // places it names (app/error_place.h).
+    virtual void error_shown(int /*field*/) {}
 
     // Runs work that calls the engine and may take long (an evaluation, a
     // definition with its questions) and returns when it is done. A window

@@ -64,11 +64,33 @@ Word outsider_id(const lchar* start, const lchar* end) {
         if (n == 23) return 0;
         name[n++] = c->ch;
     }
-    std::u16string_view text(name, std::size_t(n));
+    return outsider_id(std::u16string_view(name, std::size_t(n)));
+}
+
+Word outsider_id(std::u16string_view name) {
     for (const NamedOutsider& o : NAMED)
-        if (text == o.name) return o.id;
-    if (text.substr(0, 4) == u"Key_") return key_outsider(text.substr(4));
+        if (name == o.name) return o.id;
+    if (name.substr(0, 4) == u"Key_") return key_outsider(name.substr(4));
     return 0;
+}
+
+std::vector<std::u16string> outsider_names() {
+    std::vector<std::u16string> names;
+    for (const NamedOutsider& o : NAMED)
+        names.emplace_back(o.name);
+    auto key = [&names](std::u16string_view suffix) {
+        names.push_back(u"Key_" + std::u16string(suffix));
+    };
+    for (int n = 1; n <= 12; ++n)
+        key(n < 10 ? std::u16string{u'F', char16_t(u'0' + n)}
+                   : std::u16string{u'F', u'1', char16_t(u'0' + n - 10)});
+    for (char16_t c = u'0'; c <= u'9'; ++c)
+        key(std::u16string(1, c));
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        key(std::u16string(1, c));
+    for (char16_t c = u'a'; c <= u'z'; ++c)
+        key(std::u16string(1, c));
+    return names;
 }
 
 Word* outsider_value(AppState& app, Word* top, Word id) {

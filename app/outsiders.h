@@ -4,6 +4,10 @@
 // containers.
 #pragma once
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "support/lchar.h"
 #include "support/words.h"
 #include "values/host.h"
@@ -39,6 +43,9 @@ enum : int {
 
 // The outsider ID of a name, matched exactly; 0 when it is none.
 Word outsider_id(const lchar* start, const lchar* end);
+Word outsider_id(std::u16string_view name);
+// Every outsider name, the named ones first, then the keys.
+std::vector<std::u16string> outsider_names();
 // Writes the outsider's value at top and returns the new top.
 Word* outsider_value(AppState& app, Word* top, Word id);
 // Index 304 from 305 and 306, 307 from 308 and 309, 310 from 311 and 312.

@@ -287,6 +287,7 @@ void replace_main_text(AppState& app, std::u16string_view text) {
     if (!app.document.path.empty()) app.document = Document{};
     ui.set_text(MAIN_TEXTFIELD, kept);
     app.known_main = ui.get_text(MAIN_TEXTFIELD);
+    app.main_source.clear();
     update_title(app);
 }
 
@@ -304,6 +305,7 @@ void show_message(AppState& app, const char16_t* text) {
 
 void show_error(AppState& app, const Word* v) {
     show_message(app, error_text(v));
+    app.ui->error_shown(MESG_TEXTFIELD);
 }
 
 } // namespace zfet::app

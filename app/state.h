@@ -90,6 +90,11 @@ struct AppState {
     // them or the application last set them: what the user typed since is
     // not evaluated yet, and a write-back of := values waits for it.
     std::u16string known_main, known_calc;
+    // The source names the engine was last given those texts with: an
+    // error placed in such a source is placed in that field's text. The
+    // editor's is cleared when another text replaces it (New, Open, a
+    // container's text).
+    std::u16string main_source, calc_source;
 
     // Operations in progress (nested ones count). An event that comes
     // meanwhile (while the host runs the engine, or a question waits) must

@@ -451,3 +451,9 @@ if [ -x "$build/window/zfet-calc-plot-bench" ]; then
   echo
   "$build/window/zfet-calc-plot-bench" 2>/dev/null
 fi
+# Highlighting in the window's editor: a 10,000-line document opened with
+# it on and off, and one keystroke in it (offscreen).
+if [ -x "$build/window/zfet-calc-editor-bench" ]; then
+  echo
+  "$build/window/zfet-calc-editor-bench" 2>/dev/null || echo "The editor's highlighting missed a goal (above)."
+fi

@@ -15,6 +15,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 
+#include "window/completion.h"
 #include "window/dialogs.h"
 #include "window/qt_text.h"
 
@@ -86,6 +87,11 @@ app::WindowState MainWindow::window_state() {
     s.selection = selection(active_);
     s.text_length = get_text(active_).size();
     s.maximized = isMaximized();
+    s.highlighting = features_.highlighting;
+    s.line_numbers = features_.line_numbers;
+    s.error_links = features_.error_links;
+    s.completion = features_.completion;
+    s.help = features_.help;
     return s;
 }
 
@@ -127,13 +133,22 @@ void MainWindow::command(app::CommandId id) {
         return;
     }
     const app::Command& c = app::COMMANDS[std::size_t(id)];
+    // A command may change the containers without running the engine's
+    // work (Delete): completion reads their names again.
+    names_stale_ = true;
     if (c.action == nullptr) {
         window_command(id);
         return;
     }
     // Exit has asked its question and shut the application down: the
     // window closes.
-    if (!app::run_command(app_, id, {})) close();
+    if (!app::run_command(app_, id, {})) {
+        close();
+        return;
+    }
+    // The names an evaluation made are ready for completion while the next
+    // one runs.
+    read_names();
 }
 
 void MainWindow::window_command(app::CommandId id) {
@@ -151,9 +166,19 @@ void MainWindow::window_command(app::CommandId id) {
         case app::CMD_GO_TO: go_to(); break;
         case app::CMD_FULL_SCREEN: toggle_full_screen(); break;
         case app::CMD_FONT: choose_font(); break;
+        case app::CMD_HIGHLIGHTING:
+        case app::CMD_LINE_NUMBERS:
+        case app::CMD_ERROR_LINKS:
+        case app::CMD_COMPLETION:
+        case app::CMD_HELP_AND_TIPS: switch_feature(id); break;
+        case app::CMD_HELP: show_help(); break;
+        case app::CMD_NEXT_ERROR: next_error(); break;
+        case app::CMD_COMPLETE:
+            if (Completion* c = completion(active_)) c->complete();
+            break;
         case app::CMD_ABOUT: about(); break;
         case app::CMD_LOCK: client_->setFocus(); break;
-        default: break; // Help and the keypads do nothing
+        default: break; // the keypads do nothing
     }
 }
 

@@ -55,6 +55,10 @@ void MainWindow::set_text(int field, std::u16string_view text) {
     QWidget* w = edit_widget(field);
     if (auto* edit = qobject_cast<QPlainTextEdit*>(w)) {
         QString s = editor_lines(text);
+        // Another message takes the links of the one before with it.
+        if ((field == app::MESG_TEXTFIELD || field == app::CALC_RESULT) &&
+            s != shown_error(field).message)
+            clear_error_links(field);
         // Results are written on every refresh: an unchanged text keeps its
         // caret, scroll position and undo steps.
         if (s == plain_text(edit)) return;
@@ -267,6 +271,7 @@ void MainWindow::run_engine(const std::function<void()>& work) {
     busy_timer_.start();
     engine_thread_.run(work);
     busy_timer_.stop();
+    names_stale_ = true;
     show_busy_sign(false);
     if (close_waiting_) {
         // Once the operation is over the close comes again, with its save

@@ -28,7 +28,11 @@
 #include "app/document.h"
 #include "app/plot.h"
 #include "app/timer.h"
+#include "window/code_editor.h"
+#include "window/completion.h"
 #include "window/dialogs.h"
+#include "window/editor_highlighter.h"
+#include "window/help_window.h"
 #include "window/icon.h"
 #include "window/key_translation.h"
 #include "window/qt_text.h"
@@ -74,11 +78,15 @@ QFont fixed_width_font(const QFont& preferred) {
 }
 
 MainWindow::MainWindow(std::unique_ptr<QSettings> settings) : settings_(std::move(settings)) {
+    // Without settings every feature starts off and nothing is kept.
+    features_ =
+        settings_ ? read_features(*settings_) : EditorFeatures{false, false, false, false, false};
     setWindowTitle(QStringLiteral("Zendravoxil Calculator"));
     setWindowIcon(window_icon());
     setAcceptDrops(true);
     create_menus();
     create_controls();
+    apply_features();
     // The menus start as their rules say.
     for (int m = 0; m < app::MENU_COUNT; ++m)
         if (app::MENUS[std::size_t(m)].parent == app::NO_MENU) update_menu(m);
@@ -99,6 +107,12 @@ MainWindow::~MainWindow() {
     disconnect(qApp, nullptr, this, nullptr);
     qApp->removeEventFilter(this);
     close_find_dialog();
+    delete help_window_;
+    help_window_ = nullptr;
+    // Before the documents that hold them, while this part of the window
+    // can still hear of their changes.
+    drop_highlighter(&main_highlighter_);
+    drop_highlighter(&calc_highlighter_);
     // The docks go first, with nothing left to tell: the plot's names field
     // says its text when it loses the focus.
     delete_docks();
@@ -145,12 +159,14 @@ void MainWindow::create_controls() {
         QWidget* w = nullptr;
         if (name == "main_textfield" || name == "mesg_textfield" || name == "calc_input" ||
             name == "calc_result") {
-            auto* edit = new QPlainTextEdit(client_);
+            // The editor and the calc line hold code.
+            bool code = name == "main_textfield" || name == "calc_input";
+            QPlainTextEdit* edit = code ? new CodeEditor(client_) : new QPlainTextEdit(client_);
             edit->setLineWrapMode(QPlainTextEdit::NoWrap);
             edit->setTabChangesFocus(false);
             if (name == "main_textfield") {
                 edit->setFrameShape(QFrame::NoFrame);
-                main_text_ = edit;
+                main_text_ = static_cast<CodeEditor*>(edit);
             } else if (name == "mesg_textfield") {
                 edit->setReadOnly(true);
                 edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -160,15 +176,24 @@ void MainWindow::create_controls() {
                 edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
                 edit->setReadOnly(name == "calc_result");
-                (name == "calc_input" ? calc_input_ : calc_result_) = edit;
+                if (code) {
+                    calc_input_ = static_cast<CodeEditor*>(edit);
+                } else {
+                    calc_result_ = edit;
+                }
             }
             edit->setPlainText(to_q(info.initial_text));
             connect(edit, &QPlainTextEdit::cursorPositionChanged, this,
                     [this] { update_status(); });
             connect(edit, &QPlainTextEdit::selectionChanged, this, [this] { update_status(); });
             if (edit == main_text_)
-                connect(edit, &QPlainTextEdit::textChanged, this,
-                        [this] { app::app_text_edited(app_); });
+                connect(edit, &QPlainTextEdit::textChanged, this, [this] {
+                    // Colours set or taken away are no edit.
+                    if (dropping_formats_ ||
+                        (main_highlighter_ != nullptr && main_highlighter_->reading()))
+                        return;
+                    app::app_text_edited(app_);
+                });
             w = edit;
         } else if (name == "path_textfield" || name == "time_textfield") {
             auto* line = new QLineEdit(client_);
@@ -325,6 +350,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             if (event->type() == QEvent::KeyPress && accelerator(static_cast<QKeyEvent*>(event)))
                 return true;
             if (watched == client_) return client_key(static_cast<QKeyEvent*>(event));
+            break;
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonRelease:
+            if (error_link_event(watched, event)) return true;
             break;
         case QEvent::DragEnter:
         case QEvent::DragMove:

@@ -4,12 +4,15 @@
 // status bar, the dialogs and the timer, and turns every event into a call
 // of the application. Its members are defined by concern: construction and
 // events in main_window.cpp, the host interface in host_ui.cpp, the
-// commands in commands.cpp, the dialogs' wiring in dialogs.cpp.
+// commands in commands.cpp, the dialogs' wiring in dialogs.cpp, the
+// editor's features and their switches in editor_features.cpp, the errors
+// that point in error_links.cpp.
 #pragma once
 
 #include <QFont>
 #include <QMainWindow>
 #include <QSettings>
+#include <QTextCursor>
 #include <QTimer>
 #include <array>
 #include <memory>
@@ -18,10 +21,13 @@
 #include <vector>
 
 #include "app/command_table.h"
+#include "app/error_place.h"
 #include "app/find.h"
 #include "app/host_ui.h"
+#include "app/scope_names.h"
 #include "app/state.h"
 #include "window/engine_thread.h"
+#include "window/view_settings.h"
 
 class QAction;
 class QDockWidget;
@@ -33,10 +39,16 @@ class QPushButton;
 
 namespace zfet::window {
 
+class CodeEditor;
+class Completion;
 class FindDialog;
 class HistoryDock;
 class PlotDock;
 class StillStyle;
+class HelpWindow;
+class Highlighter;
+class Reference;
+struct CompletionItem;
 
 // The preferred font when it shows narrow and wide letters at one width,
 // else the first known fixed-width family that does, at the same size and
@@ -79,6 +91,13 @@ class MainWindow : public QMainWindow, public app::HostUi {
     // The docks of the View menu, once it has shown them.
     HistoryDock* history_dock() const { return history_dock_; }
     PlotDock* plot_dock() const { return plot_dock_; }
+    // The editor's features as the View menu has them.
+    const EditorFeatures& features() const { return features_; }
+    HelpWindow* help_window() const { return help_window_; }
+    Completion* completion(int field) const;
+    // The places of the error last shown that the window can point at, in
+    // the order F8 goes to them.
+    int error_link_count() const;
 
     // HostUi.
     std::u16string get_text(int field) override;
@@ -106,6 +125,7 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void view_changed() override;
     void history_changed() override;
     void plot_changed() override;
+    void error_shown(int field) override;
 
   signals:
     // The busy sign has come up: an evaluation has run for a while.
@@ -160,15 +180,43 @@ class MainWindow : public QMainWindow, public app::HostUi {
     void print_document();
     void about();
 
+    // The editor's features (editor_features.cpp): the switches, the help
+    // and its tooltips, completion's names.
+    void apply_features();
+    void drop_highlighter(Highlighter** highlighter);
+    void switch_feature(app::CommandId id);
+    const Reference& reference();
+    void show_help();
+    QString tooltip_at(const QTextCursor& cursor);
+    std::vector<CompletionItem> completion_items(int field, int line, int column);
+    void read_names();
+
+    // Errors that point (error_links.cpp).
+    struct ErrorLink {
+        app::ErrorPlace place;
+        app::PlaceText text;
+        QTextCursor mark; // the token in the field's text (empty for a container's)
+    };
+    struct ShownError {
+        QString message;
+        std::vector<ErrorLink> links;
+    };
+    ShownError& shown_error(int field);
+    void clear_error_links(int field);
+    void mark_error_links(int field);
+    void show_error_links(int field);
+    void go_to_error_link(int field, std::size_t index);
+    void next_error();
+    bool error_link_event(QObject* watched, QEvent* event);
     app::AppState app_;
     bool created_ = false;
     QWidget* client_ = nullptr;
     std::array<QWidget*, app::CONTROL_COUNT> controls_{};
-    QPlainTextEdit* main_text_ = nullptr;
+    CodeEditor* main_text_ = nullptr;
     QPlainTextEdit* mesg_text_ = nullptr;
     QLineEdit* path_text_ = nullptr;
     QLineEdit* time_text_ = nullptr;
-    QPlainTextEdit* calc_input_ = nullptr;
+    CodeEditor* calc_input_ = nullptr;
     QPlainTextEdit* calc_result_ = nullptr;
     QPushButton* pause_button_ = nullptr;
     QPushButton* forward_button_ = nullptr;
@@ -204,6 +252,22 @@ class MainWindow : public QMainWindow, public app::HostUi {
     PlotDock* plot_dock_ = nullptr;
     StillStyle* still_style_ = nullptr;
     QString saved_plot_names_;
+    EditorFeatures features_;
+    Highlighter* main_highlighter_ = nullptr;
+    Highlighter* calc_highlighter_ = nullptr;
+    bool dropping_formats_ = false;
+    Completion* main_completion_ = nullptr;
+    Completion* calc_completion_ = nullptr;
+    std::unique_ptr<Reference> reference_; // read on first use
+    HelpWindow* help_window_ = nullptr;
+    // The names in scope, read while the engine is idle; stale after engine
+    // work, kept while it runs.
+    app::NameSnapshot names_;
+    bool names_stale_ = true;
+    // The errors of mesg_textfield and calc_result, and the one F8 follows.
+    ShownError mesg_error_, calc_error_;
+    int last_error_field_ = -1;
+    std::size_t next_error_link_ = 0;
 };
 
 } // namespace zfet::window

@@ -11,6 +11,7 @@
 #include "app/command_table.h"
 #include "app/plot.h"
 #include "app/view.h"
+#include "window/code_editor.h"
 #include "window/history_dock.h"
 #include "window/main_window.h"
 #include "window/plot_dock.h"

@@ -28,6 +28,7 @@
 #include "window/history_dock.h"
 #include "window/main_window.h"
 #include "window/plot_dock.h"
+#include "window/view_settings.h"
 
 using namespace zfet;
 using namespace zfet::window;
@@ -56,8 +57,10 @@ class ViewTest : public QObject {
     std::unique_ptr<QSettings> settings() const {
         return std::make_unique<QSettings>(settings_file(), QSettings::IniFormat);
     }
+    // The View menu's docks and digits as given, the editor's features off.
     void write_view(const View& v) {
         auto s = settings();
+        write_features(*s, {false, false, false, false, false});
         s->setValue("view/history", v.history);
         s->setValue("view/plot", v.plot);
         s->setValue("view/digits", v.digits);

@@ -31,6 +31,7 @@
 #include "window/dialogs.h"
 #include "window/key_translation.h"
 #include "window/main_window.h"
+#include "window/view_settings.h"
 
 using namespace zfet;
 using namespace zfet::window;
@@ -108,6 +109,9 @@ class WindowTest : public QObject {
 
   private:
     std::unique_ptr<MainWindow> w;
+    // The window's settings, never the user's: every feature of the View
+    // menu off, the window as it is without them.
+    QTemporaryDir settings_dir;
 
     QPlainTextEdit* edit(int i) { return qobject_cast<QPlainTextEdit*>(w->control(i)); }
     QLineEdit* line(int i) { return qobject_cast<QLineEdit*>(w->control(i)); }
@@ -218,7 +222,12 @@ class WindowTest : public QObject {
 
   private slots:
     void init() {
-        w = std::make_unique<MainWindow>();
+        auto settings = std::make_unique<QSettings>(settings_dir.filePath("zfet-calc.ini"),
+                                                    QSettings::IniFormat);
+        write_features(*settings, {false, false, false, false, false});
+        settings->setValue("view/history", false);
+        settings->setValue("view/plot", false);
+        w = std::make_unique<MainWindow>(std::move(settings));
         QVERIFY(w->create_application());
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
@@ -276,11 +285,31 @@ class WindowTest : public QObject {
              "  Partly Code Number to &Character", "  Character to &Partly Code Number",
              "  Character to &Fully Code Number", "  &Set Partly is Fully Code Number", "-",
              "&Find...\tCtrl+F", "&Replace...\tCtrl+H", "&Go To...\tCtrl+G"},
-            {"F&ull Screen\tF11 [ ]", "&Keypad ~", "  &Standard ( ) ~", "  S&cientific ( ) ~",
-             "  St&atistics ( ) ~", "  &Programming ( ) ~", "  -", "  &Basic Text ( ) ~",
-             "  &Unicode Text ( ) ~", "  -", "  &None (x) ~", "&Font...", "-",
-             "Result &History [ ]", "P&lot [ ]", "&Digits", "  Six &Decimals (x)",
-             "  &Significant Digits... ( )", "  &Full Precision ( )"},
+            {"F&ull Screen\tF11 [ ]",
+             "&Keypad ~",
+             "  &Standard ( ) ~",
+             "  S&cientific ( ) ~",
+             "  St&atistics ( ) ~",
+             "  &Programming ( ) ~",
+             "  -",
+             "  &Basic Text ( ) ~",
+             "  &Unicode Text ( ) ~",
+             "  -",
+             "  &None (x) ~",
+             "&Font...",
+             "-",
+             "Result &History [ ]",
+             "P&lot [ ]",
+             "&Digits",
+             "  Six &Decimals (x)",
+             "  &Significant Digits... ( )",
+             "  &Full Precision ( )",
+             "-",
+             "&Highlighting [ ]",
+             "Line &Numbers [ ]",
+             "&Error Links [ ]",
+             "&Completion [ ]",
+             "Help and &Tooltips [ ]"},
             {"&Evaluate\tShift+Enter", "-", "&Previous container", "&Next container",
              "&Delete container", "&Clear container path"},
             {"&Help...\tF1 ~", "&About..."},

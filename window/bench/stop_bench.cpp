@@ -10,10 +10,13 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,7 +93,10 @@ int main(int argc, char** argv) {
     int status = 0;
     zfet::run_with_stack(zfet::ENGINE_STACK_BYTES, [&] {
         QApplication qt(argc, argv);
-        zfet::window::MainWindow w;
+        // Settings of its own, as a new user's: every feature of the editor on.
+        QTemporaryDir settings;
+        zfet::window::MainWindow w(
+            std::make_unique<QSettings>(settings.filePath("zfet-calc.ini"), QSettings::IniFormat));
         if (!w.create_application()) {
             status = 1;
             return;
