@@ -28,6 +28,9 @@ inline bool name_takes(const Word* part) {
 // Reads again what the call at op may do at once from the records it names
 // (the call record's rules, below).
 void read_call_record(const decoded_op& op);
+// The same for a call of c: with `members` members of a bracket as its
+// parameters (2 or more), or with one argument (0).
+void read_call_target(call_record& record, component* c, Word members);
 
 // The common call by name (Token_call at s.pc, decoded as op), done
 // completely or not begun (null): a committed component that nothing

@@ -7,10 +7,12 @@
 // step: x op c and x op y of integer parameters (with the branch of a
 // condition that tests a comparison), y op c of the integer on top, a
 // bracket of members and the plain call that takes them as its parameters
-// (two or three where they lie, unpacked, more packed in place), and a
-// path string's constant with the member access or call that takes it,
-// whose target the path cache holds. They come decoded from the running
-// code's decoded form when it has one, else decoded here one by one.
+// (two or three where they lie, unpacked, more packed in place), a path
+// string's constant with the member access or call that takes it, whose
+// target the path cache holds, and call() of a path string and one
+// argument with the end of its evaluation. They come decoded from the
+// running code's decoded form when it has one, else decoded here one by
+// one.
 //
 // The contract of run_common(s):
 //
@@ -26,9 +28,9 @@
 // copied back to s whenever the loop hands over: before it returns, and
 // before each step that it calls out of line (call_by_name for a call that
 // is not plain, end_instruction for a return that is not, the call of a
-// bracket packed in place); after such a step s is copied to r again. Every
-// copy goes through copy_back, which checks what holds between
-// instructions.
+// bracket packed in place, call() and the end of its evaluation); after
+// such a step s is copied to r again. Every copy goes through copy_back,
+// which checks what holds between instructions.
 //
 // Hand-over: each instruction is either done here completely or not begun.
 // The loop returns Step::next with s.pc at an instruction not begun, for
@@ -37,17 +39,17 @@
 // that does not fit, a condition on a value that is no bool or plain
 // integer, an operation's operands that are not plain numbers, a bracket
 // of members whose call is not plain, which the general step packs, a path
-// string whose target the cache does not hold), or a run of steps whose
-// room is not known to be there. A shape whose rule gives no result (x mod
-// 0) is taken as far as its first instruction, and the others go on one by
-// one. It returns Step::check after a step that may leave an error on top
+// string whose target the cache does not hold, a call() that call_fn_plain
+// does not take), or a run of steps whose room is not known to be there. A
+// shape whose rule gives no result (x mod 0) is taken as far as its first
+// instruction, and the others go on one by one. It returns Step::check after a step that may leave an error on top
 // (a one-member bracket or an operation), and the step of a general call or
 // return when that needs the main loop (Step::check, scan or finish).
 //
 // Cancel: the loop reads the cancel request only where it would call the
 // general call step; a cancelled run gets the error "Evaluation cancelled."
 // there in place of the call, and Step::scan. A plain call (a member call,
-// a bracket's call) does not begin while a cancel is requested:
+// a bracket's call, call()) does not begin while a cancel is requested:
 // request_cancel holds every call at its room check (call_fits), so each
 // call goes to that point. Code runs forward only, and what repeats is a
 // call, so a cancelled run stops at its next call. The general steps read
@@ -69,6 +71,7 @@
 
 #include "components/component.h"
 #include "interpreter/call.h"
+#include "interpreter/control.h"
 #include "interpreter/decoded.h"
 #include "interpreter/machine.h"
 #include "operations/operand.h"
@@ -389,6 +392,23 @@ Step run_common(run_state& s) {
                 op = first;
                 continue;
             }
+            case op_kind::call_fn: {
+                // Out of line, on s: r stays in registers.
+                copy_back(s, r);
+                const decoded_op* first = call_fn_plain(s, *op);
+                if (first == nullptr) return Step::next;
+                copy_back(r, s);
+                op = first;
+                continue;
+            }
+            case op_kind::call_end: {
+                copy_back(s, r);
+                const decoded_op* after = call_end_plain(s);
+                if (after == nullptr) goto end_general;
+                copy_back(r, s);
+                op = after;
+                goto returned;
+            }
             case op_kind::member:
                 if (const decoded_op* first = call_member_plain(r, *op)) {
                     r.token = op->op;
@@ -446,7 +466,8 @@ Step run_common(run_state& s) {
             returned:
                 // The caller goes on at the record after its call, with the
                 // room checked again.
-                ZFET_ASSERT(op->kind == op_kind::unknown || op->pc == r.pc);
+                ZFET_ASSERT(op->kind == op_kind::unknown || op->kind == op_kind::call_end ||
+                            op->pc == r.pc);
                 if (!room_for(r, *op)) goto general;
                 continue;
             // Of two integers just pushed, a sum or difference is an

@@ -168,6 +168,13 @@ void decode_shape(Word* pc, decoded_op& op) {
                 op.op = call;
                 op.next = next_instruction(call);
             }
+            // call() of a path string and one argument.
+            if (n == 2 && instruction_id(*call) == Func_call) {
+                op.kind = op_kind::call_fn;
+                op.op = call;
+                op.op_token = carries_token(*call);
+                op.next = next_instruction(call);
+            }
             return;
         }
         case Code_skip: op.kind = op_kind::skip; return;
@@ -263,7 +270,7 @@ decoded_block* build(Word* code) {
         // where it jumps to (a call returns to the skip itself).
         if (op.kind != op_kind::call && op.kind != op_kind::call_members &&
             op.kind != op_kind::call_packed && op.kind != op_kind::member &&
-            op.next_op->kind == op_kind::skip) {
+            op.kind != op_kind::call_fn && op.next_op->kind == op_kind::skip) {
             op.next = op.next_op->next;
             op.next_op = op.next_op->next_op;
         }

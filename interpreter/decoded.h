@@ -40,6 +40,10 @@ enum class op_kind : std::uint8_t {
     call_packed,   // the same with 4 to MAX_BRACKET_MEMBERS members, packed in place
     member,        // a string Token_constant and the Token_member or Code_member_call
                    // after it: the path string's target called, the string not pushed
+    call_fn,       // CommaSeparator of 2 members and the Func_call after it: call() of a
+                   // path string and one argument, its evaluation as a call of the run
+    call_end,      // the end of an evaluation of call() (its entry-like frame's end), at
+                   // which the target's return goes on
     end,           // Code_end
     operation,     // any instruction with an operation
     plain_binary,  // an operation with a rule for two plain numbers
@@ -94,10 +98,15 @@ struct call_record {
     bool tests_parameter = false;
     // A member: the lookup generation when the target was found, the
     // target's container (the callee's context), and the words that the
-    // string's push would have needed.
+    // string's push would have needed. call_fn: the lookup generation, and
+    // the target itself (its own context).
     std::uint64_t lookups = 0;
     component* context = nullptr;
     Word string_room = 0;
+    // call_fn: the path's text as the path cache keeps it (the record holds
+    // for a string of this text).
+    const char16_t* path = nullptr;
+    Word path_length = 0;
 };
 
 struct decoded_op {
@@ -119,7 +128,8 @@ struct decoded_op {
     Word* pc = nullptr;        // the instruction
     Word* next = nullptr;      // the code position after it
     Word* op = nullptr;        // the operation's instruction of a shape, the ConditionAsk of
-                               // parameter_if, or the Token_call of call_members
+                               // parameter_if, the Token_call of call_members, or the
+                               // Func_call of call_fn
     Word* after = nullptr;     // the code position after the operation of a shape
     Operation operation = nullptr;
     // The words above the stack top that the loop's steps from here on may

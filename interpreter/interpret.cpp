@@ -461,6 +461,10 @@ void set_call_in_run(bool on) {
     call_in_run_on = on;
 }
 
+bool call_in_run_enabled() {
+    return call_in_run_on;
+}
+
 Word* interpret(Word* frame, Word* code) {
     if (frame == nullptr) return nullptr;
     if (code == nullptr || code == COMPILING || is_error_header(*code))
