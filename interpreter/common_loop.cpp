@@ -42,9 +42,9 @@
 // string whose target the cache does not hold, a call() that call_fn_plain
 // does not take), or a run of steps whose room is not known to be there. A
 // shape whose rule gives no result (x mod 0) is taken as far as its first
-// instruction, and the others go on one by one. It returns Step::check after a step that may leave an error on top
-// (a one-member bracket or an operation), and the step of a general call or
-// return when that needs the main loop (Step::check, scan or finish).
+// instruction, and the others go on one by one. It returns Step::check after a step that may leave
+// an error on top (a one-member bracket or an operation), and the step of a general call or return
+// when that needs the main loop (Step::check, scan or finish).
 //
 // Cancel: the loop reads the cancel request only where it would call the
 // general call step; a cancelled run gets the error "Evaluation cancelled."
@@ -263,9 +263,14 @@ Step run_common(run_state& s) {
                     const Word* any = op->k < frame_parameters(r.frame)
                                           ? frame_parameter(r.frame, op->k)
                                           : nullptr;
-                    if (any == nullptr || !stack_fits(r.top, std::size_t(value_size(any)) + 1))
-                        goto general;
-                    r.top = value_copy(r.top, any);
+                    if (any == nullptr) goto general;
+                    Word size = value_size(any);
+                    if (size == 0 || !stack_fits(r.top, std::size_t(size) + 1)) goto general;
+                    // The value lies below the frame: the copy above the
+                    // top does not overlap it.
+                    copy_words(r.top, any, size);
+                    r.top[size] = trailer_word(size);
+                    r.top += size + 1;
                     r.pc = op->next;
                     op = op->next_op;
                     if (!room_for(r, *op)) goto general;

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "support/words.h"
 #include "values/stack.h"
@@ -187,6 +188,22 @@ inline const Word* value_back(const Word* top) {
 // The position after the value at v and its trailer.
 inline Word* after_value(Word* v) {
     return v + value_size(v) + 1;
+}
+
+// Copies n words from src to dst, which do not overlap; a few words, the
+// size of most values, are moved in registers without a call.
+inline void copy_words(Word* dst, const Word* src, Word n) {
+    if (n > 16) {
+        std::memcpy(dst, src, std::size_t(n) * sizeof(Word));
+        return;
+    }
+    Word i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t pair;
+        std::memcpy(&pair, src + i, sizeof pair);
+        std::memcpy(dst + i, &pair, sizeof pair);
+    }
+    if (i < n) dst[i] = src[i];
 }
 
 // The integer at src with its trailer written at dst, where the caller has
