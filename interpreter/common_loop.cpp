@@ -244,273 +244,282 @@ Step run_common(run_state& s) {
     const decoded_op* op = &decoded_op::unknown; // the record at r.pc
     Word* argument = nullptr;                    // of a call that knows it
     Step step = Step::next;                      // of a general call or return
-    for (;;) {
-        switch (op->kind) {
-            case op_kind::unknown:
-                op = decoded_at(r.block, r.pc);
-                if (op == nullptr) {
-                    decode_op(r.pc, scratch);
-                    op = &scratch;
-                }
-                if (!room_for(r, *op)) goto general;
-                continue;
-            case op_kind::parameter: {
-                const Word* v = integer_parameter(r, *op);
-                if (v == nullptr) {
-                    // Any other value is copied as the general step copies
-                    // it, where it fits; its size is its own, so the room of
-                    // the steps after it is checked again.
-                    const Word* any = op->k < frame_parameters(r.frame)
-                                          ? frame_parameter(r.frame, op->k)
-                                          : nullptr;
-                    if (any == nullptr) goto general;
-                    Word size = value_size(any);
-                    if (size == 0 || !stack_fits(r.top, std::size_t(size) + 1)) goto general;
-                    // The value lies below the frame: the copy above the
-                    // top does not overlap it.
-                    copy_words(r.top, any, size);
-                    r.top[size] = trailer_word(size);
-                    r.top += size + 1;
-                    r.pc = op->next;
-                    op = op->next_op;
-                    if (!room_for(r, *op)) goto general;
-                    continue;
-                }
-                r.top = put_integer(r.top, integer_of(v));
-                r.pc = op->next;
-                op = op->next_op;
-                if (op->kind == op_kind::end) goto end_of_integer;
-                continue;
-            }
-            case op_kind::parameter_if: {
-                const Word* v = integer_parameter(r, *op);
-                if (v == nullptr) goto general;
-                parameter_if_step(r, op, integer_of(v));
-                continue;
-            }
-            // A sum or difference is an integer: a call of it knows its argument.
-            case op_kind::parameter_add:
-                if (!parameter_op_step<Oper_add>(r, op)) goto general;
-                if (op->kind == op_kind::call) goto call_of_integer;
-                continue;
-            case op_kind::parameter_sub:
-                if (!parameter_op_step<Oper_sub>(r, op)) goto general;
-                if (op->kind == op_kind::call) goto call_of_integer;
-                continue;
-            case op_kind::parameter_op:
-                if (!parameter_op_step<0>(r, op)) goto general;
-                continue;
-            case op_kind::parameters_if: {
-                const Word* a = integer_parameter(r, *op);
-                const Word* b = second_integer_parameter(r, *op);
-                if (a == nullptr || b == nullptr) goto general;
-                r.token = op->op;
-                bool holds = plain_comparison(op->id, integer_of(a), integer_of(b)) > 0;
-                r.pc = condition_branch(op->op, holds);
-                op = holds ? op->true_op : op->false_op;
-                continue;
-            }
-            case op_kind::parameters_op: {
-                const Word* a = integer_parameter(r, *op);
-                const Word* b = second_integer_parameter(r, *op);
-                if (a == nullptr || b == nullptr) goto general;
-                if (Word* done = integer_rule<false>(op->id, integer_of(a), integer_of(b), r.top)) {
-                    if (op->op_token) r.token = op->op;
-                    bool integer = *r.top == HDR_INTEGER;
-                    r.top = done;
-                    r.pc = op->after;
-                    op = op->after_op;
-                    if (integer && op->kind == op_kind::end) goto end_of_integer;
-                    continue;
-                }
-                // No result by the rule: the first parameter pushed, the
-                // shape's other instructions next.
-                r.top = put_integer(r.top, integer_of(a));
-                r.pc = op->next;
-                op = op->next_op;
-                continue;
-            }
-            case op_kind::integer_op:
-                if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
-                    r.top - 4 >= r.frame + FRAME_WORDS) {
-                    Word* at = r.top - 4;
-                    if (Word* done =
-                            integer_rule<false>(op->id, integer_of(at), op->constant, at)) {
-                        if (op->op_token) r.token = op->op;
-                        bool integer = *at == HDR_INTEGER;
-                        r.top = done;
-                        r.pc = op->after;
-                        op = op->after_op;
-                        if (integer) {
-                            // An integer result: a call or a return of it knows it.
-                            if (op->kind == op_kind::call) goto call_of_integer;
-                            if (op->kind == op_kind::end) goto end_of_integer;
-                        }
-                        continue;
-                    }
-                }
-                [[fallthrough]];
-            case op_kind::integer:
-                r.top = put_integer(r.top, op->constant);
-                r.pc = op->next;
-                op = op->next_op;
-                continue;
-            case op_kind::one_member:
-                r.pc = op->next;
-                op = op->next_op;
-                if (!may_be_error(r.top, r.frame)) continue;
-                copy_back(s, r);
-                return Step::check;
-            case op_kind::skip:
-                r.pc = op->next;
-                op = op->next_op;
-                continue;
-            case op_kind::condition: {
-                Word* at = r.pc;
-                if (!take_plain_condition(r)) goto general;
-                r.token = op->pc;
-                op = r.pc == condition_true_branch(at) ? op->true_op : op->false_op;
-                continue;
-            }
-            case op_kind::call:
-                r.token = op->pc;
-                if (const decoded_op* first = call_plain(r, *op, nullptr)) {
-                    op = first;
-                    continue;
-                }
-                goto call_general;
-            case op_kind::call_members:
-                if (const decoded_op* first = call_members_plain(r, *op)) {
-                    r.token = op->op;
-                    op = first;
-                    continue;
-                }
-                // The bracket is packed by its general step; the call follows.
-                goto general;
-            case op_kind::call_packed: {
-                // Out of line, on s: r stays in registers.
-                copy_back(s, r);
-                const decoded_op* first = call_members_packed(s, *op);
-                if (first == nullptr) return Step::next;
-                copy_back(r, s);
-                r.token = op->op;
-                op = first;
-                continue;
-            }
-            case op_kind::call_fn: {
-                // Out of line, on s: r stays in registers.
-                copy_back(s, r);
-                const decoded_op* first = call_fn_plain(s, *op);
-                if (first == nullptr) return Step::next;
-                copy_back(r, s);
-                op = first;
-                continue;
-            }
-            case op_kind::call_end: {
-                copy_back(s, r);
-                const decoded_op* after = call_end_plain(s);
-                if (after == nullptr) goto end_general;
-                copy_back(r, s);
-                op = after;
-                goto returned;
-            }
-            case op_kind::member:
-                if (const decoded_op* first = call_member_plain(r, *op)) {
-                    r.token = op->op;
-                    op = first;
-                    continue;
-                }
-                goto general;
-            call_of_integer:
-                // The step before wrote the argument, an integer, on top.
-                argument = r.top - 4;
-                r.token = op->pc;
-                if (const decoded_op* first = call_plain(r, *op, argument)) {
-                    // A callee that begins by testing its parameter: the
-                    // parameter is the argument just written.
-                    bool tests = op->record.tests_parameter;
-                    op = first;
-                    if (tests) parameter_if_step(r, op, integer_of(argument));
-                    continue;
-                }
-            call_general:
-                copy_back(s, r);
-                // After the return the caller goes on at the record after the call.
-                s.after_call = op->next_op;
-                if (cancel_pending()) {
-                    s.top = error_make_text(s.top, CANCELLED);
-                    step = Step::scan;
-                } else {
-                    step = call_by_name(s);
-                }
-                // A frame pushed has kept it; no frame, no return to it.
-                s.after_call = nullptr;
-                if (step != Step::next) return step;
-                copy_back(r, s);
-                op = &decoded_op::unknown;
-                continue;
-            case op_kind::end:
-                if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
-                    op = after;
-                    goto returned;
-                }
-                goto end_general;
-            end_of_integer:
-                // The step before wrote the result, an integer, on top.
-                if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
-                    op = after;
-                    goto returned;
-                }
-            end_general:
-                copy_back(s, r);
-                step = end_instruction(s);
-                if (step != Step::next) return step;
-                copy_back(r, s);
-                op = r.after_call != nullptr ? r.after_call : &decoded_op::unknown;
-                r.after_call = nullptr;
-            returned:
-                // The caller goes on at the record after its call, with the
-                // room checked again.
-                ZFET_ASSERT(op->kind == op_kind::unknown || op->kind == op_kind::call_end ||
-                            op->pc == r.pc);
-                if (!room_for(r, *op)) goto general;
-                continue;
-            // Of two integers just pushed, a sum or difference is an
-            // integer: a return of it knows its result.
-            case op_kind::plain_add:
-                if (integer_binary_step<Oper_add>(r, op)) {
-                    if (op->kind == op_kind::end) goto end_of_integer;
-                    continue;
-                }
-                if (plain_binary_step<Oper_add>(r, op)) continue;
-                goto operation;
-            case op_kind::plain_sub:
-                if (integer_binary_step<Oper_sub>(r, op)) {
-                    if (op->kind == op_kind::end) goto end_of_integer;
-                    continue;
-                }
-                if (plain_binary_step<Oper_sub>(r, op)) continue;
-                goto operation;
-            case op_kind::plain_binary:
-                if (plain_binary_step<0>(r, op)) continue;
-                goto operation;
-            case op_kind::operation:
-            operation:
-                if (op->token) r.token = op->pc;
-                r.top = op->operation(r.top);
-                r.pc = op->next;
-                op = op->next_op;
-                if (may_be_error(r.top, r.frame)) {
-                    copy_back(s, r);
-                    return Step::check;
-                }
-                // The result's size is its own: the room is checked again.
-                if (!room_for(r, *op)) goto general;
-                continue;
-            case op_kind::general: goto general;
-        }
-        __builtin_unreachable();
+    // Each step goes on at the label of the next record's kind: a jump of
+    // its own at the end of every step, which the processor predicts by
+    // the step it ends.
+    static void* const steps[] = {
+        &&step_unknown,       &&step_general,       &&step_parameter,    &&step_parameter_op,
+        &&step_parameter_add, &&step_parameter_sub, &&step_parameter_if, &&step_parameters_op,
+        &&step_parameters_if, &&step_integer,       &&step_integer_op,   &&step_one_member,
+        &&step_skip,          &&step_condition,     &&step_call,         &&step_call_members,
+        &&step_call_packed,   &&step_member,        &&step_call_fn,      &&step_call_end,
+        &&step_end,           &&step_operation,     &&step_plain_binary, &&step_plain_add,
+        &&step_plain_sub,
+    };
+    static_assert(sizeof steps / sizeof steps[0] == std::size_t(op_kind::plain_sub) + 1);
+#define NEXT_STEP goto* steps[static_cast<std::size_t>(op->kind)]
+    NEXT_STEP;
+step_unknown:
+    op = decoded_at(r.block, r.pc);
+    if (op == nullptr) {
+        decode_op(r.pc, scratch);
+        op = &scratch;
     }
+    if (!room_for(r, *op)) goto general;
+    NEXT_STEP;
+step_parameter : {
+    const Word* v = integer_parameter(r, *op);
+    if (v == nullptr) {
+        // Any other value is copied as the general step copies
+        // it, where it fits; its size is its own, so the room of
+        // the steps after it is checked again.
+        const Word* any =
+            op->k < frame_parameters(r.frame) ? frame_parameter(r.frame, op->k) : nullptr;
+        if (any == nullptr) goto general;
+        Word size = value_size(any);
+        if (size == 0 || !stack_fits(r.top, std::size_t(size) + 1)) goto general;
+        // The value lies below the frame: the copy above the
+        // top does not overlap it.
+        copy_words(r.top, any, size);
+        r.top[size] = trailer_word(size);
+        r.top += size + 1;
+        r.pc = op->next;
+        op = op->next_op;
+        if (!room_for(r, *op)) goto general;
+        NEXT_STEP;
+    }
+    r.top = put_integer(r.top, integer_of(v));
+    r.pc = op->next;
+    op = op->next_op;
+    if (op->kind == op_kind::end) goto end_of_integer;
+    NEXT_STEP;
+}
+step_parameter_if : {
+    const Word* v = integer_parameter(r, *op);
+    if (v == nullptr) goto general;
+    parameter_if_step(r, op, integer_of(v));
+    NEXT_STEP;
+}
+// A sum or difference is an integer: a call of it knows its argument.
+step_parameter_add:
+    if (!parameter_op_step<Oper_add>(r, op)) goto general;
+    if (op->kind == op_kind::call) goto call_of_integer;
+    NEXT_STEP;
+step_parameter_sub:
+    if (!parameter_op_step<Oper_sub>(r, op)) goto general;
+    if (op->kind == op_kind::call) goto call_of_integer;
+    NEXT_STEP;
+step_parameter_op:
+    if (!parameter_op_step<0>(r, op)) goto general;
+    NEXT_STEP;
+step_parameters_if : {
+    const Word* a = integer_parameter(r, *op);
+    const Word* b = second_integer_parameter(r, *op);
+    if (a == nullptr || b == nullptr) goto general;
+    r.token = op->op;
+    bool holds = plain_comparison(op->id, integer_of(a), integer_of(b)) > 0;
+    r.pc = condition_branch(op->op, holds);
+    op = holds ? op->true_op : op->false_op;
+    NEXT_STEP;
+}
+step_parameters_op : {
+    const Word* a = integer_parameter(r, *op);
+    const Word* b = second_integer_parameter(r, *op);
+    if (a == nullptr || b == nullptr) goto general;
+    if (Word* done = integer_rule<false>(op->id, integer_of(a), integer_of(b), r.top)) {
+        if (op->op_token) r.token = op->op;
+        bool integer = *r.top == HDR_INTEGER;
+        r.top = done;
+        r.pc = op->after;
+        op = op->after_op;
+        if (integer && op->kind == op_kind::end) goto end_of_integer;
+        NEXT_STEP;
+    }
+    // No result by the rule: the first parameter pushed, the
+    // shape's other instructions next.
+    r.top = put_integer(r.top, integer_of(a));
+    r.pc = op->next;
+    op = op->next_op;
+    NEXT_STEP;
+}
+step_integer_op:
+    if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
+        r.top - 4 >= r.frame + FRAME_WORDS) {
+        Word* at = r.top - 4;
+        if (Word* done = integer_rule<false>(op->id, integer_of(at), op->constant, at)) {
+            if (op->op_token) r.token = op->op;
+            bool integer = *at == HDR_INTEGER;
+            r.top = done;
+            r.pc = op->after;
+            op = op->after_op;
+            if (integer) {
+                // An integer result: a call or a return of it knows it.
+                if (op->kind == op_kind::call) goto call_of_integer;
+                if (op->kind == op_kind::end) goto end_of_integer;
+            }
+            NEXT_STEP;
+        }
+    }
+    // Else the constant alone.
+step_integer:
+    r.top = put_integer(r.top, op->constant);
+    r.pc = op->next;
+    op = op->next_op;
+    NEXT_STEP;
+step_one_member:
+    r.pc = op->next;
+    op = op->next_op;
+    if (!may_be_error(r.top, r.frame)) NEXT_STEP;
+    copy_back(s, r);
+    return Step::check;
+step_skip:
+    r.pc = op->next;
+    op = op->next_op;
+    NEXT_STEP;
+step_condition : {
+    Word* at = r.pc;
+    if (!take_plain_condition(r)) goto general;
+    r.token = op->pc;
+    op = r.pc == condition_true_branch(at) ? op->true_op : op->false_op;
+    NEXT_STEP;
+}
+step_call:
+    r.token = op->pc;
+    if (const decoded_op* first = call_plain(r, *op, nullptr)) {
+        op = first;
+        NEXT_STEP;
+    }
+    goto call_general;
+step_call_members:
+    if (const decoded_op* first = call_members_plain(r, *op)) {
+        r.token = op->op;
+        op = first;
+        NEXT_STEP;
+    }
+    // The bracket is packed by its general step; the call follows.
+    goto general;
+step_call_packed : {
+    // Out of line, on s: r stays in registers.
+    copy_back(s, r);
+    const decoded_op* first = call_members_packed(s, *op);
+    if (first == nullptr) return Step::next;
+    copy_back(r, s);
+    r.token = op->op;
+    op = first;
+    NEXT_STEP;
+}
+step_call_fn : {
+    // Out of line, on s: r stays in registers.
+    copy_back(s, r);
+    const decoded_op* first = call_fn_plain(s, *op);
+    if (first == nullptr) return Step::next;
+    copy_back(r, s);
+    op = first;
+    NEXT_STEP;
+}
+step_call_end : {
+    copy_back(s, r);
+    const decoded_op* after = call_end_plain(s);
+    if (after == nullptr) goto end_general;
+    copy_back(r, s);
+    op = after;
+    goto returned;
+}
+step_member:
+    if (const decoded_op* first = call_member_plain(r, *op)) {
+        r.token = op->op;
+        op = first;
+        NEXT_STEP;
+    }
+    goto general;
+call_of_integer:
+    // The step before wrote the argument, an integer, on top.
+    argument = r.top - 4;
+    r.token = op->pc;
+    if (const decoded_op* first = call_plain(r, *op, argument)) {
+        // A callee that begins by testing its parameter: the
+        // parameter is the argument just written.
+        bool tests = op->record.tests_parameter;
+        op = first;
+        if (tests) parameter_if_step(r, op, integer_of(argument));
+        NEXT_STEP;
+    }
+call_general:
+    copy_back(s, r);
+    // After the return the caller goes on at the record after the call.
+    s.after_call = op->next_op;
+    if (cancel_pending()) {
+        s.top = error_make_text(s.top, CANCELLED);
+        step = Step::scan;
+    } else {
+        step = call_by_name(s);
+    }
+    // A frame pushed has kept it; no frame, no return to it.
+    s.after_call = nullptr;
+    if (step != Step::next) return step;
+    copy_back(r, s);
+    op = &decoded_op::unknown;
+    NEXT_STEP;
+step_end:
+    if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
+        op = after;
+        goto returned;
+    }
+    goto end_general;
+end_of_integer:
+    // The step before wrote the result, an integer, on top.
+    if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
+        op = after;
+        goto returned;
+    }
+end_general:
+    copy_back(s, r);
+    step = end_instruction(s);
+    if (step != Step::next) return step;
+    copy_back(r, s);
+    op = r.after_call != nullptr ? r.after_call : &decoded_op::unknown;
+    r.after_call = nullptr;
+returned:
+    // The caller goes on at the record after its call, with the
+    // room checked again.
+    ZFET_ASSERT(op->kind == op_kind::unknown || op->kind == op_kind::call_end || op->pc == r.pc);
+    if (!room_for(r, *op)) goto general;
+    NEXT_STEP;
+// Of two integers just pushed, a sum or difference is an
+// integer: a return of it knows its result.
+step_plain_add:
+    if (integer_binary_step<Oper_add>(r, op)) {
+        if (op->kind == op_kind::end) goto end_of_integer;
+        NEXT_STEP;
+    }
+    if (plain_binary_step<Oper_add>(r, op)) NEXT_STEP;
+    goto operation;
+step_plain_sub:
+    if (integer_binary_step<Oper_sub>(r, op)) {
+        if (op->kind == op_kind::end) goto end_of_integer;
+        NEXT_STEP;
+    }
+    if (plain_binary_step<Oper_sub>(r, op)) NEXT_STEP;
+    goto operation;
+step_plain_binary:
+    if (plain_binary_step<0>(r, op)) NEXT_STEP;
+    goto operation;
+step_operation:
+operation:
+    if (op->token) r.token = op->pc;
+    r.top = op->operation(r.top);
+    r.pc = op->next;
+    op = op->next_op;
+    if (may_be_error(r.top, r.frame)) {
+        copy_back(s, r);
+        return Step::check;
+    }
+    // The result's size is its own: the room is checked again.
+    if (!room_for(r, *op)) goto general;
+    NEXT_STEP;
+step_general:
+    goto general;
+#undef NEXT_STEP
 general:
     // Not begun (the general step takes it, as it takes every instruction
     // whose room is not known to be there).
