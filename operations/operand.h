@@ -113,11 +113,18 @@ inline std::int64_t integer_quotient(std::int64_t a, std::int64_t b) {
     constexpr std::int64_t small_a = std::int64_t(1) << 50;
     constexpr std::int64_t small_b = std::int64_t(1) << 40;
     if (b > 0 && b < small_b && a > -small_a && a < small_a) {
-        std::int64_t n = a / b;
-        std::int64_t f = a % b;
-        if (f < 0) {
-            n -= 1;
-            f += b;
+        std::int64_t n, f;
+        if ((b & (b - 1)) == 0) {
+            // A power of two, the common halving: the shift floors.
+            n = a >> std::countr_zero(static_cast<std::uint64_t>(b));
+            f = a & (b - 1);
+        } else {
+            n = a / b;
+            f = a % b;
+            if (f < 0) {
+                n -= 1;
+                f += b;
+            }
         }
         if (100000 * (b - f) >= b) return n;
     }

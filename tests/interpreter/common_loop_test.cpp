@@ -128,8 +128,8 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
 
 // The integer quotient and the remainder on the loop's paths (two
 // parameters, a parameter and a constant, a constant and a parameter) at
-// the ends of the integers, by 0 and -1, near an integer quotient, and with
-// floats, as the general steps give them.
+// the ends of the integers, by 0 and -1, by powers of two, near an integer
+// quotient, and with floats, as the general steps give them.
 TEST_F(CommonLoop, QuotientsAndRemaindersAsTheGeneralSteps) {
     const char16_t* program =
         u"(q(m, -1), q(m, 1), q(M, -1), q(0, 0), q(1, 0), q(-1, 0), q(-7, 2), q(7, -2),"
@@ -137,7 +137,8 @@ TEST_F(CommonLoop, QuotientsAndRemaindersAsTheGeneralSteps) {
         u" q(1, 0.0), q(3, 1.5), q(9007199254740993, 2), q(1999999, 2000000),"
         u" q(-1999999, 2000000), q(99999, 100000), q(199999, 200000), q(1125899906842623, 7),"
         u" q(1125899906842624, 7), q(1099511627775, 1099511627776), q(-1125899906842623, 9),"
-        u" q(1099511627775, 1099511627775), q(3, 1099511627776));"
+        u" q(1099511627775, 1099511627775), q(3, 1099511627776), q(-9, 4),"
+        u" q(-1125899906842623, 8), q(1125899906842623, 1024), q(-1, 549755813888));"
         u"m = -9223372036854775807 - 1; M = 9223372036854775807;"
         u"q(a, b) = (a // b, a // 3, a // -1, 7 // b, b // a, try(a mod b, 0), try(a mod 3, 0));";
     std::vector<Word> loop = result(program, STACK_MIN_WORDS * 10, true);
