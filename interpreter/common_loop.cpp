@@ -419,8 +419,9 @@ step_call_fn : {
 }
 step_call_end : {
     copy_back(s, r);
-    const decoded_op* after = call_end_plain(s);
+    const decoded_op* after = call_end_plain(s, step);
     if (after == nullptr) goto end_general;
+    if (step != Step::next) return step;
     copy_back(r, s);
     op = after;
     goto returned;

@@ -383,7 +383,8 @@ Step leave(run_state& s, call_driver& d, Word* top) {
 // The frame D of an evaluation and the words above it, as evaluate_next
 // writes them for f with the argument pointer at `argument`; returns the
 // position after them.
-Word* write_evaluation(Word* frame, const call_driver& d, component* f, Word* argument) {
+[[gnu::always_inline]] inline Word* write_evaluation(Word* frame, const call_driver& d,
+                                                     component* f, Word* argument) {
     frame[FRAME_HEADER] = frame_depth(d.caller) << FRAME_DEPTH_SHIFT;
     frame[FRAME_RESULT] = 0;
     frame[FRAME_CALLER] = static_cast<Word>(frame - d.caller);
@@ -480,7 +481,7 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n) {
 } // namespace
 
 const decoded_op* call_fn_plain(run_state& s, const decoded_op& op) {
-    if (!call_in_run_enabled()) return nullptr;
+    if (!detail::call_in_run_on) return nullptr;
     // The argument x on top, any value of its own but a tuple (which call()
     // would iterate), and the path string g below it.
     const Word* bottom = s.frame + FRAME_WORDS;
@@ -554,20 +555,32 @@ const decoded_op* call_fn_plain(run_state& s, const decoded_op& op) {
     return record.first;
 }
 
-const decoded_op* call_end_plain(run_state& s) {
+const decoded_op* call_end_plain(run_state& s, Step& step) {
     if (active == 0) return nullptr;
     call_driver& d = drivers[active - 1];
-    // A single evaluation (no argument iterated) whose result is a value of
-    // its own: the general steps copy it to the results and from there over
-    // A, where the copy to the results leaves room for a second one.
-    if (d.frame != s.frame || d.evaluations != 0 || !frame_has_value(s)) return nullptr;
-    d.plan.args = d.few; // the block may have moved since
-    for (Word i = 0; i < d.plan.count; ++i)
-        if (d.plan.args[i].remaining != 0) return nullptr;
+    // A result that is a value of its own but a tuple: the general steps
+    // move it to D, copy it to the results and, after the last evaluation,
+    // from there over A, where the copy to the results leaves room for a
+    // second one.
+    if (d.frame != s.frame || !frame_has_value(s)) return nullptr;
     Word* v = value_back(s.top);
     if (!is_plain_value(*v) || is_tuple_header(*v)) return nullptr;
     Word size = value_size(v);
-    if (!stack_fits(d.end + size, std::size_t(size) + 1)) return nullptr;
+    d.plan.args = d.few; // the block may have moved since
+    bool more = false;
+    for (Word i = 0; i < d.plan.count; ++i)
+        more = more || d.plan.args[i].remaining != 0;
+    step = Step::next;
+    if (more) {
+        // The next evaluation, as call_evaluated goes on to it.
+        std::memmove(d.end, v, std::size_t(size) * sizeof(Word));
+        d.end += size;
+        ++d.evaluations;
+        advance_arguments(d.plan);
+        step = evaluate_next(s, d);
+        return &decoded_op::unknown;
+    }
+    if (d.evaluations != 0 || !stack_fits(d.end + size, std::size_t(size) + 1)) return nullptr;
     Word* top = value_copy_down(d.plan.start, v);
     s.frame = d.caller;
     s.try_mark = d.try_mark;

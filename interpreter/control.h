@@ -47,13 +47,17 @@ struct decoded_op;
 // target's first instruction.
 const decoded_op* call_fn_plain(run_state& s, const decoded_op& op);
 // The common end of an evaluation of call() (the end instruction of its
-// frame, running), done completely or not begun (null): the only
-// evaluation, whose result is a value of its own but a tuple, as
-// call_evaluated would finish it. Returns the record at which the caller
-// of call() goes on.
-const decoded_op* call_end_plain(run_state& s);
+// frame, running), done completely or not begun (null): a result that is a
+// value of its own but a tuple, as call_evaluated takes it, the next
+// evaluation begun (with `step` its step, as evaluate_next gives it) or
+// the caller of call() given the result of the only one (`step` next).
+// Returns the record at which the run goes on (unknown after an evaluation
+// begun).
+const decoded_op* call_end_plain(run_state& s, Step& step);
 // Whether call() runs in the running interpreter (set_call_in_run).
-bool call_in_run_enabled();
+namespace detail {
+extern bool call_in_run_on;
+}
 // The frame of the innermost evaluation of call() running in this run, or
 // null.
 Word* running_call_frame(const run_state& s);

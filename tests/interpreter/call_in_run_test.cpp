@@ -147,6 +147,8 @@ TEST_F(CallInRun, RunsToTheEndOfTheStackAsNestedRuns) {
         // The loop's own call() of a path that a call gives.
         u"v(1); public v(n) = try(call(p, n + 1), n); p = \"|test|v\";",
         u"w(1); public w(n) = n < 0 ? 0 : call(p, n + 1) + 1; p = \"|test|w\";",
+        // An iterated argument: the loop's own end of each evaluation.
+        u"t(1); public t(n) = n < 0 ? 0 : call(\"|test|t\", (n + 1, -5))[1] + 1;",
     };
     for (const char16_t* program : programs) {
         // Sizes a word apart, so that the end falls at every word of the
