@@ -1,7 +1,9 @@
 // The common loop: the common instructions run on a copy of the run's state,
 // between the general steps of interpret.cpp. The common instructions are
 // parameters (an integer, or any value that fits, copied as the general
-// step copies it), constants that are integers, one-member brackets, skips,
+// step copies it), constants that are integers, one-member brackets,
+// brackets of values of their own that no call takes (packed as the general
+// step packs them), skips,
 // conditions on a bool or an integer, the operations, plain calls and
 // returns, and the shapes of a few instructions that the loop takes as one
 // step: x op c and x op y of integer parameters (with the branch of a
@@ -59,8 +61,9 @@
 // one. decoded_op::room is the most that the steps from an instruction on
 // may write before the next point where the loop checks again, and room_for
 // checks it where a run of steps begins: at an instruction found by its code
-// position, after a return, and after an operation or a parameter that is no
-// integer, whose value has a size of its own. A plain call checks the room
+// position, after a return, and after an operation, a packed bracket or a
+// parameter that is no integer, whose value has a size of its own (a
+// bracket checks the one word that its packing may add above the top). A plain call checks the room
 // of its frame and of the callee's first steps itself (call_plain), and a
 // member call the room of the string that the general step would push. An
 // instruction whose room is not there goes to its general step, which
@@ -223,12 +226,14 @@ template <Word id>
     return true;
 }
 
-// Two plain numbers on top, the common case, computed here (the operation's
-// ID fixed, or op's when `fixed` is 0); the operation itself would try the
-// same rule first. False, with nothing done, for any other operands.
+// Two plain numbers just pushed, the common case, computed here (the
+// operation's ID fixed, or op's when `fixed` is 0); the operation itself
+// would try the same rule first, and takes every other pair (numbers
+// reached through pointers among them) by it. False, with nothing done,
+// for any other operands.
 template <Word fixed>
 [[gnu::always_inline]] inline bool plain_binary_step(run_state& r, const decoded_op*& op) {
-    Word* done = plain_binary<false>(fixed != 0 ? fixed : op->id, r.top);
+    Word* done = pushed_binary(fixed != 0 ? fixed : op->id, r.top);
     if (done == nullptr) return false;
     if (op->token) r.token = op->pc;
     r.top = done;
@@ -253,8 +258,8 @@ Step run_common(run_state& s) {
         &&step_parameters_if, &&step_integer,       &&step_integer_op,   &&step_one_member,
         &&step_skip,          &&step_condition,     &&step_call,         &&step_call_members,
         &&step_call_packed,   &&step_member,        &&step_call_fn,      &&step_call_end,
-        &&step_end,           &&step_operation,     &&step_plain_binary, &&step_plain_add,
-        &&step_plain_sub,
+        &&step_pack,          &&step_end,           &&step_operation,    &&step_plain_binary,
+        &&step_plain_add,     &&step_plain_sub,
     };
     static_assert(sizeof steps / sizeof steps[0] == std::size_t(op_kind::plain_sub) + 1);
 #define NEXT_STEP goto* steps[static_cast<std::size_t>(op->kind)]
@@ -425,6 +430,44 @@ step_call_end : {
     copy_back(r, s);
     op = after;
     goto returned;
+}
+step_pack : {
+    // The members packed in place as tuple_pack packs them: values of their
+    // own, joined without their trailers, then moved up for the header.
+    Word n = op->k;
+    const Word* bottom = r.frame + FRAME_WORDS;
+    Word* start = r.top;
+    Word packed = 0;
+    for (Word k = 0; k < n; ++k) {
+        if (start <= bottom) goto general;
+        Word* member = value_back(start);
+        if (member < bottom || !is_plain_value(*member)) goto general;
+        Word size = value_size(member);
+        if (member + size + 1 != start) goto general;
+        packed += size;
+        start = member;
+    }
+    if (!stack_fits(start, std::size_t(packed) + 3)) goto general;
+    Word* read = start;
+    Word* write = start;
+    for (Word k = 0; k < n; ++k) {
+        Word size = value_size(read);
+        for (Word i = 0; i < size; ++i)
+            write[i] = read[i];
+        write += size;
+        read += size + 1;
+    }
+    for (Word i = packed; i-- > 0;)
+        start[i + 2] = start[i];
+    start[0] = tuple_header(n);
+    start[1] = packed;
+    start[packed + 2] = trailer_word(packed + 2);
+    r.top = start + packed + 3;
+    r.pc = op->next;
+    op = op->next_op;
+    // The tuple's size is its own: the room is checked again.
+    if (!room_for(r, *op)) goto general;
+    NEXT_STEP;
 }
 step_member:
     if (const decoded_op* first = call_member_plain(r, *op)) {

@@ -157,6 +157,10 @@ void decode_shape(Word* pc, decoded_op& op) {
         case CommaSeparator: {
             Word n = pc[COMMA_COUNT];
             if (n == 1) op.kind = op_kind::one_member;
+            if (n >= 2 && n <= MAX_BRACKET_MEMBERS) {
+                op.kind = op_kind::pack;
+                op.k = n;
+            }
             // The members of a call's bracket, which the call's record may
             // take as its parameters where they lie. A call's instruction
             // carries its token.

@@ -44,6 +44,7 @@ enum class op_kind : std::uint8_t {
                    // path string and one argument, its evaluation as a call of the run
     call_end,      // the end of an evaluation of call() (its entry-like frame's end), at
                    // which the target's return goes on
+    pack,          // CommaSeparator of 2 to MAX_BRACKET_MEMBERS members that no call takes
     end,           // Code_end
     operation,     // any instruction with an operation
     plain_binary,  // an operation with a rule for two plain numbers

@@ -256,6 +256,22 @@ template <bool checked = true>
     return nullptr;
 }
 
+// Two floats just pushed, each with its trailer.
+inline bool two_pushed_floats(const Word* top) {
+    return top[-1] == trailer_word(4) && top[-5] == HDR_FLOAT && top[-6] == trailer_word(4) &&
+           top[-10] == HDR_FLOAT;
+}
+
+// As plain_binary (unchecked) for two integers or two floats just pushed;
+// null for every other pair, which plain_binary may still take.
+[[gnu::always_inline]] inline Word* pushed_binary(Word id, Word* top) {
+    if (two_pushed_integers(top))
+        return integer_rule<false>(id, integer_of(top - 8), integer_of(top - 4), top - 8);
+    if (two_pushed_floats(top))
+        return float_rule<false>(id, float_of(top - 10), float_of(top - 5), top - 10);
+    return nullptr;
+}
+
 // The only operand when it is a plain integer, float or bool: its header
 // (the general path takes every other, with 0).
 inline Word plain_single(Word* top, Word*& start, const Word*& value) {

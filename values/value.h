@@ -227,10 +227,17 @@ inline Word* value_copy(Word* dst, const Word* src) {
     return detail::value_copy_general(dst, src);
 }
 // As value_copy where dst lies at or below src, so that the copy ends within
-// the words the source already takes (no room to check).
+// the words the source already takes. A value of a few words is moved in
+// registers, word by word from its start, which the overlap allows.
 inline Word* value_copy_down(Word* dst, const Word* src) {
     if (src[0] == HDR_INTEGER) return copy_integer(dst, src);
-    return detail::value_copy_general(dst, src);
+    Word size = value_size(src);
+    if (size == 0 || size > 16 || dst > src || !stack_fits(dst, std::size_t(size) + 1))
+        return detail::value_copy_general(dst, src);
+    for (Word i = 0; i < size; ++i)
+        dst[i] = src[i];
+    dst[size] = trailer_word(size);
+    return dst + size + 1;
 }
 // As value_copy; without a source writes the null word and returns dst + 1.
 inline Word* value_copy_or_null(Word* dst, const Word* src) {

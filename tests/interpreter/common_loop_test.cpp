@@ -83,6 +83,10 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         // A string parameter that grows at each call, and a tuple.
         {u"y(1, \"ab\"); y(n, s) = n < 0 ? s : y(n + 1, s + \"c\");", false},
         {u"z(1, (1, 2)); z(n, t) = try(z(n + 1, t), n);", true},
+        // A bracket that no call takes, packed by the loop, and strings
+        // joined and returned.
+        {u"j(1); j(n) = n < 0 ? \"\" : tostr(10, n mod 10) + j(n + 1);", false},
+        {u"p(1); p(n) = n < 0 ? (0, 0) : (n, 2.5, \"ab\", (n, n)) + p(n + 1)[1];", false},
     };
     for (const auto& program : programs) {
         bool full = false;
@@ -118,6 +122,9 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u"r(0, 1, 2, 3, 4); r(a, b, c, d, e) = a > 30 ? (a, b, c, d, e) : r(a + 1, e, d + a, c, "
         u"b);",
         u"w(0, \"x\", (1, 2), 2.5); w(a, s, t, x) = a > 9 ? (s, t, x) : w(a + 1, s + a, t, x * 2);",
+        u"strlen(j(1, 300)) + strlen(j(1, 30) + 2); j(a, b) = a == b ? tostr(10, a mod 10) : "
+        u"j(a, (a + b) // 2) + j((a + b) // 2 + 1, b);",
+        u"f(1.5, 2.25, 12); f(x, y, n) = n == 0 ? (x, y) : f(x * y, y - x, n - 1) + (x, y);",
     };
     for (const char16_t* program : programs) {
         std::vector<Word> loop = result(program, STACK_MIN_WORDS * 10, true);
