@@ -203,6 +203,55 @@ template <Word fixed>
     return true;
 }
 
+// x op y of two integer parameters (the operation's ID fixed, or op's when
+// `fixed` is 0, which gives an integer of them): the result written at
+// once where the two pushes would have put it, *integer telling whether
+// it is an integer; where the rule gives none, the first parameter pushed
+// and the shape's other instructions next. False when a parameter is no
+// integer (nothing done).
+template <Word fixed>
+[[gnu::always_inline]] inline bool parameters_op_step(run_state& r, const decoded_op*& op,
+                                                      bool* integer = nullptr) {
+    const Word* a = integer_parameter(r, *op);
+    const Word* b = second_integer_parameter(r, *op);
+    if (a == nullptr || b == nullptr) return false;
+    if (Word* done =
+            integer_rule<false>(fixed != 0 ? fixed : op->id, integer_of(a), integer_of(b), r.top)) {
+        if (op->op_token) r.token = op->op;
+        if (integer != nullptr) *integer = *r.top == HDR_INTEGER;
+        r.top = done;
+        r.pc = op->after;
+        op = op->after_op;
+        return true;
+    }
+    r.top = put_integer(r.top, integer_of(a));
+    r.pc = op->next;
+    op = op->next_op;
+    return true;
+}
+
+// y op c of the integer on top and an integer constant (the operation's ID
+// fixed, or op's when `fixed` is 0, which gives an integer of them): the
+// result written over y, *integer telling whether it is an integer. False,
+// with nothing done, when the top is no integer or the rule gives no
+// result.
+template <Word fixed>
+[[gnu::always_inline]] inline bool integer_op_step(run_state& r, const decoded_op*& op,
+                                                   bool* integer = nullptr) {
+    if (r.top[-1] != trailer_word(3) || r.top[-4] != HDR_INTEGER ||
+        r.top - 4 < r.frame + FRAME_WORDS)
+        return false;
+    Word* at = r.top - 4;
+    Word* done = integer_rule<false>(fixed != 0 ? fixed : op->id, integer_of(at), op->constant, at);
+    if (done == nullptr) return false;
+    if (op->op_token) r.token = op->op;
+    if (integer != nullptr) *integer = *at == HDR_INTEGER;
+    r.top = done;
+    r.pc = op->after;
+    op = op->after_op;
+    return true;
+}
+
 // x op c tested by a condition (op a parameter_if, a the parameter): the
 // branch at once, the condition popping the comparison's bool again.
 [[gnu::always_inline]] inline void parameter_if_step(run_state& r, const decoded_op*& op,
@@ -253,13 +302,14 @@ Step run_common(run_state& s) {
     // its own at the end of every step, which the processor predicts by
     // the step it ends.
     static void* const steps[] = {
-        &&step_unknown,       &&step_general,       &&step_parameter,    &&step_parameter_op,
-        &&step_parameter_add, &&step_parameter_sub, &&step_parameter_if, &&step_parameters_op,
-        &&step_parameters_if, &&step_integer,       &&step_integer_op,   &&step_one_member,
-        &&step_skip,          &&step_condition,     &&step_call,         &&step_call_members,
-        &&step_call_packed,   &&step_member,        &&step_call_fn,      &&step_call_end,
-        &&step_pack,          &&step_end,           &&step_operation,    &&step_plain_binary,
-        &&step_plain_add,     &&step_plain_sub,
+        &&step_unknown,        &&step_general,        &&step_parameter,     &&step_parameter_op,
+        &&step_parameter_add,  &&step_parameter_sub,  &&step_parameter_if,  &&step_parameters_op,
+        &&step_parameters_add, &&step_parameters_sub, &&step_parameters_if, &&step_integer,
+        &&step_integer_op,     &&step_integer_add,    &&step_integer_sub,   &&step_integer_divi,
+        &&step_one_member,     &&step_skip,           &&step_condition,     &&step_call,
+        &&step_call_members,   &&step_call_packed,    &&step_member,        &&step_call_fn,
+        &&step_call_end,       &&step_pack,           &&step_end,           &&step_operation,
+        &&step_plain_binary,   &&step_plain_add,      &&step_plain_sub,
     };
     static_assert(sizeof steps / sizeof steps[0] == std::size_t(op_kind::plain_sub) + 1);
 #define NEXT_STEP goto* steps[static_cast<std::size_t>(op->kind)]
@@ -322,49 +372,46 @@ step_parameters_if : {
     const Word* b = second_integer_parameter(r, *op);
     if (a == nullptr || b == nullptr) goto general;
     r.token = op->op;
-    bool holds = plain_comparison(op->id, integer_of(a), integer_of(b)) > 0;
+    std::int64_t x = integer_of(a), y = integer_of(b);
+    bool holds = (op->truths >> (Word(x >= y) + Word(x > y)) & 1u) != 0;
     r.pc = condition_branch(op->op, holds);
     op = holds ? op->true_op : op->false_op;
     NEXT_STEP;
 }
+step_parameters_add:
+    if (!parameters_op_step<Oper_add>(r, op)) goto general;
+    if (op->kind == op_kind::end) goto end_of_integer;
+    NEXT_STEP;
+step_parameters_sub:
+    if (!parameters_op_step<Oper_sub>(r, op)) goto general;
+    if (op->kind == op_kind::end) goto end_of_integer;
+    NEXT_STEP;
 step_parameters_op : {
-    const Word* a = integer_parameter(r, *op);
-    const Word* b = second_integer_parameter(r, *op);
-    if (a == nullptr || b == nullptr) goto general;
-    if (Word* done = integer_rule<false>(op->id, integer_of(a), integer_of(b), r.top)) {
-        if (op->op_token) r.token = op->op;
-        bool integer = *r.top == HDR_INTEGER;
-        r.top = done;
-        r.pc = op->after;
-        op = op->after_op;
-        if (integer && op->kind == op_kind::end) goto end_of_integer;
-        NEXT_STEP;
-    }
-    // No result by the rule: the first parameter pushed, the
-    // shape's other instructions next.
-    r.top = put_integer(r.top, integer_of(a));
-    r.pc = op->next;
-    op = op->next_op;
+    bool integer = false;
+    if (!parameters_op_step<0>(r, op, &integer)) goto general;
+    if (integer && op->kind == op_kind::end) goto end_of_integer;
     NEXT_STEP;
 }
-step_integer_op:
-    if (r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
-        r.top - 4 >= r.frame + FRAME_WORDS) {
-        Word* at = r.top - 4;
-        if (Word* done = integer_rule<false>(op->id, integer_of(at), op->constant, at)) {
-            if (op->op_token) r.token = op->op;
-            bool integer = *at == HDR_INTEGER;
-            r.top = done;
-            r.pc = op->after;
-            op = op->after_op;
-            if (integer) {
-                // An integer result: a call or a return of it knows it.
-                if (op->kind == op_kind::call) goto call_of_integer;
-                if (op->kind == op_kind::end) goto end_of_integer;
-            }
-            NEXT_STEP;
-        }
-    }
+step_integer_add:
+    if (integer_op_step<Oper_add>(r, op)) goto integer_done;
+    goto constant_alone;
+step_integer_sub:
+    if (integer_op_step<Oper_sub>(r, op)) goto integer_done;
+    goto constant_alone;
+step_integer_divi:
+    if (integer_op_step<Oper_divI>(r, op)) goto integer_done;
+    goto constant_alone;
+step_integer_op : {
+    bool integer = false;
+    if (!integer_op_step<0>(r, op, &integer)) goto constant_alone;
+    if (!integer) NEXT_STEP;
+}
+integer_done:
+    // An integer result: a call or a return of it knows it.
+    if (op->kind == op_kind::call) goto call_of_integer;
+    if (op->kind == op_kind::end) goto end_of_integer;
+    NEXT_STEP;
+constant_alone:
     // Else the constant alone.
 step_integer:
     r.top = put_integer(r.top, op->constant);

@@ -125,6 +125,14 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u"strlen(j(1, 300)) + strlen(j(1, 30) + 2); j(a, b) = a == b ? tostr(10, a mod 10) : "
         u"j(a, (a + b) // 2) + j((a + b) // 2 + 1, b);",
         u"f(1.5, 2.25, 12); f(x, y, n) = n == 0 ? (x, y) : f(x * y, y - x, n - 1) + (x, y);",
+        // Every comparison of two parameters tested by a condition, below,
+        // at and above, at the ends of the integers; sums and differences
+        // of two parameters that wrap.
+        u"((t(m, M), t(M, m), t(m, m), t(M, M), t(-1, 0), t(0, -1), t(5, 5)), d(m, M), d(M, m));"
+        u"m = -9223372036854775807 - 1; M = 9223372036854775807;"
+        u"t(a, b) = (a < b ? 1 : 0, a > b ? 1 : 0, a <= b ? 1 : 0, a >= b ? 1 : 0,"
+        u" a == b ? 1 : 0, a = b ? 1 : 0, a != b ? 1 : 0);"
+        u"d(a, b) = (a + b, a - b, b - a, a + a);",
     };
     for (const char16_t* program : programs) {
         std::vector<Word> loop = result(program, STACK_MIN_WORDS * 10, true);
