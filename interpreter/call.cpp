@@ -166,8 +166,11 @@ void read_call_target(call_record& record, component* c, Word members) {
     record.start = first_instruction(code);
     record.block = block;
     record.first = block != nullptr ? block->ops : &decoded_op::unknown;
-    record.tests_parameter =
-        record.names == 1 && record.first->kind == op_kind::parameter_if && record.first->k == 0;
+    record.tests_parameter = members != 0 ? record.first->kind == op_kind::parameters_if &&
+                                                record.first->k < names && record.first->k2 < names
+                                          : record.names == 1 &&
+                                                record.first->kind == op_kind::parameter_if &&
+                                                record.first->k == 0;
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
 }
 

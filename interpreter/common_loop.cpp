@@ -262,6 +262,16 @@ template <Word fixed>
     op = holds ? op->true_op : op->false_op;
 }
 
+// x op y of two integer parameters tested by a condition (op a
+// parameters_if): the branch at once.
+[[gnu::always_inline]] inline void parameters_if_step(run_state& r, const decoded_op*& op,
+                                                      std::int64_t x, std::int64_t y) {
+    r.token = op->op;
+    bool holds = (op->truths >> (Word(x >= y) + Word(x > y)) & 1u) != 0;
+    r.pc = condition_branch(op->op, holds);
+    op = holds ? op->true_op : op->false_op;
+}
+
 // Two integers just pushed under operation `id`, which has a kind of its own
 // and gives an integer of them: the result written over them. False, with
 // nothing done, for any other operands.
@@ -371,11 +381,7 @@ step_parameters_if : {
     const Word* a = integer_parameter(r, *op);
     const Word* b = second_integer_parameter(r, *op);
     if (a == nullptr || b == nullptr) goto general;
-    r.token = op->op;
-    std::int64_t x = integer_of(a), y = integer_of(b);
-    bool holds = (op->truths >> (Word(x >= y) + Word(x > y)) & 1u) != 0;
-    r.pc = condition_branch(op->op, holds);
-    op = holds ? op->true_op : op->false_op;
+    parameters_if_step(r, op, integer_of(a), integer_of(b));
     NEXT_STEP;
 }
 step_parameters_add:
@@ -445,7 +451,17 @@ step_call:
 step_call_members:
     if (const decoded_op* first = call_members_plain(r, *op)) {
         r.token = op->op;
+        bool tests = op->record.tests_parameter;
         op = first;
+        if (tests) {
+            // A callee that begins by comparing two of its parameters,
+            // which are members just passed: the branch at once when both
+            // are integers (their pointers designate them).
+            const Word* a = frame_parameter(r.frame, op->k);
+            const Word* b = frame_parameter(r.frame, op->k2);
+            if (*a == HDR_INTEGER && *b == HDR_INTEGER)
+                parameters_if_step(r, op, integer_of(a), integer_of(b));
+        }
         NEXT_STEP;
     }
     // The bracket is packed by its general step; the call follows.

@@ -108,7 +108,7 @@ struct call_record {
     const decoded_block* block = nullptr; // a call: its decoded form, or null
     const decoded_op* first = nullptr;    // a call: the record of the callee's first instruction
     // A call: the callee's first instruction is a parameter_if on its only
-    // parameter.
+    // parameter; of call_members, a parameters_if on two of its parameters.
     bool tests_parameter = false;
     // A member: the lookup generation when the target was found, the
     // target's container (the callee's context), and the words that the
