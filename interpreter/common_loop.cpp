@@ -34,6 +34,13 @@
 // such a step s is copied to r again. Every copy goes through copy_back,
 // which checks what holds between instructions.
 //
+// Known: after a step that wrote an integer on top (with its header and
+// trailer), the loop keeps its number in `known` and goes on through
+// known_steps, whose steps that take the top integer as their operand (y
+// op c, the argument or the last member of a call, a return) use it without
+// reading it back; every other step is reached as through steps, and known
+// means nothing there.
+//
 // Hand-over: each instruction is either done here completely or not begun.
 // The loop returns Step::next with s.pc at an instruction not begun, for
 // execute(), when the general step has to take it: an instruction of kind
@@ -230,26 +237,70 @@ template <Word fixed>
     return true;
 }
 
-// y op c of the integer on top and an integer constant (the operation's ID
-// fixed, or op's when `fixed` is 0, which gives an integer of them): the
-// result written over y, *integer telling whether it is an integer. False,
-// with nothing done, when the top is no integer or the rule gives no
-// result.
-template <Word fixed>
-[[gnu::always_inline]] inline bool integer_op_step(run_state& r, const decoded_op*& op,
-                                                   bool* integer = nullptr) {
-    if (r.top[-1] != trailer_word(3) || r.top[-4] != HDR_INTEGER ||
-        r.top - 4 < r.frame + FRAME_WORDS)
-        return false;
-    Word* at = r.top - 4;
-    Word* done = integer_rule<false>(fixed != 0 ? fixed : op->id, integer_of(at), op->constant, at);
-    if (done == nullptr) return false;
-    if (op->op_token) r.token = op->op;
-    if (integer != nullptr) *integer = *at == HDR_INTEGER;
-    r.top = done;
+// The integer of x op y for the operations with kinds of their own that
+// give one (+, -, //), as integer_rule gives it.
+template <Word id>
+[[gnu::always_inline]] inline std::int64_t fixed_integer(std::int64_t a, std::int64_t b) {
+    static_assert(id == Oper_add || id == Oper_sub || id == Oper_divI);
+    if constexpr (id == Oper_add)
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) +
+                                         static_cast<std::uint64_t>(b));
+    if constexpr (id == Oper_sub)
+        return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) -
+                                         static_cast<std::uint64_t>(b));
+    return integer_quotient(a, b);
+}
+
+// x op c of an integer parameter and an integer constant by + or -, the
+// result `known` written where the two pushes would have put it. False when
+// the parameter is no integer (nothing done).
+template <Word id>
+[[gnu::always_inline]] inline bool parameter_fixed_step(run_state& r, const decoded_op*& op,
+                                                        std::int64_t& known) {
+    const Word* v = integer_parameter(r, *op);
+    if (v == nullptr) return false;
+    known = fixed_integer<id>(integer_of(v), op->constant);
+    r.top = put_integer(r.top, known);
+    r.token = op->op;
     r.pc = op->after;
     op = op->after_op;
     return true;
+}
+
+// x op y of two integer parameters by + or -, the result `known` written
+// where the two pushes would have put it. False when a parameter is no
+// integer (nothing done).
+template <Word id>
+[[gnu::always_inline]] inline bool parameters_fixed_step(run_state& r, const decoded_op*& op,
+                                                         std::int64_t& known) {
+    const Word* a = integer_parameter(r, *op);
+    const Word* b = second_integer_parameter(r, *op);
+    if (a == nullptr || b == nullptr) return false;
+    known = fixed_integer<id>(integer_of(a), integer_of(b));
+    r.top = put_integer(r.top, known);
+    if (op->op_token) r.token = op->op;
+    r.pc = op->after;
+    op = op->after_op;
+    return true;
+}
+
+// Whether the top value is an integer of the running frame, with its trailer.
+[[gnu::always_inline]] inline bool top_integer(const run_state& r) {
+    return r.top[-1] == trailer_word(3) && r.top[-4] == HDR_INTEGER &&
+           r.top - 4 >= r.frame + FRAME_WORDS;
+}
+
+// y op c of the integer on top, whose number is `known`, and an integer
+// constant by +, - or //: the result written over y (its number alone, the
+// header and the trailer stay) and known.
+template <Word id>
+[[gnu::always_inline]] inline void integer_fixed_step(run_state& r, const decoded_op*& op,
+                                                      std::int64_t& known) {
+    known = fixed_integer<id>(known, op->constant);
+    store_pair(r.top - 3, static_cast<std::uint64_t>(known));
+    if (op->op_token) r.token = op->op;
+    r.pc = op->after;
+    op = op->after_op;
 }
 
 // x op c tested by a condition (op a parameter_if, a the parameter): the
@@ -276,9 +327,11 @@ template <Word fixed>
 // and gives an integer of them: the result written over them. False, with
 // nothing done, for any other operands.
 template <Word id>
-[[gnu::always_inline]] inline bool integer_binary_step(run_state& r, const decoded_op*& op) {
+[[gnu::always_inline]] inline bool integer_binary_step(run_state& r, const decoded_op*& op,
+                                                       std::int64_t& known) {
     if (!two_pushed_integers(r.top)) return false;
-    r.top = integer_rule<false>(id, integer_of(r.top - 8), integer_of(r.top - 4), r.top - 8);
+    known = fixed_integer<id>(integer_of(r.top - 8), integer_of(r.top - 4));
+    r.top = put_integer(r.top - 8, known);
     r.token = op->pc;
     r.pc = op->next;
     op = op->next_op;
@@ -308,6 +361,7 @@ Step run_common(run_state& s) {
     const decoded_op* op = &decoded_op::unknown; // the record at r.pc
     Word* argument = nullptr;                    // of a call that knows it
     Step step = Step::next;                      // of a general call or return
+    std::int64_t known = 0;                      // the integer on top, after NEXT_KNOWN
     // Each step goes on at the label of the next record's kind: a jump of
     // its own at the end of every step, which the processor predicts by
     // the step it ends.
@@ -322,7 +376,24 @@ Step run_common(run_state& s) {
         &&step_plain_binary,   &&step_plain_add,      &&step_plain_sub,
     };
     static_assert(sizeof steps / sizeof steps[0] == std::size_t(op_kind::plain_sub) + 1);
+    // After a step that wrote an integer on top whose number is `known`:
+    // the steps that take it as their operand without reading it back.
+    static void* const known_steps[] = {
+        &&step_unknown,        &&step_general,       &&step_parameter,
+        &&step_parameter_op,   &&step_parameter_add, &&step_parameter_sub,
+        &&step_parameter_if,   &&step_parameters_op, &&step_parameters_add,
+        &&step_parameters_sub, &&step_parameters_if, &&step_integer,
+        &&known_integer_op,    &&known_integer_add,  &&known_integer_sub,
+        &&known_integer_divi,  &&step_one_member,    &&step_skip,
+        &&step_condition,      &&call_of_integer,    &&call_members_of_integer,
+        &&step_call_packed,    &&step_member,        &&step_call_fn,
+        &&step_call_end,       &&step_pack,          &&end_of_integer,
+        &&step_operation,      &&step_plain_binary,  &&step_plain_add,
+        &&step_plain_sub,
+    };
+    static_assert(sizeof known_steps == sizeof steps);
 #define NEXT_STEP goto* steps[static_cast<std::size_t>(op->kind)]
+#define NEXT_KNOWN goto* known_steps[static_cast<std::size_t>(op->kind)]
     NEXT_STEP;
 step_unknown:
     op = decoded_at(r.block, r.pc);
@@ -353,11 +424,11 @@ step_parameter : {
         if (!room_for(r, *op)) goto general;
         NEXT_STEP;
     }
-    r.top = put_integer(r.top, integer_of(v));
+    known = integer_of(v);
+    r.top = put_integer(r.top, known);
     r.pc = op->next;
     op = op->next_op;
-    if (op->kind == op_kind::end) goto end_of_integer;
-    NEXT_STEP;
+    NEXT_KNOWN;
 }
 step_parameter_if : {
     const Word* v = integer_parameter(r, *op);
@@ -365,15 +436,13 @@ step_parameter_if : {
     parameter_if_step(r, op, integer_of(v));
     NEXT_STEP;
 }
-// A sum or difference is an integer: a call of it knows its argument.
+// A sum or difference is an integer: the steps after it know it.
 step_parameter_add:
-    if (!parameter_op_step<Oper_add>(r, op)) goto general;
-    if (op->kind == op_kind::call) goto call_of_integer;
-    NEXT_STEP;
+    if (!parameter_fixed_step<Oper_add>(r, op, known)) goto general;
+    NEXT_KNOWN;
 step_parameter_sub:
-    if (!parameter_op_step<Oper_sub>(r, op)) goto general;
-    if (op->kind == op_kind::call) goto call_of_integer;
-    NEXT_STEP;
+    if (!parameter_fixed_step<Oper_sub>(r, op, known)) goto general;
+    NEXT_KNOWN;
 step_parameter_op:
     if (!parameter_op_step<0>(r, op)) goto general;
     NEXT_STEP;
@@ -385,13 +454,11 @@ step_parameters_if : {
     NEXT_STEP;
 }
 step_parameters_add:
-    if (!parameters_op_step<Oper_add>(r, op)) goto general;
-    if (op->kind == op_kind::end) goto end_of_integer;
-    NEXT_STEP;
+    if (!parameters_fixed_step<Oper_add>(r, op, known)) goto general;
+    NEXT_KNOWN;
 step_parameters_sub:
-    if (!parameters_op_step<Oper_sub>(r, op)) goto general;
-    if (op->kind == op_kind::end) goto end_of_integer;
-    NEXT_STEP;
+    if (!parameters_fixed_step<Oper_sub>(r, op, known)) goto general;
+    NEXT_KNOWN;
 step_parameters_op : {
     bool integer = false;
     if (!parameters_op_step<0>(r, op, &integer)) goto general;
@@ -399,31 +466,46 @@ step_parameters_op : {
     NEXT_STEP;
 }
 step_integer_add:
-    if (integer_op_step<Oper_add>(r, op)) goto integer_done;
-    goto constant_alone;
+    if (!top_integer(r)) goto constant_alone;
+    known = integer_of(r.top - 4);
+known_integer_add:
+    integer_fixed_step<Oper_add>(r, op, known);
+    NEXT_KNOWN;
 step_integer_sub:
-    if (integer_op_step<Oper_sub>(r, op)) goto integer_done;
-    goto constant_alone;
+    if (!top_integer(r)) goto constant_alone;
+    known = integer_of(r.top - 4);
+known_integer_sub:
+    integer_fixed_step<Oper_sub>(r, op, known);
+    NEXT_KNOWN;
 step_integer_divi:
-    if (integer_op_step<Oper_divI>(r, op)) goto integer_done;
-    goto constant_alone;
-step_integer_op : {
-    bool integer = false;
-    if (!integer_op_step<0>(r, op, &integer)) goto constant_alone;
-    if (!integer) NEXT_STEP;
+    if (!top_integer(r)) goto constant_alone;
+    known = integer_of(r.top - 4);
+known_integer_divi:
+    integer_fixed_step<Oper_divI>(r, op, known);
+    NEXT_KNOWN;
+step_integer_op:
+    if (!top_integer(r)) goto constant_alone;
+    known = integer_of(r.top - 4);
+known_integer_op : {
+    Word* at = r.top - 4;
+    Word* done = integer_rule<false>(op->id, known, op->constant, at);
+    if (done == nullptr) goto constant_alone;
+    if (op->op_token) r.token = op->op;
+    r.top = done;
+    r.pc = op->after;
+    op = op->after_op;
+    if (*at != HDR_INTEGER) NEXT_STEP;
+    known = integer_of(at);
+    NEXT_KNOWN;
 }
-integer_done:
-    // An integer result: a call or a return of it knows it.
-    if (op->kind == op_kind::call) goto call_of_integer;
-    if (op->kind == op_kind::end) goto end_of_integer;
-    NEXT_STEP;
 constant_alone:
     // Else the constant alone.
 step_integer:
-    r.top = put_integer(r.top, op->constant);
+    known = op->constant;
+    r.top = put_integer(r.top, known);
     r.pc = op->next;
     op = op->next_op;
-    NEXT_STEP;
+    NEXT_KNOWN;
 step_one_member:
     r.pc = op->next;
     op = op->next_op;
@@ -449,7 +531,13 @@ step_call:
     }
     goto call_general;
 step_call_members:
-    if (const decoded_op* first = call_members_plain(r, *op)) {
+    argument = nullptr;
+    goto call_members;
+call_members_of_integer:
+    // The step before wrote the last member, an integer, on top.
+    argument = r.top - 4;
+call_members:
+    if (const decoded_op* first = call_members_plain(r, *op, argument)) {
         r.token = op->op;
         bool tests = op->record.tests_parameter;
         op = first;
@@ -595,17 +683,11 @@ returned:
 // Of two integers just pushed, a sum or difference is an
 // integer: a return of it knows its result.
 step_plain_add:
-    if (integer_binary_step<Oper_add>(r, op)) {
-        if (op->kind == op_kind::end) goto end_of_integer;
-        NEXT_STEP;
-    }
+    if (integer_binary_step<Oper_add>(r, op, known)) NEXT_KNOWN;
     if (plain_binary_step<Oper_add>(r, op)) NEXT_STEP;
     goto operation;
 step_plain_sub:
-    if (integer_binary_step<Oper_sub>(r, op)) {
-        if (op->kind == op_kind::end) goto end_of_integer;
-        NEXT_STEP;
-    }
+    if (integer_binary_step<Oper_sub>(r, op, known)) NEXT_KNOWN;
     if (plain_binary_step<Oper_sub>(r, op)) NEXT_STEP;
     goto operation;
 step_plain_binary:
@@ -627,6 +709,7 @@ operation:
 step_general:
     goto general;
 #undef NEXT_STEP
+#undef NEXT_KNOWN
 general:
     // Not begun (the general step takes it, as it takes every instruction
     // whose room is not known to be there).
