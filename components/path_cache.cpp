@@ -66,12 +66,13 @@ bool make_path_key(path_key& key, path_kind kind, const component* start, const 
     return true;
 }
 
-component* cached_path(const path_key& key) {
+component* cached_path(const path_key& key, const char16_t** text) {
     const path_entry& e = entry_of(key);
     if (e.generation != lookup_generation() || e.hash != key.hash || e.start != key.start ||
         e.kind != key.kind || e.length != key.length ||
         std::memcmp(e.text, key.text, std::size_t(key.length) * sizeof(char16_t)) != 0)
         return nullptr;
+    if (text != nullptr) *text = e.text;
     return e.found;
 }
 

@@ -36,8 +36,10 @@ struct path_key {
 bool make_path_key(path_key& key, path_kind kind, const component* start, const char16_t* chars,
                    Word n, const lchar* first = nullptr, const lchar* end = nullptr);
 
-// What the lookup of the key found, or null when it is not kept.
-component* cached_path(const path_key& key);
+// What the lookup of the key found, or null when it is not kept. `text`,
+// when given, receives the kept copy of the key's text, which stays in
+// place (another key's lookup kept later may overwrite it).
+component* cached_path(const path_key& key, const char16_t** text = nullptr);
 
 // Keeps what the lookup of the key found (a component).
 void cache_path(const path_key& key, component* found);

@@ -135,12 +135,15 @@ Word* structure_mismatch_error(Word* position, Word* argument, const Word* struc
 }
 
 void read_call_record(const decoded_op& op) {
-    call_record& record = op.record;
+    bool members = op.kind == op_kind::call_members || op.kind == op_kind::call_packed;
+    component* c = operand_address<component>(members ? op.op : op.pc, CALL_TARGET);
+    read_call_target(op.record, c, members ? op.k : 0);
+}
+
+void read_call_target(call_record& record, component* c, Word members) {
     // A record that is not plain is read again at each call (which the
     // general call takes anyway): the generation stays 0.
     record = call_record{};
-    bool members = op.kind == op_kind::call_members || op.kind == op_kind::call_packed;
-    component* c = operand_address<component>(members ? op.op : op.pc, CALL_TARGET);
     if (c == nullptr || c->replace != 0 || c->state != ISPARSE || c->cache != nullptr) return;
     bool pending = has_pending_name(c);
     Word* code = runnable_code(c, pending);
@@ -148,11 +151,12 @@ void read_call_record(const decoded_op& op) {
     const parameter_list& parameters = pending ? c->para2 : c->para1;
     // A bracket's members go to as many plain names; a single argument to
     // none or to one name. Every other list is matched by the general call.
-    Word names = members ? op.k : 0;
-    if (members ? !plain_names(parameters, names)
-                : parameters.count >= 2 && (parameters.count != 2 || !is_string(parameters.value)))
+    Word names = members;
+    if (members != 0
+            ? !plain_names(parameters, names)
+            : parameters.count >= 2 && (parameters.count != 2 || !is_string(parameters.value)))
         return;
-    if (!members) names = parameters.count >= 2 ? 1 : 0;
+    if (members == 0) names = parameters.count >= 2 ? 1 : 0;
     const decoded_block* block = decoded_for(c, code);
     // A callee that runs for the first time is decoded on its second call:
     // the record is read again then.
@@ -162,8 +166,11 @@ void read_call_record(const decoded_op& op) {
     record.start = first_instruction(code);
     record.block = block;
     record.first = block != nullptr ? block->ops : &decoded_op::unknown;
-    record.tests_parameter =
-        record.names == 1 && record.first->kind == op_kind::parameter_if && record.first->k == 0;
+    record.tests_parameter = members != 0 ? record.first->kind == op_kind::parameters_if &&
+                                                record.first->k < names && record.first->k2 < names
+                                          : record.names == 1 &&
+                                                record.first->kind == op_kind::parameter_if &&
+                                                record.first->k == 0;
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
 }
 

@@ -28,6 +28,9 @@ inline bool name_takes(const Word* part) {
 // Reads again what the call at op may do at once from the records it names
 // (the call record's rules, below).
 void read_call_record(const decoded_op& op);
+// The same for a call of c: with `members` members of a bracket as its
+// parameters (2 or more), or with one argument (0).
+void read_call_target(call_record& record, component* c, Word members);
 
 // The common call by name (Token_call at s.pc, decoded as op), done
 // completely or not begun (null): a committed component that nothing
@@ -98,9 +101,11 @@ const decoded_op* call_members_packed(run_state& s, const decoded_op& op);
 // the members, so that the stack is used word for word as they use it; two
 // or three members are not packed at all (the parameter pointers designate
 // them where they lie, above which the frame then lies), more are packed in
-// place. Returns the record of the callee's first instruction.
-[[gnu::always_inline]] inline const decoded_op* call_members_plain(run_state& s,
-                                                                   const decoded_op& op) {
+// place. Returns the record of the callee's first instruction. `integer` is
+// the last member's start when the step before wrote it there, an integer
+// in the frame (null when not known).
+[[gnu::always_inline]] inline const decoded_op*
+call_members_plain(run_state& s, const decoded_op& op, Word* integer = nullptr) {
     call_record& record = op.record;
     if (record.generation != record_generation()) {
         read_call_record(op);
@@ -126,7 +131,7 @@ const decoded_op* call_members_packed(run_state& s, const decoded_op& op);
         if (start < bottom || !is_plain_value(*start) || !name_takes(start)) return nullptr;
         return start;
     };
-    Word* last = member(s.top);
+    Word* last = integer != nullptr ? integer : member(s.top);
     if (last == nullptr) return nullptr;
     Word* end = member(last);
     if (end == nullptr) return nullptr;

@@ -330,6 +330,7 @@ struct call_driver {
     Word* ret = nullptr;
     Word* token = nullptr;
     const decoded_block* block = nullptr; // the decoded form of the caller's code
+    const decoded_op* after = nullptr;    // the caller's record after call(), when known
 };
 // In a block of their own that grows as call()s nest (its records hold no
 // pointer into it: the arguments' records are reached by index).
@@ -350,9 +351,13 @@ bool driver_room() {
     return true;
 }
 
+// The end instruction of an evaluation's code, at which its target's return
+// goes on.
+const decoded_op call_end_op{.kind = op_kind::call_end};
+
 // The call of the entry's code as the common loop would decode it, and the
 // target its record was read for.
-decoded_op entry_call{.kind = op_kind::call};
+decoded_op entry_call{.kind = op_kind::call, .next_op = &call_end_op};
 const component* entry_target = nullptr;
 
 // The words of the engine entry's program: a call instruction and an end.
@@ -373,6 +378,29 @@ Step leave(run_state& s, call_driver& d, Word* top) {
     // (the error scan may have brought it here).
     Word* v = value_resolve(value_back(top));
     return v == nullptr || is_error_header(*v) ? Step::scan : Step::next;
+}
+
+// The frame D of an evaluation and the words above it, as evaluate_next
+// writes them for f with the argument pointer at `argument`; returns the
+// position after them.
+[[gnu::always_inline]] inline Word* write_evaluation(Word* frame, const call_driver& d,
+                                                     component* f, Word* argument) {
+    frame[FRAME_HEADER] = frame_depth(d.caller) << FRAME_DEPTH_SHIFT;
+    frame[FRAME_RESULT] = 0;
+    frame[FRAME_CALLER] = static_cast<Word>(frame - d.caller);
+    frame[FRAME_TRY] = static_cast<Word>(frame - d.try_mark);
+    store_address(frame + FRAME_RETURN, nullptr);
+    store_address(frame + FRAME_CONTEXT, f);
+    Word* code = frame + FRAME_WORDS;
+    const lstring& name = effective_name(f);
+    Word* after = write_token_instruction(code, Token_call, CALL_OPERANDS, name.start, name.end);
+    set_operand_address(code, CALL_TARGET, f);
+    *after = instruction_word(Code_end, 0);
+    Word* pointer = code + CALL_PROGRAM_WORDS;
+    pointer[0] = PTR_ABSOLUTE;
+    store_address(pointer + 1, argument);
+    pointer[3] = trailer_word(3);
+    return pointer + 4;
 }
 
 // The next evaluation of the driver: its argument at d.end, its frame D
@@ -399,22 +427,12 @@ Step evaluate_next(run_state& s, call_driver& d) {
         return leave(s, d, top);
     }
     Word* frame = result;
-    frame[FRAME_HEADER] = frame_depth(d.caller) << FRAME_DEPTH_SHIFT;
-    frame[FRAME_RESULT] = 0;
-    frame[FRAME_CALLER] = static_cast<Word>(frame - d.caller);
-    frame[FRAME_TRY] = static_cast<Word>(frame - d.try_mark);
-    store_address(frame + FRAME_RETURN, nullptr);
-    store_address(frame + FRAME_CONTEXT, f);
     Word* code = frame + FRAME_WORDS;
-    const lstring& name = effective_name(f);
-    Word* after = write_token_instruction(code, Token_call, CALL_OPERANDS, name.start, name.end);
-    set_operand_address(code, CALL_TARGET, f);
-    *after = instruction_word(Code_end, 0);
-    write_absolute_pointer(code + CALL_PROGRAM_WORDS, d.end);
+    Word* after = code + 1 + CALL_OPERANDS;
+    s.top = write_evaluation(frame, d, f, d.end);
     d.frame = frame;
     s.frame = frame;
     s.try_mark = frame;
-    s.top = code + CALL_PROGRAM_WORDS + 4;
     s.pc = code;
     s.token = code;
     s.block = nullptr;
@@ -432,10 +450,148 @@ Step evaluate_next(run_state& s, call_driver& d) {
         entry_target = f;
     }
     if (call_plain(s, entry_call, nullptr) != nullptr) return Step::next;
-    return call_by_name(s);
+    // A frame that the general call pushes goes on at the evaluation's end.
+    s.after_call = &call_end_op;
+    Step step = call_by_name(s);
+    s.after_call = nullptr;
+    return step;
+}
+
+// Reads again what the call() at op may do at once: the target that the
+// path cache holds for the path `chars` of n units, by the rules of the
+// call record for one argument.
+void read_fn_record(const decoded_op& op, const char16_t* chars, Word n) {
+    call_record& record = op.record;
+    record = call_record{};
+    if (n == 0 || chars[0] != u'|') return;
+    path_key key;
+    if (!make_path_key(key, path_kind::call, root_container(), chars, n)) return;
+    const char16_t* text = nullptr;
+    // A target not kept yet is looked up by the general step, which keeps it.
+    component* f = cached_path(key, &text);
+    if (f == nullptr) return;
+    read_call_target(record, f, 0);
+    if (!record.plain) return;
+    record.lookups = lookup_generation();
+    record.context = f;
+    record.path = text;
+    record.path_length = n;
 }
 
 } // namespace
+
+const decoded_op* call_fn_plain(run_state& s, const decoded_op& op) {
+    if (!detail::call_in_run_on) return nullptr;
+    // The argument x on top, any value of its own but a tuple (which call()
+    // would iterate), and the path string g below it.
+    const Word* bottom = s.frame + FRAME_WORDS;
+    if (s.top <= bottom + 1) return nullptr;
+    Word* x = value_back(s.top);
+    if (x <= bottom || !is_plain_value(*x) || is_tuple_header(*x)) return nullptr;
+    Word* g = value_back(x);
+    if (g < bottom || !is_string(g)) return nullptr;
+    Word n = string_length(g);
+    const char16_t* chars = string_chars(g);
+    call_record& record = op.record;
+    if (record.generation != record_generation() || record.lookups != lookup_generation() ||
+        record.path_length != n ||
+        std::memcmp(record.path, chars, std::size_t(n) * sizeof(char16_t)) != 0) {
+        read_fn_record(op, chars, n);
+        if (!record.plain) return nullptr;
+    }
+    Word depth = call_depth(s);
+    if (depth == RECURSION_QUESTION_DEPTH || !driver_room() || host_stack_exhausted())
+        return nullptr;
+    // The words as the general steps write them: the bracket packed into A,
+    // the argument's pointer at T, the evaluation's frame D with its code and
+    // the pointer to the argument's pointer, then the target's frame.
+    Word g_size = value_size(g);
+    Word x_size = value_size(x);
+    Word* a = g;
+    Word packed = g_size + x_size;
+    Word* t = a + packed + 3;
+    Word* frame = t + 4;
+    const Word names = record.names;
+    Word* callee = frame + FRAME_WORDS + CALL_PROGRAM_WORDS + 4 + 2 * names;
+    if (!call_fits(callee, FRAME_WORDS + std::size_t(record.room))) return nullptr;
+    // The bracket, as tuple_pack packs it: x moves up by one word, g by two.
+    Word* member = a + 2 + g_size;
+    std::memmove(member, x, std::size_t(x_size) * sizeof(Word));
+    std::memmove(a + 2, g, std::size_t(g_size) * sizeof(Word));
+    a[0] = tuple_header(2);
+    a[1] = packed;
+    a[packed + 2] = trailer_word(packed + 2);
+    component* f = record.context;
+    call_driver& d = drivers[active++];
+    d.plan.start = a;
+    d.plan.f = f;
+    d.plan.count = 1;
+    d.plan.args = d.few;
+    d.few[0] = {nullptr, member, 0};
+    d.evaluations = 0;
+    d.caller = s.frame;
+    d.try_mark = s.try_mark;
+    d.results = d.end = t;
+    d.ret = op.next;
+    d.token = op.op_token ? op.op : s.token;
+    d.block = s.block;
+    d.after = op.next_op;
+    d.frame = frame;
+    t[0] = PTR_ABSOLUTE;
+    store_address(t + 1, member);
+    t[3] = trailer_word(3);
+    Word* above = write_evaluation(frame, d, f, t);
+    Word* code = frame + FRAME_WORDS;
+    s.frame = frame;
+    s.try_mark = frame;
+    s.token = code;
+    std::int32_t result = 0;
+    if (names != 0) {
+        set_frame_parameter(callee, 0, member);
+        result = static_cast<std::int32_t>(callee - (above - 4));
+    }
+    push_frame(s, callee, depth, names, result, code + 1 + CALL_OPERANDS, f, record.start,
+               record.block, &call_end_op);
+    return record.first;
+}
+
+const decoded_op* call_end_plain(run_state& s, Step& step) {
+    if (active == 0) return nullptr;
+    call_driver& d = drivers[active - 1];
+    // A result that is a value of its own but a tuple: the general steps
+    // move it to D, copy it to the results and, after the last evaluation,
+    // from there over A, where the copy to the results leaves room for a
+    // second one.
+    if (d.frame != s.frame || !frame_has_value(s)) return nullptr;
+    Word* v = value_back(s.top);
+    if (!is_plain_value(*v) || is_tuple_header(*v)) return nullptr;
+    Word size = value_size(v);
+    d.plan.args = d.few; // the block may have moved since
+    bool more = false;
+    for (Word i = 0; i < d.plan.count; ++i)
+        more = more || d.plan.args[i].remaining != 0;
+    step = Step::next;
+    if (more) {
+        // The next evaluation, as call_evaluated goes on to it.
+        std::memmove(d.end, v, std::size_t(size) * sizeof(Word));
+        d.end += size;
+        ++d.evaluations;
+        advance_arguments(d.plan);
+        step = evaluate_next(s, d);
+        return &decoded_op::unknown;
+    }
+    if (d.evaluations != 0 || !stack_fits(d.end + size, std::size_t(size) + 1)) return nullptr;
+    Word* top = value_copy_down(d.plan.start, v);
+    s.frame = d.caller;
+    s.try_mark = d.try_mark;
+    s.top = top;
+    s.pc = d.ret;
+    s.token = d.token;
+    s.block = d.block;
+    s.after_call = nullptr;
+    --active;
+    return d.after != nullptr ? d.after : &decoded_op::unknown;
+}
 
 Step call_in_run(run_state& s, Word* (*nested)(const run_state& s)) {
     if (!driver_room()) {

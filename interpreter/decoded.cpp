@@ -39,6 +39,17 @@ Word growth(const decoded_op& op) {
 // their token: the loop sets it without looking).
 op_kind refined(op_kind k, Word id, bool token) {
     if (!token) return k;
+    if (k == op_kind::parameters_op) {
+        if (id == Oper_add) return op_kind::parameters_add;
+        if (id == Oper_sub) return op_kind::parameters_sub;
+        return k;
+    }
+    if (k == op_kind::integer_op) {
+        if (id == Oper_add) return op_kind::integer_add;
+        if (id == Oper_sub) return op_kind::integer_sub;
+        if (id == Oper_divI) return op_kind::integer_divi;
+        return k;
+    }
     if (id == Oper_add)
         return k == op_kind::parameter_op ? op_kind::parameter_add : op_kind::plain_add;
     if (id == Oper_sub)
@@ -46,14 +57,21 @@ op_kind refined(op_kind k, Word id, bool token) {
     return k;
 }
 
+// Whether comparison `id` holds for x below, equal to and above y: bits 0,
+// 1 and 2, read from the comparison's rule.
+Word comparison_truths(Word id) {
+    Word truths = 0;
+    for (Word order = 0; order < 3; ++order)
+        if (plain_comparison<std::int64_t>(id, std::int64_t(order), 1) > 0) truths |= 1u << order;
+    return truths;
+}
+
 // The integers x for which x op c holds, op a comparison: read from the
 // comparison's rule for the three orders of two integers, as one range of
 // the integers (or all but one range). A range that would begin past
 // INT64_MAX or end before INT64_MIN is empty: the whole range, outside.
 void holding_range(Word id, decoded_op& op) {
-    Word truths = 0; // holds when x < c, x == c, x > c: bits 0, 1, 2
-    for (Word order = 0; order < 3; ++order)
-        if (plain_comparison<std::int64_t>(id, std::int64_t(order), 1) > 0) truths |= 1u << order;
+    Word truths = comparison_truths(id); // holds when x < c, x == c, x > c: bits 0, 1, 2
     const std::int64_t c = op.constant;
     std::int64_t from = INT64_MIN, to = INT64_MAX;
     bool outside = false, empty = false;
@@ -101,6 +119,8 @@ void decode_shape(Word* pc, decoded_op& op) {
                 bool comparison = plain_comparison<std::int64_t>(o_id, 0, 0) >= 0;
                 bool tested = comparison && instruction_id(*after) == ConditionAsk;
                 op.kind = tested ? op_kind::parameters_if : op_kind::parameters_op;
+                if (tested) op.truths = comparison_truths(o_id);
+                op.kind = refined(op.kind, o_id, carries_token(*o));
                 op.id = o_id;
                 op.k2 = c[PARAMETER_INDEX];
                 op.slot2 = -2 * std::ptrdiff_t(op.k2) - 2;
@@ -134,7 +154,7 @@ void decode_shape(Word* pc, decoded_op& op) {
                 // y op c with y the integer on top.
                 Word* o = op.next;
                 if (has_plain_rule(instruction_id(*o))) {
-                    op.kind = op_kind::integer_op;
+                    op.kind = refined(op_kind::integer_op, instruction_id(*o), carries_token(*o));
                     op.id = instruction_id(*o);
                     op.op = o;
                     op.op_token = carries_token(*o);
@@ -157,6 +177,10 @@ void decode_shape(Word* pc, decoded_op& op) {
         case CommaSeparator: {
             Word n = pc[COMMA_COUNT];
             if (n == 1) op.kind = op_kind::one_member;
+            if (n >= 2 && n <= MAX_BRACKET_MEMBERS) {
+                op.kind = op_kind::pack;
+                op.k = n;
+            }
             // The members of a call's bracket, which the call's record may
             // take as its parameters where they lie. A call's instruction
             // carries its token.
@@ -166,6 +190,13 @@ void decode_shape(Word* pc, decoded_op& op) {
                 op.kind = n <= 3 ? op_kind::call_members : op_kind::call_packed;
                 op.k = n;
                 op.op = call;
+                op.next = next_instruction(call);
+            }
+            // call() of a path string and one argument.
+            if (n == 2 && instruction_id(*call) == Func_call) {
+                op.kind = op_kind::call_fn;
+                op.op = call;
+                op.op_token = carries_token(*call);
                 op.next = next_instruction(call);
             }
             return;
@@ -263,7 +294,7 @@ decoded_block* build(Word* code) {
         // where it jumps to (a call returns to the skip itself).
         if (op.kind != op_kind::call && op.kind != op_kind::call_members &&
             op.kind != op_kind::call_packed && op.kind != op_kind::member &&
-            op.next_op->kind == op_kind::skip) {
+            op.kind != op_kind::call_fn && op.next_op->kind == op_kind::skip) {
             op.next = op.next_op->next;
             op.next_op = op.next_op->next_op;
         }

@@ -17,34 +17,44 @@ namespace zfet {
 
 // What the common-instruction loop does with an instruction.
 enum class op_kind : std::uint8_t {
-    unknown,       // no record known: the loop finds the one at the code position
-    general,       // the general step takes it
-    parameter,     // Token_name pushing an integer parameter
-    parameter_op,  // Token_name, an integer Token_constant and an operation with a plain
-                   // rule: the result
-    parameter_add, // the same with +
-    parameter_sub, // the same with -
-    parameter_if,  // the same with a comparison that a ConditionAsk tests: the branch
-    parameters_op, // two Token_name and an operation with a plain rule: the result of
-                   // two integer parameters
-    parameters_if, // the same with a comparison that a ConditionAsk tests: the branch
-    integer,       // Token_constant holding an integer
-    integer_op,    // an integer Token_constant and an operation with a plain rule: the
-                   // result, written over the integer on top
-    one_member,    // CommaSeparator of one member: nothing is packed
-    skip,          // Code_skip
-    condition,     // ConditionAsk
-    call,          // Token_call
-    call_members,  // CommaSeparator of 2 or 3 members and the Token_call after it: the
-                   // members are the parameters, unpacked
-    call_packed,   // the same with 4 to MAX_BRACKET_MEMBERS members, packed in place
-    member,        // a string Token_constant and the Token_member or Code_member_call
-                   // after it: the path string's target called, the string not pushed
-    end,           // Code_end
-    operation,     // any instruction with an operation
-    plain_binary,  // an operation with a rule for two plain numbers
-    plain_add,     // the same, +
-    plain_sub,     // the same, -
+    unknown,        // no record known: the loop finds the one at the code position
+    general,        // the general step takes it
+    parameter,      // Token_name pushing an integer parameter
+    parameter_op,   // Token_name, an integer Token_constant and an operation with a plain
+                    // rule: the result
+    parameter_add,  // the same with +
+    parameter_sub,  // the same with -
+    parameter_if,   // the same with a comparison that a ConditionAsk tests: the branch
+    parameters_op,  // two Token_name and an operation with a plain rule: the result of
+                    // two integer parameters
+    parameters_add, // the same with +
+    parameters_sub, // the same with -
+    parameters_if,  // the same with a comparison that a ConditionAsk tests: the branch
+    integer,        // Token_constant holding an integer
+    integer_op,     // an integer Token_constant and an operation with a plain rule: the
+                    // result, written over the integer on top
+    integer_add,    // the same with +
+    integer_sub,    // the same with -
+    integer_divi,   // the same with //
+    one_member,     // CommaSeparator of one member: nothing is packed
+    skip,           // Code_skip
+    condition,      // ConditionAsk
+    call,           // Token_call
+    call_members,   // CommaSeparator of 2 or 3 members and the Token_call after it: the
+                    // members are the parameters, unpacked
+    call_packed,    // the same with 4 to MAX_BRACKET_MEMBERS members, packed in place
+    member,         // a string Token_constant and the Token_member or Code_member_call
+                    // after it: the path string's target called, the string not pushed
+    call_fn,        // CommaSeparator of 2 members and the Func_call after it: call() of a
+                    // path string and one argument, its evaluation as a call of the run
+    call_end,       // the end of an evaluation of call() (its entry-like frame's end), at
+                    // which the target's return goes on
+    pack,           // CommaSeparator of 2 to MAX_BRACKET_MEMBERS members that no call takes
+    end,            // Code_end
+    operation,      // any instruction with an operation
+    plain_binary,   // an operation with a rule for two plain numbers
+    plain_add,      // the same, +
+    plain_sub,      // the same, -
 };
 
 // The most members of a bracket that the common loop passes to a call.
@@ -59,8 +69,16 @@ constexpr bool is_parameter_op(op_kind k) {
 // The shapes that end in an operation whose result the loop writes at once,
 // and that otherwise push their first value and go on with the instruction
 // after it.
+constexpr bool is_parameters_op(op_kind k) {
+    return k == op_kind::parameters_op || k == op_kind::parameters_add ||
+           k == op_kind::parameters_sub;
+}
+constexpr bool is_integer_op(op_kind k) {
+    return k == op_kind::integer_op || k == op_kind::integer_add || k == op_kind::integer_sub ||
+           k == op_kind::integer_divi;
+}
 constexpr bool is_operation_shape(op_kind k) {
-    return is_parameter_op(k) || k == op_kind::parameters_op || k == op_kind::integer_op;
+    return is_parameter_op(k) || is_parameters_op(k) || is_integer_op(k);
 }
 // The shapes that end in a comparison that a ConditionAsk tests.
 constexpr bool is_condition_shape(op_kind k) {
@@ -90,14 +108,19 @@ struct call_record {
     const decoded_block* block = nullptr; // a call: its decoded form, or null
     const decoded_op* first = nullptr;    // a call: the record of the callee's first instruction
     // A call: the callee's first instruction is a parameter_if on its only
-    // parameter.
+    // parameter; of call_members, a parameters_if on two of its parameters.
     bool tests_parameter = false;
     // A member: the lookup generation when the target was found, the
     // target's container (the callee's context), and the words that the
-    // string's push would have needed.
+    // string's push would have needed. call_fn: the lookup generation, and
+    // the target itself (its own context).
     std::uint64_t lookups = 0;
     component* context = nullptr;
     Word string_room = 0;
+    // call_fn: the path's text as the path cache keeps it (the record holds
+    // for a string of this text).
+    const char16_t* path = nullptr;
+    Word path_length = 0;
 };
 
 struct decoded_op {
@@ -111,6 +134,9 @@ struct decoded_op {
     std::ptrdiff_t slot2 = 0; // and its slot
     // parameter_if: the parameters for which the comparison holds, a range
     // from `low` of `span` + 1 integers, or all others when `outside`.
+    // parameters_if: whether it holds when the first parameter is below,
+    // equal to or above the second (bits 0, 1 and 2 of `truths`).
+    Word truths = 0;
     std::uint64_t low = 0;
     std::uint64_t span = 0;
     bool outside = false;
@@ -119,7 +145,8 @@ struct decoded_op {
     Word* pc = nullptr;        // the instruction
     Word* next = nullptr;      // the code position after it
     Word* op = nullptr;        // the operation's instruction of a shape, the ConditionAsk of
-                               // parameter_if, or the Token_call of call_members
+                               // parameter_if, the Token_call of call_members, or the
+                               // Func_call of call_fn
     Word* after = nullptr;     // the code position after the operation of a shape
     Operation operation = nullptr;
     // The words above the stack top that the loop's steps from here on may

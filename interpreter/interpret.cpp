@@ -38,9 +38,6 @@ constexpr auto WRAP = on_token(u"%s");
 constexpr auto WRAP_QUOTED = on_text(u"%s");
 // Whether the common loop runs (a test may compare it with the general steps).
 bool common_loop = true;
-// Whether call() runs in the running interpreter (a test may compare it
-// with nested runs).
-bool call_in_run_on = true;
 
 // The depth of the frame whose eval or call() started the run now beginning.
 // A nested run counts on from it, so that recursion through eval and call()
@@ -392,7 +389,7 @@ Step execute(run_state& s) {
         case Code_try_last: s.try_mark = s.frame; return advance(s);
         case Func_eval: s.top = run_nested(s, fn_eval); return advance(s);
         case Func_call:
-            if (!call_in_run_on) {
+            if (!detail::call_in_run_on) {
                 s.top = run_nested(s, fn_call);
                 return advance(s);
             }
@@ -458,8 +455,12 @@ void set_common_loop(bool on) {
 }
 
 void set_call_in_run(bool on) {
-    call_in_run_on = on;
+    detail::call_in_run_on = on;
 }
+
+// Whether call() runs in the running interpreter (a test may compare it
+// with nested runs).
+bool detail::call_in_run_on = true;
 
 Word* interpret(Word* frame, Word* code) {
     if (frame == nullptr) return nullptr;

@@ -227,6 +227,11 @@ Word* op_neg(Word* top) {
 // Each operator first tries two plain integers or two plain floats, which
 // need neither the string, tuple and character rules nor the promotions.
 Word* op_add(Word* top) {
+    // Two strings of their own, the common join: the rules below come to it.
+    Word* right = value_back(top);
+    Word* left = value_back(right);
+    if (is_string(left) && is_string(right))
+        return concatenate_texts(top, Binary{left, left, right});
     if (Word* done = plain_binary(Oper_add, top)) return done;
     Binary b = fetch_binary(top);
     if (Word* done = binary_error_rule(top, b)) return done;

@@ -113,11 +113,18 @@ inline std::int64_t integer_quotient(std::int64_t a, std::int64_t b) {
     constexpr std::int64_t small_a = std::int64_t(1) << 50;
     constexpr std::int64_t small_b = std::int64_t(1) << 40;
     if (b > 0 && b < small_b && a > -small_a && a < small_a) {
-        std::int64_t n = a / b;
-        std::int64_t f = a % b;
-        if (f < 0) {
-            n -= 1;
-            f += b;
+        std::int64_t n, f;
+        if ((b & (b - 1)) == 0) {
+            // A power of two, the common halving: the shift floors.
+            n = a >> std::countr_zero(static_cast<std::uint64_t>(b));
+            f = a & (b - 1);
+        } else {
+            n = a / b;
+            f = a % b;
+            if (f < 0) {
+                n -= 1;
+                f += b;
+            }
         }
         if (100000 * (b - f) >= b) return n;
     }
@@ -246,6 +253,22 @@ template <bool checked = true>
         return integer_rule<checked>(id, integer_of(p.left), integer_of(p.right), p.start);
     if (header == HDR_FLOAT)
         return float_rule<checked>(id, float_of(p.left), float_of(p.right), p.start);
+    return nullptr;
+}
+
+// Two floats just pushed, each with its trailer.
+inline bool two_pushed_floats(const Word* top) {
+    return top[-1] == trailer_word(4) && top[-5] == HDR_FLOAT && top[-6] == trailer_word(4) &&
+           top[-10] == HDR_FLOAT;
+}
+
+// As plain_binary (unchecked) for two integers or two floats just pushed;
+// null for every other pair, which plain_binary may still take.
+[[gnu::always_inline]] inline Word* pushed_binary(Word id, Word* top) {
+    if (two_pushed_integers(top))
+        return integer_rule<false>(id, integer_of(top - 8), integer_of(top - 4), top - 8);
+    if (two_pushed_floats(top))
+        return float_rule<false>(id, float_of(top - 10), float_of(top - 5), top - 10);
     return nullptr;
 }
 

@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "support/words.h"
 #include "values/stack.h"
@@ -189,6 +190,22 @@ inline Word* after_value(Word* v) {
     return v + value_size(v) + 1;
 }
 
+// Copies n words from src to dst, which do not overlap; a few words, the
+// size of most values, are moved in registers without a call.
+inline void copy_words(Word* dst, const Word* src, Word n) {
+    if (n > 16) {
+        std::memcpy(dst, src, std::size_t(n) * sizeof(Word));
+        return;
+    }
+    Word i = 0;
+    for (; i + 2 <= n; i += 2) {
+        std::uint64_t pair;
+        std::memcpy(&pair, src + i, sizeof pair);
+        std::memcpy(dst + i, &pair, sizeof pair);
+    }
+    if (i < n) dst[i] = src[i];
+}
+
 // The integer at src with its trailer written at dst, where the caller has
 // made sure of the room; both words are read before any is written, so an
 // overlap is safe. Returns dst + 4.
@@ -210,10 +227,17 @@ inline Word* value_copy(Word* dst, const Word* src) {
     return detail::value_copy_general(dst, src);
 }
 // As value_copy where dst lies at or below src, so that the copy ends within
-// the words the source already takes (no room to check).
+// the words the source already takes. A value of a few words is moved in
+// registers, word by word from its start, which the overlap allows.
 inline Word* value_copy_down(Word* dst, const Word* src) {
     if (src[0] == HDR_INTEGER) return copy_integer(dst, src);
-    return detail::value_copy_general(dst, src);
+    Word size = value_size(src);
+    if (size == 0 || size > 16 || dst > src || !stack_fits(dst, std::size_t(size) + 1))
+        return detail::value_copy_general(dst, src);
+    for (Word i = 0; i < size; ++i)
+        dst[i] = src[i];
+    dst[size] = trailer_word(size);
+    return dst + size + 1;
 }
 // As value_copy; without a source writes the null word and returns dst + 1.
 inline Word* value_copy_or_null(Word* dst, const Word* src) {

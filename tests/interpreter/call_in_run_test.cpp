@@ -71,6 +71,27 @@ TEST_F(CallInRun, GivesWhatNestedRunsGive) {
          "15"},
         {u"eval(\"call(\\\"|test|f\\\", 2)\"); public f(x) = x + 1;", "3"},
         {u"c(f); c(g) = call(g, 4); public f(x) = x - 1;", "3"},
+        // call() of a path passed down as a parameter, with one argument:
+        // the loop's own call, in a recursion that calls it at each leaf;
+        // results of every kind, a parameterless target, and the errors
+        // of a target, caught or not.
+        {u"c(f, 1, 20); c(g, a, b) = a == b ? call(g, a mod 3) : c(g, a, (a + b) // 2) + "
+         u"c(g, (a + b) // 2 + 1, b); public f(x) = x * x;",
+         "35"},
+        {u"c(f, 1, 4); c(g, a, b) = a == b ? try(call(g, a - 2), 10) : c(g, a, (a + b) // 2) + "
+         u"c(g, (a + b) // 2 + 1, b); public f(x) = 1 mod x;",
+         "11"},
+        {u"c(f, 1, 4); c(g, a, b) = a == b ? call(g, a - 2) : c(g, a, (a + b) // 2) + "
+         u"c(g, (a + b) // 2 + 1, b); public f(x) = 1 mod x;",
+         "Error on 'call'"},
+        {u"c(f, \"ab\") + c(f, 2.5); c(g, x) = call(g, x) + call(g, x); public f(x) = x + x;",
+         "abababab10"},
+        {u"c(f, 2) + c(f, 3); c(g, x) = call(g, x); public f(x) = (x, x);", "(5, 5)"},
+        {u"c(p, 1) + c(p, 2) + c(p, 3); c(g, x) = call(g, x); public k = 7; p = \"|test|k\";",
+         "21"},
+        {u"c(f, 1) + c(f, 2); c(g, x) = call(g, x); public f(x, y) = x;", "Error on 'call'"},
+        {u"c(f, 1) + c(f, 2); c(g, x) = call(g, x); public f(x) = print(x) + 1;",
+         "Error on 'call'"},
         {u"call(\"|test|f\", 1) + call(\"|test|f\", 1); public f(x) = n; n = 0 := LHS + 1;", "0"},
         // Errors: inside the target, wrapped at the place where it arose;
         // caught by a try around call() or inside the target.
@@ -123,6 +144,11 @@ TEST_F(CallInRun, RunsToTheEndOfTheStackAsNestedRuns) {
         u"s(1); public s(n) = try(call(\"|test|s\", n + 1), n);",
         u"m(1, 2); public m(a, b) = a < 0 ? 0 : call(\"|test|m\", 0, b, a + 1) + 1;",
         u"u(1); public u(n) = n < 0 ? 0 : call(\"|test|u\", n + 1) + 1;",
+        // The loop's own call() of a path that a call gives.
+        u"v(1); public v(n) = try(call(p, n + 1), n); p = \"|test|v\";",
+        u"w(1); public w(n) = n < 0 ? 0 : call(p, n + 1) + 1; p = \"|test|w\";",
+        // An iterated argument: the loop's own end of each evaluation.
+        u"t(1); public t(n) = n < 0 ? 0 : call(\"|test|t\", (n + 1, -5))[1] + 1;",
     };
     for (const char16_t* program : programs) {
         // Sizes a word apart, so that the end falls at every word of the

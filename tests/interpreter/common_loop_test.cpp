@@ -83,6 +83,10 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         // A string parameter that grows at each call, and a tuple.
         {u"y(1, \"ab\"); y(n, s) = n < 0 ? s : y(n + 1, s + \"c\");", false},
         {u"z(1, (1, 2)); z(n, t) = try(z(n + 1, t), n);", true},
+        // A bracket that no call takes, packed by the loop, and strings
+        // joined and returned.
+        {u"j(1); j(n) = n < 0 ? \"\" : tostr(10, n mod 10) + j(n + 1);", false},
+        {u"p(1); p(n) = n < 0 ? (0, 0) : (n, 2.5, \"ab\", (n, n)) + p(n + 1)[1];", false},
     };
     for (const auto& program : programs) {
         bool full = false;
@@ -118,6 +122,17 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u"r(0, 1, 2, 3, 4); r(a, b, c, d, e) = a > 30 ? (a, b, c, d, e) : r(a + 1, e, d + a, c, "
         u"b);",
         u"w(0, \"x\", (1, 2), 2.5); w(a, s, t, x) = a > 9 ? (s, t, x) : w(a + 1, s + a, t, x * 2);",
+        u"strlen(j(1, 300)) + strlen(j(1, 30) + 2); j(a, b) = a == b ? tostr(10, a mod 10) : "
+        u"j(a, (a + b) // 2) + j((a + b) // 2 + 1, b);",
+        u"f(1.5, 2.25, 12); f(x, y, n) = n == 0 ? (x, y) : f(x * y, y - x, n - 1) + (x, y);",
+        // Every comparison of two parameters tested by a condition, below,
+        // at and above, at the ends of the integers; sums and differences
+        // of two parameters that wrap.
+        u"((t(m, M), t(M, m), t(m, m), t(M, M), t(-1, 0), t(0, -1), t(5, 5)), d(m, M), d(M, m));"
+        u"m = -9223372036854775807 - 1; M = 9223372036854775807;"
+        u"t(a, b) = (a < b ? 1 : 0, a > b ? 1 : 0, a <= b ? 1 : 0, a >= b ? 1 : 0,"
+        u" a == b ? 1 : 0, a = b ? 1 : 0, a != b ? 1 : 0);"
+        u"d(a, b) = (a + b, a - b, b - a, a + a);",
     };
     for (const char16_t* program : programs) {
         std::vector<Word> loop = result(program, STACK_MIN_WORDS * 10, true);
@@ -128,8 +143,8 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
 
 // The integer quotient and the remainder on the loop's paths (two
 // parameters, a parameter and a constant, a constant and a parameter) at
-// the ends of the integers, by 0 and -1, near an integer quotient, and with
-// floats, as the general steps give them.
+// the ends of the integers, by 0 and -1, by powers of two, near an integer
+// quotient, and with floats, as the general steps give them.
 TEST_F(CommonLoop, QuotientsAndRemaindersAsTheGeneralSteps) {
     const char16_t* program =
         u"(q(m, -1), q(m, 1), q(M, -1), q(0, 0), q(1, 0), q(-1, 0), q(-7, 2), q(7, -2),"
@@ -137,7 +152,8 @@ TEST_F(CommonLoop, QuotientsAndRemaindersAsTheGeneralSteps) {
         u" q(1, 0.0), q(3, 1.5), q(9007199254740993, 2), q(1999999, 2000000),"
         u" q(-1999999, 2000000), q(99999, 100000), q(199999, 200000), q(1125899906842623, 7),"
         u" q(1125899906842624, 7), q(1099511627775, 1099511627776), q(-1125899906842623, 9),"
-        u" q(1099511627775, 1099511627775), q(3, 1099511627776));"
+        u" q(1099511627775, 1099511627775), q(3, 1099511627776), q(-9, 4),"
+        u" q(-1125899906842623, 8), q(1125899906842623, 1024), q(-1, 549755813888));"
         u"m = -9223372036854775807 - 1; M = 9223372036854775807;"
         u"q(a, b) = (a // b, a // 3, a // -1, 7 // b, b // a, try(a mod b, 0), try(a mod 3, 0));";
     std::vector<Word> loop = result(program, STACK_MIN_WORDS * 10, true);
