@@ -6,8 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <vector>
+#include <functional>
 
 #include "components/check.h"
 #include "components/layout.h"
@@ -325,50 +324,74 @@ namespace {
 // The records of the change set container by container in the order the
 // containers were made, and in each in the order of its text (a container
 // before its statements); a record whose place is not in a text (one that
-// goes) after the others, in creation order.
-std::vector<component*> text_order() {
+// goes) after the others, in creation order. Each is given to `visit` until
+// it returns false; false then, or with "Out of memory." at out when the
+// order cannot be made.
+template <typename Visit> bool in_text_order(Word* out, Visit visit) {
     struct entry {
         component* c;
         std::uint64_t top;
         std::size_t place;
+        std::size_t made; // the creation order, which decides between equals
     };
-    std::vector<entry> all;
-    std::unordered_map<const lchar*, std::size_t> places;
-    std::vector<component*> tops;
+    // Where a record's text begins, to be found in its top-level text.
+    struct anchor {
+        const lchar* at;
+        std::size_t entry;
+    };
+    std::size_t n = std::size_t(change_set.count);
+    owned_block<entry> all(n, "text order");
+    owned_block<anchor> anchors(n, "text order");
+    pointer_stack tops;
+    if (n != 0 && (!all || !anchors)) {
+        error_out_of_memory(out);
+        return false;
+    }
+    std::size_t count = 0, anchored = 0;
     for (change* e : elements_of<change>(change_set)) {
         component* c = e->c();
         component* top = top_level_of(c);
-        all.push_back({c, top != nullptr ? top->serial : 0, SIZE_MAX});
-        const lchar* anchor =
+        all[count] = {c, top != nullptr ? top->serial : 0, SIZE_MAX, count};
+        const lchar* at =
             is_container_record(c) ? effective_definition(c).start : effective_name(c).start;
-        if (anchor != nullptr && c->state != NOFOUND) places.emplace(anchor, SIZE_MAX);
-        if (top != nullptr && std::find(tops.begin(), tops.end(), top) == tops.end())
-            tops.push_back(top);
+        if (at != nullptr && c->state != NOFOUND) anchors[anchored++] = {at, count};
+        ++count;
+        bool listed = false;
+        for (std::size_t i = 0; i < tops.count && !listed; ++i)
+            listed = tops.items[i] == top;
+        if (top != nullptr && !listed && !tops.push(top)) {
+            error_out_of_memory(out);
+            return false;
+        }
     }
-    for (component* top : tops) {
+    auto by_address = [](const anchor& a, const anchor& b) {
+        return std::less<const lchar*>()(a.at, b.at);
+    };
+    std::sort(anchors.get(), anchors.get() + anchored, by_address);
+    for (std::size_t t = 0; t < tops.count; ++t) {
+        auto* top = static_cast<component*>(tops.items[t]);
         std::size_t place = 0;
         for (const lchar* p = effective_definition(top).start; p != nullptr; p = p->next) {
-            auto found = places.find(p);
-            if (found != places.end()) found->second = place++;
+            anchor key{p, 0};
+            anchor* first =
+                std::lower_bound(anchors.get(), anchors.get() + anchored, key, by_address);
+            bool found = false;
+            for (anchor* a = first; a != anchors.get() + anchored && a->at == p; ++a) {
+                all[a->entry].place = place;
+                found = true;
+            }
+            if (found) ++place;
             if (p->ch == 0) break;
         }
     }
-    for (entry& e : all) {
-        const lchar* anchor =
-            is_container_record(e.c) ? effective_definition(e.c).start : effective_name(e.c).start;
-        auto found = places.find(anchor);
-        if (anchor != nullptr && e.c->state != NOFOUND && found != places.end())
-            e.place = found->second;
-    }
-    std::stable_sort(all.begin(), all.end(), [](const entry& a, const entry& b) {
+    std::sort(all.get(), all.get() + count, [](const entry& a, const entry& b) {
         if (a.top != b.top) return a.top < b.top;
-        return a.place < b.place;
+        if (a.place != b.place) return a.place < b.place;
+        return a.made < b.made;
     });
-    std::vector<component*> order;
-    order.reserve(all.size());
-    for (const entry& e : all)
-        order.push_back(e.c);
-    return order;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!visit(all[i].c)) return false;
+    return true;
 }
 
 } // namespace
@@ -396,13 +419,11 @@ bool prepare_all(Word* out) {
             if (!compile(e->c())) return false;
         return true;
     };
-    auto in_text_order = [&](auto&& compile) {
+    auto text_ordered = [&](auto&& compile) {
         if (!kept_records) return in_creation_order(compile);
-        for (component* c : text_order())
-            if (!compile(c)) return false;
-        return true;
+        return in_text_order(out, compile);
     };
-    if (!compile_each(out, std::size_t(change_set.count), in_creation_order, in_text_order))
+    if (!compile_each(out, std::size_t(change_set.count), in_creation_order, text_ordered))
         return false;
     // From here the update can only be committed: what the commit links in
     // is made now.
