@@ -9,6 +9,7 @@
 #include "components/update.h"
 #include "interpreter/interpret.h"
 #include "interpreter/machine.h"
+#include "support/text.h"
 #include "values/code.h"
 #include "values/convert.h"
 #include "values/error.h"
@@ -108,10 +109,15 @@ component* parse_container(Word* out, component* c, lstring text, container_chec
 
 component* parse_container_text(Word* out, component* c, const char16_t* text,
                                 const char16_t* source) {
+    return parse_container_text(out, c, text, wide_length(text), source);
+}
+
+component* parse_container_text(Word* out, component* c, const char16_t* text, std::size_t units,
+                                const char16_t* source) {
     if (c != nullptr && !is_container(out, c)) return nullptr;
     std::uint32_t length = 0;
     bool blank = true;
-    for (; text[length] != 0; ++length) {
+    for (; length < units && text[length] != 0; ++length) {
         char16_t u = text[length];
         blank = blank && (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r');
     }
@@ -136,7 +142,7 @@ component* parse_container_text(Word* out, component* c, const char16_t* text,
         }
         finish(false);
     }
-    lstring chars = lchar_from_wide(nullptr, nullptr, text, source);
+    lstring chars = lchar_from_units(text, length, source);
     if (chars.start == nullptr) {
         error_out_of_memory(out);
         return nullptr;

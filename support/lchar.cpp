@@ -145,7 +145,10 @@ void lchar_free(lchar* start, lchar* end) {
 lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
                         const char16_t* source_name) {
     lchar_free(old_start, old_end);
-    std::size_t n = wide_length(text);
+    return lchar_from_units(text, wide_length(text), source_name);
+}
+
+lstring lchar_from_units(const char16_t* text, std::size_t n, const char16_t* source_name) {
     // The characters and the terminator, each made whole at once (as
     // lchar_new, then lchar_set_positions from line 1, column 1 when there is
     // a source name, else positions 0). A source name not seen before is
