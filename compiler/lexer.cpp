@@ -362,6 +362,54 @@ TokenRecord* next_token(Word* out, lstring& input, lstring& range, const TokenRe
     return read_word(out, input, range, p, kind, previous, context);
 }
 
+lchar* statement_end(Word* out, lstring& input, bool* failed) {
+    *failed = false;
+    for (;;) {
+        // The dispatch of next_token with no token before and no component:
+        // numbers and words are read without the tables (no word of them is
+        // a ';'), the rest as next_token reads it.
+        lchar* p = skip_blank(input.start, input.end);
+        input.start = p;
+        if (at_end(p, input.end)) return nullptr;
+        char16_t c = p->ch;
+        lchar* second = p->next;
+        bool digit_follows = !at_end(second, input.end) && is_digit(second->ch);
+        lstring range;
+        if (is_digit(c) || (c == u'.' && digit_follows)) {
+            read_number(input, range, p, 0);
+            continue;
+        }
+        // Most symbols are one unit that no longer symbol begins with.
+        if (TokenRecord* r = single_unit_operator(c)) {
+            input.start = second;
+            if (r->id == EndOfStatement) return p;
+            continue;
+        }
+        if (TokenRecord* r = read_symbol(input, range, p, 0)) {
+            if (r->id == EndOfStatement) return p;
+            continue;
+        }
+        TokenRecord* r = nullptr;
+        if (c == u'.') {
+            r = read_member(out, input, range, p);
+        } else if (c == u'"' || c == u'\'') {
+            r = read_quoted(out, input, range, p);
+        } else {
+            int length = 0;
+            lchar* q = word_end(p, input.end, &length);
+            if (length > 0 && length <= MAX_WORD_LENGTH) {
+                input.start = q;
+                continue;
+            }
+            r = read_word(out, input, range, p, 0, nullptr, nullptr);
+        }
+        if (r == nullptr) {
+            *failed = true;
+            return nullptr;
+        }
+    }
+}
+
 // ---- constants ----
 
 namespace {

@@ -121,15 +121,14 @@ lchar* text_end(lchar* p, const lchar* end) {
 // text. A lexer failure inside the expression ends it with the text: the
 // compiler reports that error in its place.
 void read_expression(reader& r, statement& s, lchar* start) {
-    for (;;) {
-        read k = r.next();
-        if (k == read::token && r.token->id == EndOfStatement) {
-            s.value = {start, r.range.start};
-            return;
-        }
-        if (k == read::failed) r.input.start = text_end(r.input.start, r.input.end);
-        if (k != read::token) break;
+    bool failed = false;
+    if (lchar* semicolon = statement_end(r.out, r.input, &failed)) {
+        r.range = {semicolon, r.input.start};
+        r.token = find_operator(EndOfStatement);
+        s.value = {start, semicolon};
+        return;
     }
+    if (failed) r.input.start = text_end(r.input.start, r.input.end);
     s.value = {start, r.input.start};
 }
 

@@ -37,6 +37,8 @@ static_assert(INTERNAL_COUNT == Token_member - Token_constant + 1,
 constexpr int SYMBOL_GROUPS = 129;
 TokenRecord* by_first_unit[OPERATOR_COUNT];
 int group_start[SYMBOL_GROUPS + 1];
+// By ASCII unit: the operator of a group whose symbols are all that unit.
+TokenRecord* single_unit[128];
 
 int group_of(char16_t c) {
     return c < 128 ? int(c) : 128;
@@ -55,6 +57,17 @@ void index_operators() {
         if (name[0] == 0) continue;
         int g = group_of(name[0]);
         by_first_unit[group_start[g] + filled[g]++] = r;
+    }
+    for (int g = 0; g < 128; ++g) {
+        single_unit[g] = nullptr;
+        for (int i = group_start[g]; i < group_start[g + 1]; ++i) {
+            const char16_t* name = id_name(by_first_unit[i]->id);
+            if (name[1] != 0) {
+                single_unit[g] = nullptr;
+                break;
+            }
+            single_unit[g] = by_first_unit[i];
+        }
     }
 }
 
@@ -141,6 +154,10 @@ TokenRecord* const* operators_starting_with(char16_t c, int* count) {
     int g = group_of(c);
     *count = group_start[g + 1] - group_start[g];
     return by_first_unit + group_start[g];
+}
+
+TokenRecord* single_unit_operator(char16_t c) {
+    return c < 128 ? single_unit[c] : nullptr;
 }
 
 TokenRecord* keyword_named(const lchar* start, const lchar* end) {

@@ -65,6 +65,10 @@ void init_token_records();
 // The operator-table records (named ones only) whose symbol begins with the
 // unit c, in table order; `count` is set to their number.
 TokenRecord* const* operators_starting_with(char16_t c, int* count);
+// When every operator whose symbol begins with the unit c is that unit
+// alone: the one a symbol read with no token before is (the last of them);
+// else null.
+TokenRecord* single_unit_operator(char16_t c);
 // The keyword-table or word-table record, first in table order, whose name
 // is the text [start, end) (end null: up to the lchar whose code is 0); null
 // when none is.
