@@ -94,7 +94,7 @@ component* component_create(component* parent, lstring name) {
         avl_free_node(c);
         return nullptr;
     }
-    if (avl_do(AVL_INSERT_NODE, &parent->inners, c, 0, 0, compare_components) != nullptr) {
+    if (inners_insert(parent, c) != nullptr) {
         living_remove(c);
         avl_free_node(c);
         return nullptr;

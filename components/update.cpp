@@ -307,8 +307,17 @@ void mark(component* c) {
         change element{{x, x->serial}, 0};
         bool inserted = false;
         change_set.compare = compare_keyed_pointers;
-        if (avl_insert_copy(&change_set, &element, sizeof element, 0, compare_keyed_pointers,
-                            &inserted) == nullptr) {
+        // A build marks its records as it makes them, in rising serials:
+        // most join the set at its end.
+        const auto* last = static_cast<const change*>(avl_last(&change_set));
+        if (last == nullptr || last->record.key < x->serial) {
+            inserted = avl_insert_last(&change_set, &element, sizeof element) != nullptr;
+            if (!inserted) {
+                change_set_short = true;
+                continue;
+            }
+        } else if (avl_insert_copy(&change_set, &element, sizeof element, 0, compare_keyed_pointers,
+                                   &inserted) == nullptr) {
             change_set_short = true;
             continue;
         }
