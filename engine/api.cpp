@@ -297,8 +297,9 @@ handle define(Word* out, handle existing, std::u16string_view text, std::u16stri
         return {};
     }
     if (spans.empty()) {
-        return handle_for(parse_container_text(out, record_of(existing), text.data(),
-                                               units_of(text), source.get()));
+        // The update reads the units up to a 0 among them itself.
+        return handle_for(
+            parse_container_text(out, record_of(existing), text.data(), text.size(), source.get()));
     }
     lstring chars = chain_of(text, source.get());
     if (chars.start != nullptr) {
