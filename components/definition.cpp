@@ -94,8 +94,11 @@ lchar* matching(lchar* open, const lchar* end, char16_t opening, char16_t closin
 
 int access_keyword(const reader& r) {
     if (r.token->id != Token_name) return -1;
+    char16_t first = r.range.start->ch;
     for (int a = 0; a <= ACCESS_REPLACE; ++a)
-        if (lchar_compare_wide(r.range.start, r.range.end, ACCESS_KEYWORDS[a]) == 0) return a;
+        if (first == ACCESS_KEYWORDS[a][0] &&
+            lchar_compare_wide(r.range.start, r.range.end, ACCESS_KEYWORDS[a]) == 0)
+            return a;
     return -1;
 }
 
@@ -123,8 +126,6 @@ lchar* text_end(lchar* p, const lchar* end) {
 void read_expression(reader& r, statement& s, lchar* start) {
     bool failed = false;
     if (lchar* semicolon = statement_end(r.out, r.input, &failed)) {
-        r.range = {semicolon, r.input.start};
-        r.token = find_operator(EndOfStatement);
         s.value = {start, semicolon};
         return;
     }

@@ -127,11 +127,6 @@ TokenRecord keyword_table[KEYWORD_COUNT + 1];
 TokenRecord word_table[WORD_COUNT + 1];
 TokenRecord internal_records[INTERNAL_COUNT];
 
-TokenRecord* internal_record(Word id) {
-    if (id < Token_constant || id >= Token_constant + INTERNAL_COUNT) return nullptr;
-    return &internal_records[id - Token_constant];
-}
-
 TokenRecord* find_operator(Word id) {
     TokenRecord* r = operator_table;
     while (r->id != 0 && r->id != id)

@@ -53,7 +53,10 @@ extern TokenRecord word_table[WORD_COUNT + 1];
 extern TokenRecord internal_records[INTERNAL_COUNT];
 
 // The internal record of an ID from Token_constant to Token_member, else null.
-TokenRecord* internal_record(Word id);
+inline TokenRecord* internal_record(Word id) {
+    if (id < Token_constant || id >= Token_constant + INTERNAL_COUNT) return nullptr;
+    return &internal_records[id - Token_constant];
+}
 // The operator-table record of an ID, or the end record (ID 0) when the table
 // has none.
 TokenRecord* find_operator(Word id);
