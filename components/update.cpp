@@ -254,12 +254,12 @@ void commit_component(component* c) {
         c->type2 = nullptr;
         c->access1 = c->access2;
     }
-    avl_clear(&c->replacement);
+    if (c->replacement.root != nullptr) avl_clear(&c->replacement);
     for (component* x : pointers_of<component>(c->depend1))
         record_set_remove(&x->depOnMe, c);
     for (component* x : pointers_of<component>(c->depend2))
         add_with_spare(&x->depOnMe, c);
-    avl_clear(&c->depend1);
+    if (c->depend1.root != nullptr) avl_clear(&c->depend1);
     c->depend1 = c->depend2;
     c->depend2 = avl_tree{};
     if (!is_container_record(c)) purge_replacements(c->parent, c->oper1);
