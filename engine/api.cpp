@@ -228,18 +228,16 @@ std::optional<std::u16string> name(Word* out, handle h) {
 std::optional<std::u16string> definition(Word* out, handle h) {
     component* c = needed(out, h);
     if (c == nullptr || !is_container(out, h)) return std::nullopt;
-    // The layout holds the committed text as units; they come through a
-    // block of the engine's memory all the same, so that memory running out
-    // is a failure here as for any text.
+    // The layout holds the committed text as units; a block of the engine's
+    // memory of that size is asked for all the same (and given back unused),
+    // so that memory running out is a failure here as for any text.
     if (c->layout != nullptr && !has_pending_name(c)) {
         std::size_t n = c->layout->length;
-        owned_block<char16_t> copy(n + 1, "wchar");
-        if (!copy) {
+        if (!owned_block<char16_t>(n + 1, "wchar")) {
             if (out != nullptr) error_out_of_memory(out);
             return std::nullopt;
         }
-        std::memcpy(copy.get(), c->layout->text, n * sizeof(char16_t));
-        return std::u16string(copy.get(), n);
+        return std::u16string(c->layout->text, n);
     }
     return text_of(out, effective_definition(c));
 }
