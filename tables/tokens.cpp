@@ -31,18 +31,11 @@ template <std::size_t N> void fill(TokenRecord (&records)[N], TokenTable table) 
 static_assert(INTERNAL_COUNT == Token_member - Token_constant + 1,
               "the internal records are those of IDs 180 to 186");
 
-// The operators grouped by the first unit of their symbol: ASCII units have
-// a group each, every other unit shares the last one (whose members are
-// compared in full anyway).
-constexpr int SYMBOL_GROUPS = 129;
-TokenRecord* by_first_unit[OPERATOR_COUNT];
-int group_start[SYMBOL_GROUPS + 1];
-// By ASCII unit: the operator of a group whose symbols are all that unit.
-TokenRecord* single_unit[128];
-
-int group_of(char16_t c) {
-    return c < 128 ? int(c) : 128;
-}
+using detail::by_first_unit;
+using detail::group_of;
+using detail::group_start;
+using detail::single_unit;
+using detail::SYMBOL_GROUPS;
 
 void index_operators() {
     int counts[SYMBOL_GROUPS] = {};
@@ -123,6 +116,9 @@ TokenRecord* find_name(const NameIndex& index, const lchar* start, const lchar* 
 } // namespace
 
 TokenRecord operator_table[OPERATOR_COUNT + 1];
+TokenRecord* detail::by_first_unit[OPERATOR_COUNT];
+int detail::group_start[detail::SYMBOL_GROUPS + 1];
+TokenRecord* detail::single_unit[128];
 TokenRecord keyword_table[KEYWORD_COUNT + 1];
 TokenRecord word_table[WORD_COUNT + 1];
 TokenRecord internal_records[INTERNAL_COUNT];
@@ -143,16 +139,6 @@ void init_token_records() {
     index_operators();
     index_names(keyword_index, keyword_table);
     index_names(word_index, word_table);
-}
-
-TokenRecord* const* operators_starting_with(char16_t c, int* count) {
-    int g = group_of(c);
-    *count = group_start[g + 1] - group_start[g];
-    return by_first_unit + group_start[g];
-}
-
-TokenRecord* single_unit_operator(char16_t c) {
-    return c < 128 ? single_unit[c] : nullptr;
 }
 
 TokenRecord* keyword_named(const lchar* start, const lchar* end) {

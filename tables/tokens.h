@@ -65,13 +65,33 @@ TokenRecord* find_operator(Word id);
 // then indexes the records by the names now in the name table.
 void init_token_records();
 
+namespace detail {
+// The operators grouped by the first unit of their symbol: ASCII units have
+// a group each, every other unit shares the last one (whose members are
+// compared in full anyway); and by ASCII unit, the operator of a group whose
+// symbols are all that unit.
+constexpr int SYMBOL_GROUPS = 129;
+extern TokenRecord* by_first_unit[OPERATOR_COUNT];
+extern int group_start[SYMBOL_GROUPS + 1];
+extern TokenRecord* single_unit[128];
+constexpr int group_of(char16_t c) {
+    return c < 128 ? int(c) : 128;
+}
+} // namespace detail
+
 // The operator-table records (named ones only) whose symbol begins with the
 // unit c, in table order; `count` is set to their number.
-TokenRecord* const* operators_starting_with(char16_t c, int* count);
+inline TokenRecord* const* operators_starting_with(char16_t c, int* count) {
+    int g = detail::group_of(c);
+    *count = detail::group_start[g + 1] - detail::group_start[g];
+    return detail::by_first_unit + detail::group_start[g];
+}
 // When every operator whose symbol begins with the unit c is that unit
 // alone: the one a symbol read with no token before is (the last of them);
 // else null.
-TokenRecord* single_unit_operator(char16_t c);
+inline TokenRecord* single_unit_operator(char16_t c) {
+    return c < 128 ? detail::single_unit[c] : nullptr;
+}
 // The keyword-table or word-table record, first in table order, whose name
 // is the text [start, end) (end null: up to the lchar whose code is 0); null
 // when none is.
