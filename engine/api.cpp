@@ -41,6 +41,7 @@
 #include <cstring>
 #include <new>
 
+#include "compiler/compile.h"
 #include "components/component.h"
 #include "components/definition.h"
 #include "components/entry.h"
@@ -165,6 +166,7 @@ void stop() {
     release_components();
     stack_release();
     release_text_storage();
+    release_compile_nodes();
 }
 
 handle root() {

@@ -35,7 +35,6 @@ struct TokenRecord {
     std::int32_t paramIndex = 0;  // Token_name inside a component: the parameter's index
     Word outsiderId = 0;          // Token_outsider: the host's ID of the outsider
     std::int32_t spare = 0;
-    std::uint8_t released = 0; // set once a tree node is released, against a second release
 };
 
 constexpr std::size_t OPERATOR_COUNT = rows_in(OPERATOR_TABLE);
