@@ -497,31 +497,73 @@ text_layout* new_layout(const char16_t* units, std::uint32_t length, std::uint32
     return l;
 }
 
+// The offsets of the characters where the statements stop. A chain whose
+// positions are those of a fresh chain of the units (line 1, column 1 on)
+// gives them from the positions: the offset where a character's line
+// begins, found by going on along the units from the line before, and its
+// column; else (or where a character does not stand where its position
+// says) the chain is walked.
+struct stop_offsets {
+    const char16_t* units;
+    std::uint32_t length;
+    std::int32_t line = 1;
+    std::uint32_t line_start = 0;
+
+    bool of(const lchar* q, std::uint32_t* offset) {
+        if (q->line < line || q->column < 1) return false;
+        while (line < q->line) {
+            std::uint32_t i = line_start;
+            while (i < length && units[i] != u'\n')
+                ++i;
+            if (i == length) return false;
+            line_start = i + 1;
+            ++line;
+        }
+        std::uint64_t at = std::uint64_t(line_start) + std::uint64_t(q->column) - 1;
+        if (at > length || (at == length ? q->ch != 0 : units[at] != q->ch)) return false;
+        *offset = std::uint32_t(at);
+        return true;
+    }
+};
+
 // The layout of a whole chain from its statements as the build inserted
 // them; null when memory ran out.
 text_layout* make_layout(const linked_list& statements, lstring chain, const char16_t* units,
                          std::uint32_t length) {
     text_layout* l = new_layout(units, length, std::uint32_t(statements.count));
     if (l == nullptr) return nullptr;
-    lchar* p = chain.start;
-    std::uint32_t offset = 0;
-    for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
-        const statement& s = *static_cast<const statement*>(it);
-        text_tile& t = l->tiles[l->count++];
-        t.first = p;
-        t.record = s.record;
-        t.flags = s.block ? std::uint32_t(TILE_BLOCK) : 0u;
-        while (p != s.after && p->ch != 0) {
-            p = p->next;
-            ++offset;
+    stop_offsets offsets{units, length};
+    bool positioned = chain.start->line == 1 && chain.start->column == 1;
+    for (int pass = positioned ? 0 : 1; pass < 2; ++pass) {
+        lchar* p = chain.start;
+        std::uint32_t offset = 0;
+        l->count = 0;
+        bool held = true;
+        for (void* it = list_first(&statements); it != nullptr && held; it = list_next(it)) {
+            const statement& s = *static_cast<const statement*>(it);
+            text_tile& t = l->tiles[l->count++];
+            t.first = p;
+            t.record = s.record;
+            t.flags = s.block ? std::uint32_t(TILE_BLOCK) : 0u;
+            if (pass == 0 && s.after != nullptr) {
+                held = offsets.of(s.after, &offset);
+                p = s.after;
+            } else {
+                while (p != s.after && p->ch != 0) {
+                    p = p->next;
+                    ++offset;
+                }
+            }
+            t.end = offset;
+            l->open_end = runs_to_end(s);
         }
-        t.end = offset;
-        l->open_end = runs_to_end(s);
+        if (!held) continue;
+        l->tail = p;
+        while (p->ch != 0)
+            p = p->next;
+        l->terminator = p;
+        break;
     }
-    l->tail = p;
-    while (p->ch != 0)
-        p = p->next;
-    l->terminator = p;
     l->source = chain.start->source;
     return l;
 }
