@@ -225,6 +225,7 @@ bool build::set_type(component* k) {
     if (effective_parameters(base).count != 0)
         return fail_at(out, TYPE_HAS_PARAMETERS, type.start, type.end);
     k->type2 = base;
+    note_pending_type();
     return true;
 }
 

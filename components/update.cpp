@@ -30,16 +30,20 @@ constexpr auto TYPE_REMOVED =
     on_token(u"The type of this container is removed by the same update.");
 
 // The change set: the records an update touched, in creation order (a keyed
-// set, support/avl.h), which is the order in which they are compiled.
+// set, support/avl.h), which is the order in which they are compiled; with
+// each its parent (which a record keeps for life), so that the order of the
+// commit is found without reading the records.
 struct change {
     keyed_pointer record;
     std::int32_t counter;
+    component* parent;
     component* c() const { return static_cast<component*>(const_cast<void*>(record.pointer)); }
 };
 
 avl_tree change_set;
 bool change_set_short = false; // a record could not be added: the update must fail
 bool containers_deleted = false;
+int pending_types = 0; // records given a pending type since the last finish
 
 // c must be alive: its serial is the key.
 change* find_change(const component* c) {
@@ -304,7 +308,7 @@ void mark(component* c) {
         return;
     }
     while (auto* x = static_cast<component*>(pending.pop())) {
-        change element{{x, x->serial}, 0};
+        change element{{x, x->serial}, 0, x->parent};
         bool inserted = false;
         change_set.compare = compare_keyed_pointers;
         // A build marks its records as it makes them, in rising serials:
@@ -410,38 +414,47 @@ bool prepare_all(Word* out) {
         error_out_of_memory(out);
         return false;
     }
-    // A container must not keep a type that this update removes.
+    // A container must not keep a type that this update removes (only a
+    // record that the build gave a type can).
     for (change* e : elements_of<change>(change_set)) {
+        if (pending_types == 0) break;
         component* c = e->c();
         if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND) {
             error_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
             return false;
         }
     }
+    // What the commit links in, counted as each record is compiled (its
+    // dependencies are known then): the walk that compiles them all counts.
+    std::size_t set_nodes = 0, list_nodes = 0;
+    auto counted = [&](auto&& compile) {
+        set_nodes = list_nodes = 0;
+        return [&, compile](component* c) {
+            if (!compile(c)) return false;
+            set_nodes += set_nodes_for(c);
+            if (c->parent != nullptr && c->state != NOFOUND && becomes_container(c)) ++list_nodes;
+            return true;
+        };
+    };
     // Which error counts when there are several is decided in the order of
     // the texts, as a fresh engine given them meets the records; the order
     // of creation is that order but where an update kept records of an
     // earlier text.
     bool kept_records = pending_edit().in_place;
-    auto in_creation_order = [](auto&& compile) {
+    auto in_creation_order = [&](auto&& compile) {
+        auto each = counted(compile);
         for (change* e : elements_of<change>(change_set))
-            if (!compile(e->c())) return false;
+            if (!each(e->c())) return false;
         return true;
     };
     auto text_ordered = [&](auto&& compile) {
         if (!kept_records) return in_creation_order(compile);
-        return in_text_order(out, compile);
+        return in_text_order(out, counted(compile));
     };
     if (!compile_each(out, std::size_t(change_set.count), in_creation_order, text_ordered))
         return false;
     // From here the update can only be committed: what the commit links in
     // is made now.
-    std::size_t set_nodes = 0, list_nodes = 0;
-    for (change* e : elements_of<change>(change_set)) {
-        const component* c = e->c();
-        set_nodes += set_nodes_for(c);
-        if (c->parent != nullptr && c->state != NOFOUND && becomes_container(c)) ++list_nodes;
-    }
     if (!reserve_spares(set_nodes, list_nodes)) {
         error_out_of_memory(out);
         return false;
@@ -489,12 +502,12 @@ void finish(bool commit) {
         }
     } change_of_parent;
     for (change* e : elements_of<change>(change_set)) {
-        if (change* p = change_of_parent(e->c()->parent)) ++p->counter;
+        if (change* p = change_of_parent(e->parent)) ++p->counter;
     }
     for (change* e : elements_of<change>(change_set)) {
         while (e != nullptr && e->counter == 0) {
             e->counter = -1;
-            component* parent = e->c()->parent; // read before the record may go
+            component* parent = e->parent;
             if (commit) {
                 commit_component(e->c());
             } else {
@@ -507,6 +520,7 @@ void finish(bool commit) {
     }
     avl_clear(&change_set);
     change_set_short = false;
+    pending_types = 0;
     release_spares();
     if (untracked && !commit) roll_back_untracked(root_container());
     edit_finish(commit);
@@ -520,6 +534,10 @@ void finish(bool commit) {
 
 void change_set_fail() {
     change_set_short = true;
+}
+
+void note_pending_type() {
+    ++pending_types;
 }
 
 int change_set_count() {
