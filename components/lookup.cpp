@@ -181,6 +181,22 @@ component* find_by_path(Word* out, component* start, lstring path, unsigned flag
 }
 
 component* find_component(Word* out, component* container, lstring name) {
+    // One name looked up in a container without a type is its inner of that
+    // name, as the search finds it (no access level applies there yet);
+    // only a path, ".", ".." and "main" mean more.
+    if (container != nullptr && effective_type(container) == nullptr && !lstring_empty(name) &&
+        !lchar_is_narrow(name.start, name.end, "main") &&
+        !lchar_is_narrow(name.start, name.end, ".") &&
+        !lchar_is_narrow(name.start, name.end, "..")) {
+        lchar* p = name.start;
+        segment s = next_segment(p, name.end);
+        if (s.last) {
+            component* found = inner_by_name(container, name);
+            if (found != nullptr && found->state != NOFOUND) return found;
+            not_found_error(out, container, s);
+            return nullptr;
+        }
+    }
     return resolve(out, container, name, 0, true);
 }
 
