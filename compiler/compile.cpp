@@ -299,7 +299,12 @@ Word* compile_expression(Word* out, lchar* start, lchar* end, component* context
     root->textStart = root->textEnd = start;
     root->context = context;
     ++depth;
-    Parser ps{out, context, root, root, root, {}};
+    // The bracket stack is written before it is read.
+    Parser ps;
+    ps.out = out;
+    ps.context = context;
+    ps.root = ps.current = root;
+    ps.previous = root;
     Word* result = parse(ps, start, end);
     if (result == nullptr) result = emit_code_block(out, root, context);
     --depth;

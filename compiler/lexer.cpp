@@ -259,7 +259,11 @@ TokenRecord* read_number(lstring& input, lstring& range, lchar* p, Word kind) {
     lchar* second = p->next;
     bool letters = p->ch == u'0' && !at_end(second, input.end) &&
                    (second->ch == u'b' || second->ch == u'o' || second->ch == u'x');
+    // The digits first, then what else a number holds (a 0 unit ends it
+    // as the end of the text does).
     lchar* q = p;
+    while (q != input.end && q != nullptr && is_digit(q->ch))
+        q = q->next;
     while (!at_end(q, input.end)) {
         char16_t c = q->ch;
         if (!(is_digit(c) || c == u'.' || c == u'_' || (letters && is_ascii_letter(c)))) break;
