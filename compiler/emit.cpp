@@ -90,11 +90,11 @@ Word* emit_literal(Emitter& em, TokenRecord* n, Word* p) {
     std::int64_t value = 0;
     int digits = 0;
     const lchar* c = n->textStart;
-    for (; !at_end(c, n->textEnd) && is_digit(c->ch) && digits <= SURE_DIGITS; c = c->next) {
+    for (; !at_end(c, n->textEnd) && is_digit(c->ch) && digits < SURE_DIGITS; c = c->next) {
         value = value * 10 + (c->ch - u'0');
         ++digits;
     }
-    if (digits > 0 && digits <= SURE_DIGITS && at_end(c, n->textEnd)) {
+    if (digits > 0 && at_end(c, n->textEnd)) {
         push_integer(p + CONSTANT_VALUE, value);
         return finish_constant(em, p, n);
     }
