@@ -92,6 +92,7 @@ void release_nodes(node_mark mark) {
         node_block* previous = newest->previous;
         mem_resize(newest, 0, "Expression");
         newest = previous;
+        taken = BLOCK_NODES; // a block before the newest is full
     }
     std::size_t keep = newest == mark.block ? mark.taken : 0;
     if (newest != nullptr) poison_nodes(newest->nodes + keep, taken - keep);
