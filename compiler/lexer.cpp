@@ -362,7 +362,12 @@ TokenRecord* next_token(Word* out, lstring& input, lstring& range, const TokenRe
     lchar* second = p->next;
     bool digit_follows = !at_end(second, input.end) && is_digit(second->ch);
     if (is_digit(c) || (c == u'.' && digit_follows)) return read_number(input, range, p, kind);
-    if (TokenRecord* r = read_symbol(input, range, p, kind)) return r;
+    // Most words begin with a unit that no symbol begins with.
+    int symbols = 0;
+    operators_starting_with(c, &symbols);
+    if (symbols != 0) {
+        if (TokenRecord* r = read_symbol(input, range, p, kind)) return r;
+    }
     if (c == u'.') return read_member(out, input, range, p);
     if (c == u'"' || c == u'\'') return read_quoted(out, input, range, p);
     return read_word(out, input, range, p, kind, previous, context);
@@ -391,9 +396,13 @@ lchar* statement_end(Word* out, lstring& input, bool* failed) {
             if (r->id == EndOfStatement) return p;
             continue;
         }
-        if (TokenRecord* r = read_symbol(input, range, p, 0)) {
-            if (r->id == EndOfStatement) return p;
-            continue;
+        int symbols = 0;
+        operators_starting_with(c, &symbols);
+        if (symbols != 0) {
+            if (TokenRecord* r = read_symbol(input, range, p, 0)) {
+                if (r->id == EndOfStatement) return p;
+                continue;
+            }
         }
         TokenRecord* r = nullptr;
         if (c == u'.') {

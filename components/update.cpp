@@ -313,9 +313,9 @@ void mark(component* c) {
         change_set.compare = compare_keyed_pointers;
         // A build marks its records as it makes them, in rising serials:
         // most join the set at its end.
-        const auto* last = static_cast<const change*>(avl_last(&change_set));
+        auto* last = static_cast<change*>(avl_last(&change_set));
         if (last == nullptr || last->record.key < x->serial) {
-            inserted = avl_insert_last(&change_set, &element, sizeof element) != nullptr;
+            inserted = avl_insert_last(&change_set, &element, sizeof element, last) != nullptr;
             if (!inserted) {
                 change_set_short = true;
                 continue;

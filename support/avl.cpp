@@ -190,13 +190,14 @@ void* avl_last(const avl_tree* tree) {
     return avl_element_of(n);
 }
 
-void* avl_insert_last(avl_tree* tree, const void* key, std::uint32_t size) {
+void* avl_insert_last(avl_tree* tree, const void* key, std::uint32_t size, void* last) {
     if (tree == nullptr || key == nullptr) return nullptr;
     Resolved r = resolve(tree, size, 0, nullptr);
     void* element = avl_new_node(key, r.size);
     if (element == nullptr) return nullptr;
+    if (last == nullptr) last = avl_last(tree);
     Place p;
-    p.parent = tree->root != nullptr ? avl_node_of(avl_last(tree)) : nullptr;
+    p.parent = last != nullptr ? avl_node_of(last) : nullptr;
     p.side = 1;
     attach(tree, p, avl_node_of(element));
     return element;

@@ -99,9 +99,10 @@ template <typename Compare> void* avl_insert_node(avl_tree* tree, void* element,
 
 // Inserts a copy of size key bytes (0: the tree's size) as the new largest
 // element, for a caller that knows it orders after every element (one that
-// adds in rising order): no comparison is made. The element, or null when
-// memory ran out.
-void* avl_insert_last(avl_tree* tree, const void* key, std::uint32_t size);
+// adds in rising order): no comparison is made. `last` is the largest
+// element when the caller has it (null: found here). The element, or null
+// when memory ran out.
+void* avl_insert_last(avl_tree* tree, const void* key, std::uint32_t size, void* last = nullptr);
 
 // Unlinks the element's node, rebalances and releases the node. False (and
 // nothing changed) when the element is not in this tree.
