@@ -70,6 +70,13 @@ struct NameIndex {
     static constexpr int SLOTS = 256; // a power of two, well above the words
     TokenRecord* slot[SLOTS];
     std::uint32_t hash[SLOTS];
+    // The first units of the names: an ASCII unit by its bit, any other
+    // one by the last flag.
+    std::uint64_t first_units[2];
+    bool first_beyond_ascii;
+    bool may_begin(char16_t c) const {
+        return c < 128 ? (first_units[c >> 6] >> (c & 63) & 1) != 0 : first_beyond_ascii;
+    }
 };
 NameIndex keyword_index, word_index;
 
@@ -81,9 +88,16 @@ constexpr std::uint32_t HASH_START = 2166136261u;
 void index_names(NameIndex& index, TokenRecord* table) {
     for (int i = 0; i < NameIndex::SLOTS; ++i)
         index.slot[i] = nullptr;
+    index.first_units[0] = index.first_units[1] = 0;
+    index.first_beyond_ascii = false;
     for (TokenRecord* r = table; r->id != 0; ++r) {
         const char16_t* name = id_name(r->id);
         if (name[0] == 0) continue;
+        if (name[0] < 128) {
+            index.first_units[name[0] >> 6] |= std::uint64_t(1) << (name[0] & 63);
+        } else {
+            index.first_beyond_ascii = true;
+        }
         std::uint32_t h = HASH_START;
         for (const char16_t* c = name; *c != 0; ++c)
             h = hash_step(h, *c);
@@ -103,6 +117,8 @@ void index_names(NameIndex& index, TokenRecord* table) {
 }
 
 TokenRecord* find_name(const NameIndex& index, const lchar* start, const lchar* end) {
+    // Most words begin with a unit that no name of the table begins with.
+    if (at_end(start, end) || !index.may_begin(start->ch)) return nullptr;
     std::uint32_t h = HASH_START;
     for (const lchar* c = start; !at_end(c, end); c = c->next)
         h = hash_step(h, c->ch);
