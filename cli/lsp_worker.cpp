@@ -187,13 +187,16 @@ StatementSpan statement_at(Word* out, const std::u16string& text, std::size_t at
 
 class Evaluation {
   public:
-    explicit Evaluation(Word* out) : out_(out) {}
+    // limited: the worker runs under a memory limit, so that the engine's
+    // running out of memory is the document's needing more than the limit.
+    Evaluation(Word* out, bool limited) : out_(out), limited_(limited) {}
 
     // The error at out, once for each text.
     void note_error() {
         const char16_t* t = error_text(out_);
         std::u16string text = t != nullptr ? t : u"";
         if (engine::cancel_requested()) stopped_ = true;
+        if (limited_ && read_message(text).reason == OUT_OF_MEMORY) out_of_memory_ = true;
         if (seen_.insert(text).second) errors_.push_back(utf8_of(text));
     }
 
@@ -306,13 +309,23 @@ class Evaluation {
             if (is_error_header(out_[0])) note_error();
             analysis["members"] = members(c);
         }
+        // The engine fails with an error value where memory runs out; the
+        // report is that of the limit, as when the host's containers throw.
+        if (out_of_memory_) return memory_report();
         analysis["errors"] = errors_;
         analysis["stopped"] = stopped_ || engine::cancel_requested();
         return analysis;
     }
 
+    static json memory_report() {
+        lift_memory_limit();
+        return {{"errors", json::array()}, {"members", json::array()}, {"memory", true}};
+    }
+
   private:
     Word* out_;
+    bool limited_;
+    bool out_of_memory_ = false;
     json errors_ = json::array();
     std::set<std::u16string> seen_;
     bool stopped_ = false;
@@ -333,7 +346,8 @@ int worker_main() {
         }
         WorkerHost host;
         set_engine_host(&host);
-        limit_memory(request.value("memoryLimit", 0L));
+        long memory_limit = request.value("memoryLimit", 0L);
+        limit_memory(memory_limit);
         if (limit > 0) {
             struct sigaction action = {};
             action.sa_handler = on_alarm;
@@ -346,13 +360,12 @@ int worker_main() {
         }
         json analysis;
         try {
-            Evaluation evaluation(stack_array());
+            Evaluation evaluation(stack_array(), memory_limit > 0);
             analysis = evaluation.run(request);
         } catch (const std::bad_alloc&) {
             // The engine's own allocations fail with an error value; the
             // host's containers throw.
-            lift_memory_limit();
-            analysis = {{"errors", json::array()}, {"members", json::array()}, {"memory", true}};
+            analysis = Evaluation::memory_report();
         }
         itimerval off = {};
         setitimer(ITIMER_REAL, &off, nullptr);

@@ -1,7 +1,8 @@
 // The expression parser: tokens become tree nodes by precedence climbing over
 // their records, with the checks of brackets, token order and the end of the
-// expression; then the tree is emitted as code. Nodes are allocated one by
-// one and every node is released again, whatever the outcome.
+// expression; then the tree is emitted as code. The nodes of a compilation
+// are taken one after the other from blocks of their own and all given back
+// where it ends, whatever the outcome.
 #include "compiler/compile.h"
 
 #include <new>
@@ -14,6 +15,10 @@
 #include "tables/tokens.h"
 #include "values/error.h"
 #include "values/value.h"
+
+#if defined(ZFET_ADDRESS_SANITIZER)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace zfet {
 
@@ -31,39 +36,67 @@ char16_t opening_of(char16_t close) {
     return close == u')' ? u'(' : close == u'}' ? u'{' : u'[';
 }
 
+// The nodes of the trees being built: taken in order from blocks of the
+// engine's memory, and given back all at once where the compilation that
+// took them ends (compilations nest, and an inner one ends first). The
+// oldest block stays for the next compilation; the others go when the
+// outermost one ends.
+constexpr std::size_t BLOCK_NODES = 256;
+struct node_block {
+    node_block* previous;
+    TokenRecord nodes[BLOCK_NODES];
+};
+node_block* newest = nullptr;
+std::size_t taken = 0; // nodes of the newest block in use
+
+struct node_mark {
+    node_block* block;
+    std::size_t taken;
+};
+
+#if defined(ZFET_ADDRESS_SANITIZER)
+// Nodes not in use are poisoned, so that a use after the end of their
+// compilation is reported.
+void poison_nodes(TokenRecord* from, std::size_t n) {
+    ASAN_POISON_MEMORY_REGION(from, n * sizeof(TokenRecord));
+}
+void unpoison_nodes(TokenRecord* from, std::size_t n) {
+    ASAN_UNPOISON_MEMORY_REGION(from, n * sizeof(TokenRecord));
+}
+#else
+void poison_nodes(TokenRecord*, std::size_t) {}
+void unpoison_nodes(TokenRecord*, std::size_t) {}
+#endif
+
 TokenRecord* new_node(const TokenRecord& from) {
-    void* block = node_take(sizeof(TokenRecord), "Expression");
-    if (block == nullptr) return nullptr;
+    if (newest == nullptr || taken == BLOCK_NODES) {
+        auto* b = static_cast<node_block*>(mem_resize(nullptr, sizeof(node_block), "Expression"));
+        if (b == nullptr) return nullptr;
+        b->previous = newest;
+        poison_nodes(b->nodes, BLOCK_NODES);
+        newest = b;
+        taken = 0;
+    }
+    TokenRecord* block = &newest->nodes[taken++];
+    unpoison_nodes(block, 1);
     auto* n = new (block) TokenRecord(from);
     n->parent = n->firstChild = n->lastChild = n->nextSibling = n->prevSibling = nullptr;
     n->codePosition = nullptr;
-    n->released = 0;
     return n;
 }
 
-void release_node(TokenRecord* n) {
-    if (n == nullptr || n->released) return;
-    n->released = 1;
-    node_give(n, sizeof(TokenRecord), "Expression");
-}
-
-// Releases the subtree under top, top included, without recursion: each
-// step goes down to a first child, unlinking it as it goes, or releases a
-// leaf and goes back up.
-void release_tree(TokenRecord* top) {
-    TokenRecord* n = top;
-    while (n != nullptr) {
-        if (TokenRecord* c = n->firstChild) {
-            n->firstChild = c->nextSibling;
-            n = c;
-            continue;
-        }
-        TokenRecord* up = n->parent;
-        bool last = n == top;
-        release_node(n);
-        if (last) break;
-        n = up;
+// Every node taken since the mark goes back; at the outermost level (the
+// mark of no block) the oldest block stays, empty.
+void release_nodes(node_mark mark) {
+    while (newest != mark.block && newest->previous != nullptr) {
+        node_block* previous = newest->previous;
+        mem_resize(newest, 0, "Expression");
+        newest = previous;
+        taken = BLOCK_NODES; // a block before the newest is full
     }
+    std::size_t keep = newest == mark.block ? mark.taken : 0;
+    if (newest != nullptr) poison_nodes(newest->nodes + keep, taken - keep);
+    taken = keep;
 }
 
 // Puts replacement in the place of child among the parent's children.
@@ -150,7 +183,8 @@ void climb(Parser& ps, const TokenRecord* token) {
 }
 
 // The climb has stopped at the innermost open bracket: its content takes
-// its place and the bracket node goes.
+// its place and the bracket node leaves the tree (its memory goes with the
+// compilation's nodes).
 Word* close_bracket(Parser& ps, lstring range) {
     TokenRecord* bracket = ps.current;
     TokenRecord* parent = bracket->parent;
@@ -161,7 +195,6 @@ Word* close_bracket(Parser& ps, lstring range) {
     if (content->nextSibling != nullptr) content->nextSibling->prevSibling = nullptr;
     content->nextSibling = nullptr;
     replace_child(parent, bracket, content);
-    release_tree(bracket);
     ps.current = parent;
     return nullptr;
 }
@@ -242,18 +275,41 @@ Word* parse(Parser& ps, lchar* start, lchar* end) {
 
 } // namespace
 
+void release_compile_nodes() {
+    while (newest != nullptr) {
+        node_block* previous = newest->previous;
+        mem_resize(newest, 0, "Expression");
+        newest = previous;
+    }
+    taken = 0;
+}
+
 Word* compile_expression(Word* out, lchar* start, lchar* end, component* context) {
     if (start == nullptr) return out;
-    TokenRecord* root = new_node(*find_operator(OpenedBracket1));
+    // The outermost compilation starts from no block, a nested one where
+    // the one around it stands.
+    static int depth = 0;
+    const node_mark mark{depth == 0 ? nullptr : newest, taken};
+    static TokenRecord* open = nullptr;
+    if (open == nullptr || open->id != OpenedBracket1) open = find_operator(OpenedBracket1);
+    TokenRecord* root = new_node(*open);
     if (root == nullptr) {
+        release_nodes(mark);
         return error_at(out, NO_MEMORY, start, start);
     }
     root->textStart = root->textEnd = start;
     root->context = context;
-    Parser ps{out, context, root, root, root, {}};
+    ++depth;
+    // The bracket stack is written before it is read.
+    Parser ps;
+    ps.out = out;
+    ps.context = context;
+    ps.root = ps.current = root;
+    ps.previous = root;
     Word* result = parse(ps, start, end);
     if (result == nullptr) result = emit_code_block(out, root, context);
-    release_tree(root);
+    --depth;
+    release_nodes(mark);
     return result;
 }
 

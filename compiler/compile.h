@@ -22,4 +22,8 @@ constexpr int MAX_BRACKET_DEPTH = 98;
 // returned.
 Word* compile_expression(Word* out, lchar* start, lchar* end, component* context);
 
+// Frees the block that the compilations keep for their tree nodes (engine
+// shutdown).
+void release_compile_nodes();
+
 } // namespace zfet

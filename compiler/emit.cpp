@@ -23,6 +23,7 @@ constexpr auto BAD_CONSTANT = on_text(u"%s");
 constexpr auto TOO_DEEP = on_token(u"Expression is nested too deeply to compile.");
 constexpr auto TOO_LONG = on_token(u"Expression part is too long to compile.");
 constexpr auto MALFORMED = on_token(u"Invalid expression.");
+constexpr auto NO_MEMORY = on_token(u"Out of memory.");
 
 struct Emitter {
     Word* error = nullptr; // where the error value of a failure stands
@@ -83,7 +84,24 @@ Word* finish_constant(Emitter& em, Word* p, const TokenRecord* n) {
 // is reported at the token.
 Word* emit_literal(Emitter& em, TokenRecord* n, Word* p) {
     if (!room(em, p, 2)) return nullptr;
-    parse_constant(p + CONSTANT_VALUE, lchar_to_wide(n->textStart, n->textEnd));
+    // The most common constant, decimal digits that cannot overflow, is read
+    // from the characters as parse_constant reads it.
+    constexpr int SURE_DIGITS = 18;
+    std::int64_t value = 0;
+    int digits = 0;
+    const lchar* c = n->textStart;
+    for (; !at_end(c, n->textEnd) && is_digit(c->ch) && digits < SURE_DIGITS; c = c->next) {
+        value = value * 10 + (c->ch - u'0');
+        ++digits;
+    }
+    if (digits > 0 && at_end(c, n->textEnd)) {
+        push_integer(p + CONSTANT_VALUE, value);
+        return finish_constant(em, p, n);
+    }
+    // The shared text is empty when memory ran out: that is no empty constant.
+    const char16_t* text = lchar_to_wide(n->textStart, n->textEnd);
+    if (text[0] == 0 && !at_end(n->textStart, n->textEnd)) return fail(em, p, NO_MEMORY, n);
+    parse_constant(p + CONSTANT_VALUE, text);
     if (is_error_header(p[CONSTANT_VALUE])) {
         error_at(p, BAD_CONSTANT, n->textStart, n->textEnd, error_text(p + CONSTANT_VALUE));
         em.error = p;

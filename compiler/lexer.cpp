@@ -259,7 +259,11 @@ TokenRecord* read_number(lstring& input, lstring& range, lchar* p, Word kind) {
     lchar* second = p->next;
     bool letters = p->ch == u'0' && !at_end(second, input.end) &&
                    (second->ch == u'b' || second->ch == u'o' || second->ch == u'x');
+    // The digits first, then what else a number holds (a 0 unit ends it
+    // as the end of the text does).
     lchar* q = p;
+    while (q != input.end && q != nullptr && is_digit(q->ch))
+        q = q->next;
     while (!at_end(q, input.end)) {
         char16_t c = q->ch;
         if (!(is_digit(c) || c == u'.' || c == u'_' || (letters && is_ascii_letter(c)))) break;
@@ -278,9 +282,11 @@ TokenRecord* read_symbol(lstring& input, lstring& range, lchar* p, Word kind) {
     // Only the records whose symbol begins with this unit can match.
     int candidates = 0;
     TokenRecord* const* group = operators_starting_with(p->ch, &candidates);
+    // Where every symbol of the group is the unit alone, each matches.
+    bool single = single_unit_operator(p->ch) != nullptr;
     for (int i = 0; i < candidates; ++i) {
         TokenRecord* r = group[i];
-        int n = match_symbol(p, input.end, id_name(r->id));
+        int n = single ? 1 : match_symbol(p, input.end, id_name(r->id));
         if (n == 0 || n < best_length) continue;
         if ((r->kind & OPEN_BRACKET) && (kind & OPERAND_END))
             return rule_token(r->id == OpenedBracket3 ? Oper_index : Oper_implicit_mul, range, p);
@@ -356,10 +362,67 @@ TokenRecord* next_token(Word* out, lstring& input, lstring& range, const TokenRe
     lchar* second = p->next;
     bool digit_follows = !at_end(second, input.end) && is_digit(second->ch);
     if (is_digit(c) || (c == u'.' && digit_follows)) return read_number(input, range, p, kind);
-    if (TokenRecord* r = read_symbol(input, range, p, kind)) return r;
+    // Most words begin with a unit that no symbol begins with.
+    int symbols = 0;
+    operators_starting_with(c, &symbols);
+    if (symbols != 0) {
+        if (TokenRecord* r = read_symbol(input, range, p, kind)) return r;
+    }
     if (c == u'.') return read_member(out, input, range, p);
     if (c == u'"' || c == u'\'') return read_quoted(out, input, range, p);
     return read_word(out, input, range, p, kind, previous, context);
+}
+
+lchar* statement_end(Word* out, lstring& input, bool* failed) {
+    *failed = false;
+    for (;;) {
+        // The dispatch of next_token with no token before and no component:
+        // numbers and words are read without the tables (no word of them is
+        // a ';'), the rest as next_token reads it.
+        lchar* p = skip_blank(input.start, input.end);
+        input.start = p;
+        if (at_end(p, input.end)) return nullptr;
+        char16_t c = p->ch;
+        lchar* second = p->next;
+        bool digit_follows = !at_end(second, input.end) && is_digit(second->ch);
+        lstring range;
+        if (is_digit(c) || (c == u'.' && digit_follows)) {
+            read_number(input, range, p, 0);
+            continue;
+        }
+        // Most symbols are one unit that no longer symbol begins with.
+        if (TokenRecord* r = single_unit_operator(c)) {
+            input.start = second;
+            if (r->id == EndOfStatement) return p;
+            continue;
+        }
+        int symbols = 0;
+        operators_starting_with(c, &symbols);
+        if (symbols != 0) {
+            if (TokenRecord* r = read_symbol(input, range, p, 0)) {
+                if (r->id == EndOfStatement) return p;
+                continue;
+            }
+        }
+        TokenRecord* r = nullptr;
+        if (c == u'.') {
+            r = read_member(out, input, range, p);
+        } else if (c == u'"' || c == u'\'') {
+            r = read_quoted(out, input, range, p);
+        } else {
+            int length = 0;
+            lchar* q = word_end(p, input.end, &length);
+            if (length > 0 && length <= MAX_WORD_LENGTH) {
+                input.start = q;
+                continue;
+            }
+            r = read_word(out, input, range, p, 0, nullptr, nullptr);
+        }
+        if (r == nullptr) {
+            *failed = true;
+            return nullptr;
+        }
+    }
 }
 
 // ---- constants ----

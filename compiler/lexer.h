@@ -33,6 +33,15 @@ constexpr int MAX_WORD_LENGTH = 255;
 TokenRecord* next_token(Word* out, lstring& input, lstring& range, const TokenRecord* previous,
                         component* context);
 
+// Reads tokens from input.start as next_token(out, input, range, nullptr,
+// nullptr) reads them one after the other, up to the first ';' token, and
+// returns its character with input.start after it: where the expression of
+// a definition statement ends. Null when the text ends first (input.start
+// at its end) or a token fails to read (*failed, with its error at out):
+// the definition splitter's reading, without the lookups that only the
+// compiler needs.
+lchar* statement_end(Word* out, lstring& input, bool* failed);
+
 // Past a comment that starts at p (a '#'): a block comment #{ ... }#, which
 // nests, or the rest of the line up to its line feed.
 lchar* skip_comment(lchar* p, const lchar* end);

@@ -10,13 +10,13 @@
 #include "components/lookup.h"
 #include "components/name_index.h"
 #include "components/update.h"
-#include <vector>
 
 #include <cstring>
 
 #include "support/avl.h"
 #include "support/list.h"
 #include "support/memory.h"
+#include "support/pointer_stack.h"
 #include "tables/tables.h"
 #include "values/code.h"
 #include "values/error.h"
@@ -135,6 +135,18 @@ bool defined_twice(Word* out, const lstring& name) {
     return false;
 }
 
+// A statement that an update reads again, as an element of the build's
+// list (the statement first, so that the build reads it as one): where it
+// stands among the old tiles, where its tile ends in the new text, and its
+// first character.
+struct read_again {
+    statement s;
+    std::uint32_t order; // the old tile read in place, or for the region a
+    std::uint32_t end;
+    lchar* first;
+    bool region;
+};
+
 // The steps of a build from the lookup of the container on. The build owns
 // name and text until they are handed to the container.
 struct build {
@@ -150,9 +162,10 @@ struct build {
     component* existing = nullptr;
     bool inherited = false;
     bool from_root = false; // the name began with a bar
-    // For an update that reads some statements again: where each stands
-    // among the tiles it keeps (edit_context::current).
-    const std::vector<std::uint32_t>* orders = nullptr;
+    // For an update that reads some statements again: the statements are
+    // read_again elements, which say where each stands among the tiles it
+    // keeps (edit_context::current).
+    bool read_again_list = false;
 
     ~build() { list_clear(&statements); }
 
@@ -177,7 +190,7 @@ struct build {
     void note_changes(component* k, bool partly);
     // For an update that reads some statements again: the records it set
     // aside or gave statements, whose names may have come or gone.
-    std::vector<component*> touched = {};
+    pointer_stack touched{};
 };
 
 // The type of k from its `type` statement.
@@ -212,16 +225,16 @@ bool build::set_type(component* k) {
     if (effective_parameters(base).count != 0)
         return fail_at(out, TYPE_HAS_PARAMETERS, type.start, type.end);
     k->type2 = base;
+    note_pending_type();
     return true;
 }
 
 // The statements of the text, in order, as pending changes of k and its
 // inners.
 bool build::insert(component* k) {
-    std::size_t index = 0;
-    for (void* it = list_first(&statements); it != nullptr; it = list_next(it), ++index) {
+    for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
         statement& s = *static_cast<statement*>(it);
-        if (orders != nullptr) editing->current = (*orders)[index];
+        if (read_again_list) editing->current = static_cast<const read_again*>(it)->order;
         if (s.block) {
             component* inner = build_container(out, k, lstring{}, s.value);
             if (inner == nullptr) return false;
@@ -452,8 +465,8 @@ void build::note_changes(component* k, bool partly) {
         }
     };
     if (partly) {
-        for (component* r : touched)
-            note(r);
+        for (std::size_t i = 0; i < touched.count; ++i)
+            note(static_cast<component*>(touched.items[i]));
     } else {
         if (k->inherits.count == 0 && (k->parent != root_container() || !is_global_name(k))) return;
         for (component* r : elements_of<component>(k->inners))
@@ -485,31 +498,73 @@ text_layout* new_layout(const char16_t* units, std::uint32_t length, std::uint32
     return l;
 }
 
+// The offsets of the characters where the statements stop. A chain whose
+// positions are those of a fresh chain of the units (line 1, column 1 on)
+// gives them from the positions: the offset where a character's line
+// begins, found by going on along the units from the line before, and its
+// column; else (or where a character does not stand where its position
+// says) the chain is walked.
+struct stop_offsets {
+    const char16_t* units;
+    std::uint32_t length;
+    std::int32_t line = 1;
+    std::uint32_t line_start = 0;
+
+    bool of(const lchar* q, std::uint32_t* offset) {
+        if (q->line < line || q->column < 1) return false;
+        while (line < q->line) {
+            std::uint32_t i = line_start;
+            while (i < length && units[i] != u'\n')
+                ++i;
+            if (i == length) return false;
+            line_start = i + 1;
+            ++line;
+        }
+        std::uint64_t at = std::uint64_t(line_start) + std::uint64_t(q->column) - 1;
+        if (at > length || (at == length ? q->ch != 0 : units[at] != q->ch)) return false;
+        *offset = std::uint32_t(at);
+        return true;
+    }
+};
+
 // The layout of a whole chain from its statements as the build inserted
 // them; null when memory ran out.
 text_layout* make_layout(const linked_list& statements, lstring chain, const char16_t* units,
                          std::uint32_t length) {
     text_layout* l = new_layout(units, length, std::uint32_t(statements.count));
     if (l == nullptr) return nullptr;
-    lchar* p = chain.start;
-    std::uint32_t offset = 0;
-    for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
-        const statement& s = *static_cast<const statement*>(it);
-        text_tile& t = l->tiles[l->count++];
-        t.first = p;
-        t.record = s.record;
-        t.flags = s.block ? std::uint32_t(TILE_BLOCK) : 0u;
-        while (p != s.after && p->ch != 0) {
-            p = p->next;
-            ++offset;
+    stop_offsets offsets{units, length};
+    bool positioned = chain.start->line == 1 && chain.start->column == 1;
+    for (int pass = positioned ? 0 : 1; pass < 2; ++pass) {
+        lchar* p = chain.start;
+        std::uint32_t offset = 0;
+        l->count = 0;
+        bool held = true;
+        for (void* it = list_first(&statements); it != nullptr && held; it = list_next(it)) {
+            const statement& s = *static_cast<const statement*>(it);
+            text_tile& t = l->tiles[l->count++];
+            t.first = p;
+            t.record = s.record;
+            t.flags = s.block ? std::uint32_t(TILE_BLOCK) : 0u;
+            if (pass == 0 && s.after != nullptr) {
+                held = offsets.of(s.after, &offset);
+                p = s.after;
+            } else {
+                while (p != s.after && p->ch != 0) {
+                    p = p->next;
+                    ++offset;
+                }
+            }
+            t.end = offset;
+            l->open_end = runs_to_end(s);
         }
-        t.end = offset;
-        l->open_end = runs_to_end(s);
+        if (!held) continue;
+        l->tail = p;
+        while (p->ch != 0)
+            p = p->next;
+        l->terminator = p;
+        break;
     }
-    l->tail = p;
-    while (p->ch != 0)
-        p = p->next;
-    l->terminator = p;
     l->source = chain.start->source;
     return l;
 }
@@ -564,16 +619,6 @@ component* build_container(Word* out, component* parent, lstring name, lstring t
 namespace zfet {
 
 namespace {
-
-// A statement that an update reads again, beside the statement itself in
-// the list: where it stands among the old tiles, where its tile ends in the
-// new text, and its first character.
-struct read_again {
-    std::uint32_t order; // the old tile read in place, or for the region a
-    std::uint32_t end;
-    lchar* first;
-    bool region;
-};
 
 bool is_plain_named(const component* r, const char* word) {
     return r != nullptr && !is_container_record(r) && is_word(effective_name(r), word);
@@ -707,8 +752,13 @@ component* edit_container(Word* out, component* k, const char16_t* text, std::ui
         return nullptr;
     };
     build b{out, root_container(), lstring{}, lstring{}, {}};
-    std::vector<read_again> again;
-    std::vector<std::uint32_t> orders;
+    b.read_again_list = true;
+    // A statement read again, as an element of the build's list.
+    auto element_for = [](const statement& s, std::uint32_t order, std::uint32_t end, lchar* first,
+                          bool region) -> void* {
+        read_again r{s, order, end, first, region};
+        return list_new_node(&r, sizeof r);
+    };
     auto needs_whole = [](const statement& s) {
         return !s.block && (is_word(s.name, "type") || is_word(s.name, "name"));
     };
@@ -742,14 +792,12 @@ component* edit_container(Word* out, component* k, const char16_t* text, std::ui
             for (lchar* q = begin; q != s.after && q->ch != 0; q = q->next)
                 ++position;
             if (needs_whole(s)) return give_up_edit(true);
-            void* node = list_new_node(&s, sizeof s);
+            void* node = element_for(s, a, position, begin, true);
             if (node == nullptr) {
                 error_out_of_memory(out);
                 return give_up_edit(false);
             }
             list_push_back(&b.statements, node);
-            again.push_back({a, position, begin, true});
-            orders.push_back(a);
             first = false;
         }
     }
@@ -768,18 +816,14 @@ component* edit_container(Word* out, component* k, const char16_t* text, std::ui
         statement s;
         if (read_statement(out, &input, i == 0, &s) != statement_step::read || needs_whole(s))
             return false;
-        void* node = list_new_node(&s, sizeof s);
-        if (node == nullptr) return false;
         std::uint32_t end =
             i < a ? old->tiles[i].end : std::uint32_t(std::int64_t(old->tiles[i].end) + delta);
+        void* node = element_for(s, i, end, old->tiles[i].first, false);
+        if (node == nullptr) return false;
         if (at_front) {
             list_push_front(&b.statements, node);
-            again.insert(again.begin(), {i, end, old->tiles[i].first, false});
-            orders.insert(orders.begin(), i);
         } else {
             list_push_back(&b.statements, node);
-            again.push_back({i, end, old->tiles[i].first, false});
-            orders.push_back(i);
         }
         return true;
     };
@@ -830,28 +874,30 @@ component* edit_container(Word* out, component* k, const char16_t* text, std::ui
     component* made_k = b.make_record();
     if (made_k != k) return give_up_edit(false);
     if (!b.set_type(k)) return nullptr;
-    // The records of the statements read again are not yet named by them.
+    // The records of the statements read again are not yet named by them;
+    // one that cannot be remembered is not set aside, and the update fails.
+    bool remembered = true;
     auto set_aside = [&](component* r) {
-        if (r == nullptr || r == k) return;
-        if (r->state == ISPARSE) {
-            r->state = ISFOUND;
-        } else if (r->state == DOPARSE) {
-            r->state = DOFOUND;
-        } else {
+        if (r == nullptr || r == k || (r->state != ISPARSE && r->state != DOPARSE)) return;
+        if (!b.touched.push(r)) {
+            remembered = false;
             return;
         }
-        b.touched.push_back(r);
+        r->state = r->state == ISPARSE ? ISFOUND : DOFOUND;
     };
     for (std::uint32_t i = std::max<std::uint32_t>(a, 1); i < kept_from; ++i)
         set_aside(old->tiles[i].record);
-    for (const read_again& r : again)
+    for (void* it = list_first(&b.statements); it != nullptr; it = list_next(it)) {
+        const auto& r = *static_cast<const read_again*>(it);
         if (!r.region && r.order != 0) set_aside(old->tiles[r.order].record);
-    b.orders = &orders;
+    }
     editing = &context;
-    bool completed = b.insert(k);
+    bool completed = remembered && b.insert(k);
     editing = nullptr;
+    if (!remembered) error_out_of_memory(out);
     // The records set aside that no statement named: removed at the commit.
-    for (component* r : b.touched) {
+    for (std::size_t i = 0; i < b.touched.count; ++i) {
+        auto* r = static_cast<component*>(b.touched.items[i]);
         if (r->state != ISFOUND && r->state != DOFOUND) continue;
         if (completed) {
             r->state = NOFOUND;
@@ -873,27 +919,28 @@ component* edit_container(Word* out, component* k, const char16_t* text, std::ui
     // their places and take their records anew.
     std::size_t kept_before = std::min(a, count);
     std::size_t tiles = kept_before + (count - kept_from);
-    for (const read_again& r : again)
-        if (r.region) ++tiles;
+    for (void* it = list_first(&b.statements); it != nullptr; it = list_next(it))
+        if (static_cast<const read_again*>(it)->region) ++tiles;
     text_layout* l = new_layout(text, length, std::uint32_t(tiles));
     if (l == nullptr) {
         error_out_of_memory(out);
         return nullptr;
     }
     edit.layout = l;
-    std::size_t next = 0; // the next statement read again
-    void* it = list_first(&b.statements);
+    // The next statement read again.
+    auto* next = static_cast<const read_again*>(list_first(&b.statements));
+    // Every record given a statement is remembered, else the update fails.
+    remembered = true;
     auto add_read = [&]() {
-        const statement& s = *static_cast<const statement*>(it);
-        const read_again& r = again[next];
-        l->tiles[l->count++] = {r.end, s.block ? std::uint32_t(TILE_BLOCK) : 0u, r.first, s.record};
+        const statement& s = next->s;
+        l->tiles[l->count++] = {next->end, s.block ? std::uint32_t(TILE_BLOCK) : 0u, next->first,
+                                s.record};
         l->open_end = runs_to_end(s);
-        b.touched.push_back(s.record);
-        ++next;
-        it = list_next(it);
+        remembered = b.touched.push(s.record) && remembered;
+        next = static_cast<const read_again*>(list_next(next));
     };
     auto add_kept = [&](std::uint32_t i) {
-        if (next < again.size() && !again[next].region && again[next].order == i) {
+        if (next != nullptr && !next->region && next->order == i) {
             add_read();
             return;
         }
@@ -904,13 +951,17 @@ component* edit_container(Word* out, component* k, const char16_t* text, std::ui
     };
     for (std::uint32_t i = 0; i < kept_before; ++i)
         add_kept(i);
-    while (next < again.size() && again[next].region)
+    while (next != nullptr && next->region)
         add_read();
     for (std::uint32_t i = kept_from; i < count; ++i)
         add_kept(i);
     l->tail = j <= count ? old->tail : tail;
     l->terminator = old->terminator;
     l->source = old->source;
+    if (!remembered) {
+        error_out_of_memory(out);
+        return nullptr;
+    }
     b.note_changes(k, true);
     return k;
 }

@@ -29,16 +29,6 @@ constexpr int PATH_LEVELS = 16;
 
 } // namespace
 
-void release_range(lstring& s) {
-    lchar_free(s.start, s.end);
-    s = lstring{};
-}
-
-void release_code(Word*& code) {
-    if (code != nullptr && code != COMPILING) mem_resize(code, 0, "code");
-    code = nullptr;
-}
-
 int name_length(const component* c) {
     const lstring& n = effective_name(c);
     return lchar_length(n.start, n.end);
@@ -66,15 +56,11 @@ std::uint64_t detail::record_generation = 1;
 
 void release_decoded(component* c) {
     records_changed();
-    if (c->decoded != NOT_DECODED) mem_resize(c->decoded, 0, "decoded code");
+    if (c->decoded != nullptr && c->decoded != NOT_DECODED)
+        mem_resize(c->decoded, 0, "decoded code");
     c->decoded = nullptr;
     c->decoded_code = nullptr;
     c->calls = 0;
-}
-
-void release_parameters(parameter_list& list) {
-    mem_resize(list.value, 0, "parameters");
-    list = parameter_list{};
 }
 
 component* component_create(component* parent, lstring name) {
@@ -94,7 +80,7 @@ component* component_create(component* parent, lstring name) {
         avl_free_node(c);
         return nullptr;
     }
-    if (avl_do(AVL_INSERT_NODE, &parent->inners, c, 0, 0, compare_components) != nullptr) {
+    if (inners_insert(parent, c) != nullptr) {
         living_remove(c);
         avl_free_node(c);
         return nullptr;

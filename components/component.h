@@ -12,6 +12,7 @@
 #include "support/avl.h"
 #include "support/lchar.h"
 #include "support/list.h"
+#include "support/memory.h"
 #include "support/words.h"
 
 namespace zfet {
@@ -49,17 +50,26 @@ struct parameter_list {
     Word* value;
 };
 // Frees the value block and empties the list.
-void release_parameters(parameter_list& list);
+inline void release_parameters(parameter_list& list) {
+    if (list.value != nullptr) mem_resize(list.value, 0, "parameters");
+    list = parameter_list{};
+}
 
 // The value of oper2 while the component is being compiled.
 inline Word* const COMPILING = reinterpret_cast<Word*>(1);
 
 // Frees what a text field of a record owns and empties it: only a range
 // without an end owns its characters; a view is left alone.
-void release_range(lstring& s);
+inline void release_range(lstring& s) {
+    if (s.start != nullptr) lchar_free(s.start, s.end);
+    s = lstring{};
+}
 // Frees a code block of a record (never the COMPILING mark) and clears the
 // field.
-void release_code(Word*& code);
+inline void release_code(Word*& code) {
+    if (code != nullptr && code != COMPILING) mem_resize(code, 0, "code");
+    code = nullptr;
+}
 
 struct text_layout;
 

@@ -94,8 +94,11 @@ lchar* matching(lchar* open, const lchar* end, char16_t opening, char16_t closin
 
 int access_keyword(const reader& r) {
     if (r.token->id != Token_name) return -1;
+    char16_t first = r.range.start->ch;
     for (int a = 0; a <= ACCESS_REPLACE; ++a)
-        if (lchar_compare_wide(r.range.start, r.range.end, ACCESS_KEYWORDS[a]) == 0) return a;
+        if (first == ACCESS_KEYWORDS[a][0] &&
+            lchar_compare_wide(r.range.start, r.range.end, ACCESS_KEYWORDS[a]) == 0)
+            return a;
     return -1;
 }
 
@@ -121,15 +124,12 @@ lchar* text_end(lchar* p, const lchar* end) {
 // text. A lexer failure inside the expression ends it with the text: the
 // compiler reports that error in its place.
 void read_expression(reader& r, statement& s, lchar* start) {
-    for (;;) {
-        read k = r.next();
-        if (k == read::token && r.token->id == EndOfStatement) {
-            s.value = {start, r.range.start};
-            return;
-        }
-        if (k == read::failed) r.input.start = text_end(r.input.start, r.input.end);
-        if (k != read::token) break;
+    bool failed = false;
+    if (lchar* semicolon = statement_end(r.out, r.input, &failed)) {
+        s.value = {start, semicolon};
+        return;
     }
+    if (failed) r.input.start = text_end(r.input.start, r.input.end);
     s.value = {start, r.input.start};
 }
 

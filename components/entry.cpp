@@ -9,6 +9,7 @@
 #include "components/update.h"
 #include "interpreter/interpret.h"
 #include "interpreter/machine.h"
+#include "support/text.h"
 #include "values/code.h"
 #include "values/convert.h"
 #include "values/error.h"
@@ -108,15 +109,27 @@ component* parse_container(Word* out, component* c, lstring text, container_chec
 
 component* parse_container_text(Word* out, component* c, const char16_t* text,
                                 const char16_t* source) {
+    return parse_container_text(out, c, text, wide_length(text), source);
+}
+
+component* parse_container_text(Word* out, component* c, const char16_t* text, std::size_t units,
+                                const char16_t* source) {
     if (c != nullptr && !is_container(out, c)) return nullptr;
-    std::uint32_t length = 0;
-    bool blank = true;
-    for (; text[length] != 0; ++length) {
-        char16_t u = text[length];
-        blank = blank && (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r');
-    }
+    // The blanks at the start, then the rest up to a 0.
+    std::size_t length = 0;
+    auto is_blank = [](char16_t u) { return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r'; };
+    while (length < units && text[length] != 0 && is_blank(text[length]))
+        ++length;
+    bool blank = length == units || text[length] == 0;
+    while (length < units && text[length] != 0)
+        ++length;
     if (blank) {
         error_make_text(out, EMPTY_INPUT);
+        return nullptr;
+    }
+    // A layout counts its units in 32 bits.
+    if (length >= UINT32_MAX) {
+        error_out_of_memory(out);
         return nullptr;
     }
     // A text like the one before, given under the same source name: only
@@ -125,7 +138,7 @@ component* parse_container_text(Word* out, component* c, const char16_t* text,
         !has_pending_name(c) && evaluation_depth() == 0 && source != nullptr && source[0] != 0 &&
         c->layout->source == source_index(source)) {
         bool whole = false;
-        component* k = edit_container(out, c, text, length, &whole);
+        component* k = edit_container(out, c, text, std::uint32_t(length), &whole);
         if (!whole) {
             if (k != nullptr && prepare_all(out)) {
                 finish(true);
@@ -136,7 +149,7 @@ component* parse_container_text(Word* out, component* c, const char16_t* text,
         }
         finish(false);
     }
-    lstring chars = lchar_from_wide(nullptr, nullptr, text, source);
+    lstring chars = lchar_from_units(text, length, source);
     if (chars.start == nullptr) {
         error_out_of_memory(out);
         return nullptr;
@@ -150,7 +163,7 @@ component* parse_container_text(Word* out, component* c, const char16_t* text,
         return nullptr;
     }
     component* parent = c != nullptr ? c->parent : root_container();
-    component* k = build_container(out, parent, name, chars, text, length);
+    component* k = build_container(out, parent, name, chars, text, std::uint32_t(length));
     if (k != nullptr && prepare_all(out)) {
         finish(true);
         return k;

@@ -4,6 +4,8 @@
 // of the evaluation stack) for the caller to read.
 #pragma once
 
+#include <cstddef>
+
 #include "components/component.h"
 #include "support/lchar.h"
 #include "support/words.h"
@@ -43,6 +45,10 @@ component* parse_container(Word* out, component* c, lstring text, container_chec
 // source name, is updated by reading again only what the change touches
 // (build.h, edit_container).
 component* parse_container_text(Word* out, component* c, const char16_t* text,
+                                const char16_t* source);
+// The same from the first `length` units of the text (up to a 0 among them),
+// which need no terminator.
+component* parse_container_text(Word* out, component* c, const char16_t* text, std::size_t length,
                                 const char16_t* source);
 
 // Increments the change counter and evaluates the container with the

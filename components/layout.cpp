@@ -5,7 +5,7 @@
 #include "components/layout.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <cstring>
 
 #include "compiler/lexer.h"
 #include "components/lookup.h"
@@ -158,56 +158,127 @@ void edit_finish(bool commit) {
     edit = chain_edit{};
 }
 
+changed_names::~changed_names() {
+    mem_resize(entries, 0, "changed names");
+    mem_resize(slots, 0, "changed names");
+}
+
+namespace {
+
+// Whether the name is the units from p on (as many as the name has).
+bool same_units(const lstring& name, const char16_t* p) {
+    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next, ++p)
+        if (c->ch != *p) return false;
+    return true;
+}
+
+bool same_chars(const lstring& name, const lchar* p) {
+    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next, p = p->next)
+        if (c->ch != p->ch) return false;
+    return true;
+}
+
+void place_entry(changed_names& names, std::uint32_t index) {
+    std::uint32_t mask = 2 * names.capacity - 1;
+    std::uint32_t s = changed_names::slot_of(names.entries[index].hash) & mask;
+    while (names.slots[s] != 0)
+        s = (s + 1) & mask;
+    names.slots[s] = index + 1;
+}
+
+} // namespace
+
 void changed_names::add(const lstring& name) {
-    if (lstring_empty(name)) return;
-    std::u16string text;
-    for (const lchar* p = name.start; !at_end(p, name.end); p = p->next)
-        text += p->ch;
-    if (std::find(names.begin(), names.end(), text) == names.end()) names.push_back(text);
+    if (lstring_empty(name) || failed) return;
+    std::uint32_t n = 0, hash = 0;
+    for (const lchar* p = name.start; !at_end(p, name.end); p = p->next, ++n)
+        hash = hash * HASH_BASE + p->ch;
+    auto same = [&](const lstring& other) {
+        return lchar_compare(name.start, name.end, other.start, other.end) == 0;
+    };
+    if (find(hash, n, same) != nullptr) return;
+    if (count == capacity) {
+        std::uint32_t grown = capacity == 0 ? 8 : capacity * 2;
+        auto* more = static_cast<entry*>(
+            mem_resize(entries, static_cast<long long>(grown * sizeof(entry)), "changed names"));
+        if (more == nullptr) {
+            failed = true;
+            return;
+        }
+        entries = more;
+        auto* table = static_cast<std::uint32_t*>(mem_resize(
+            nullptr, static_cast<long long>(2 * grown * sizeof(std::uint32_t)), "changed names"));
+        if (table == nullptr) {
+            failed = true;
+            return;
+        }
+        std::memset(table, 0, 2 * grown * sizeof(std::uint32_t));
+        mem_resize(slots, 0, "changed names");
+        slots = table;
+        capacity = grown;
+        for (std::uint32_t i = 0; i < count; ++i)
+            place_entry(*this, i);
+    }
+    entries[count] = {name, n, hash};
+    place_entry(*this, count);
+    ++count;
+    longest = std::max(longest, n);
 }
 
 namespace {
 
 // Whether the units hold one of the names where a word of the lexer may end:
 // a word is the longest run of word units from where it begins, so it ends
-// where the run ends, and may begin anywhere in it (after a number).
-struct name_finder {
-    const changed_names& changed;
-    std::unordered_set<std::u16string_view> names;
-    std::vector<std::size_t> lengths;
-
-    explicit name_finder(const changed_names& c) : changed(c) {
-        for (const std::u16string& n : c.names) {
-            names.insert(n);
-            if (std::find(lengths.begin(), lengths.end(), n.size()) == lengths.end())
-                lengths.push_back(n.size());
+// where the run ends, and may begin anywhere in it (after a number). Calls
+// found(offset) for the end of every run that ends in a name.
+template <typename Found>
+void scan_units(const changed_names& names, const char16_t* text, std::size_t length, Found found) {
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= length; ++i) {
+        if (i < length && is_word_char(text[i])) {
+            ++run;
+            continue;
         }
-    }
-    // Calls found(offset) for the end of every run that ends in a name.
-    template <typename Found> void scan(const char16_t* text, std::size_t length, Found found) {
-        std::size_t run = 0;
-        for (std::size_t i = 0; i <= length; ++i) {
-            if (i < length && is_word_char(text[i])) {
-                ++run;
-                continue;
+        std::uint32_t hash = 0, power = 1;
+        std::size_t most = std::min<std::size_t>(run, names.longest);
+        for (std::size_t n = 1; n <= most; ++n) {
+            const char16_t* at = text + i - n;
+            hash += std::uint32_t(*at) * power;
+            power *= changed_names::HASH_BASE;
+            auto same = [&](const lstring& name) { return same_units(name, at); };
+            if (names.find(hash, std::uint32_t(n), same) != nullptr) {
+                found(i - n);
+                break;
             }
-            for (std::size_t n : lengths)
-                if (n <= run && names.count(std::u16string_view(text + i - n, n)) != 0) {
-                    found(i - n);
-                    break;
-                }
-            run = 0;
         }
+        run = 0;
     }
-    bool holds(const lstring& s) {
-        std::u16string text;
-        for (const lchar* p = s.start; !at_end(p, s.end); p = p->next)
-            text += p->ch;
-        bool any = false;
-        scan(text.data(), text.size(), [&](std::size_t) { any = true; });
-        return any;
+}
+
+// The same over a range of a chain: whether a run ends in one of the names.
+bool holds(const changed_names& names, const lstring& s) {
+    std::uint32_t run = 0;
+    const lchar* last = nullptr;
+    for (const lchar* p = s.start;; p = p->next) {
+        bool ended = at_end(p, s.end);
+        if (!ended && is_word_char(p->ch)) {
+            ++run;
+            last = p;
+            continue;
+        }
+        std::uint32_t hash = 0, power = 1;
+        std::uint32_t most = std::min(run, names.longest);
+        const lchar* at = last;
+        for (std::uint32_t n = 1; n <= most; ++n, at = at->prev) {
+            hash += std::uint32_t(at->ch) * power;
+            power *= changed_names::HASH_BASE;
+            auto same = [&](const lstring& name) { return same_chars(name, at); };
+            if (names.find(hash, n, same) != nullptr) return true;
+        }
+        run = 0;
+        if (ended) return false;
     }
-};
+}
 
 bool is_global(const component* k) {
     if (k->parent != root_container()) return false;
@@ -218,27 +289,25 @@ bool is_global(const component* k) {
 // The records of container v whose code may name one of the names, marked
 // for compiling again; a record that is built anew in this update is
 // compiled in any case.
-void mark_users_in(component* v, name_finder& finder) {
+void mark_users_in(component* v, const changed_names& names) {
     // A container built anew in this update has all its records compiled.
     if (has_pending_name(v)) return;
     // A record of one of the names overrides what the name meant before.
-    for (const std::u16string& n : finder.changed.names) {
-        std::vector<lchar> chars(n.size() + 1);
-        lstring name = lchar_in_place(chars.data(), int(chars.size()), n.c_str(), nullptr);
-        component* r = inner_by_name(v, name);
+    for (std::uint32_t i = 0; i < names.count; ++i) {
+        component* r = inner_by_name(v, names.entries[i].name);
         if (r != nullptr && r->state != NOFOUND && r->state != CREATED) mark(r);
     }
     if (const text_layout* l = v->layout) {
-        finder.scan(l->text, l->length, [&](std::size_t offset) {
+        scan_units(names, l->text, l->length, [&](std::size_t offset) {
             std::uint32_t t = tile_after(*l, std::uint32_t(offset));
             if (t < l->count && (l->tiles[t].flags & TILE_BLOCK) == 0) mark(l->tiles[t].record);
         });
         return;
     }
-    if (finder.holds(v->text1)) mark(v);
+    if (holds(names, v->text1)) mark(v);
     for (component* r : elements_of<component>(v->inners)) {
         if (r->state == NOFOUND || r->state == CREATED || is_container_record(r)) continue;
-        if (finder.holds(has_pending_name(r) ? r->text2 : r->text1)) mark(r);
+        if (holds(names, has_pending_name(r) ? r->text2 : r->text1)) mark(r);
     }
 }
 
@@ -266,13 +335,17 @@ template <typename Visit> void for_inheritors(component* c, Visit visit) {
 } // namespace
 
 void mark_name_users(component* k, const changed_names& names) {
+    // Without every name the update cannot know what to compile again.
+    if (names.failed) {
+        change_set_fail();
+        return;
+    }
     if (names.empty()) return;
-    name_finder finder(names);
     if (edits_in_place(k) && edit.layout != nullptr) {
         // The statements of k that the update kept (those it read again are
         // compiled in any case).
         const text_layout* l = edit.layout;
-        finder.scan(l->text, l->length, [&](std::size_t offset) {
+        scan_units(names, l->text, l->length, [&](std::size_t offset) {
             std::uint32_t t = tile_after(*l, std::uint32_t(offset));
             if (t < l->count && (l->tiles[t].flags & TILE_BLOCK) == 0) mark(l->tiles[t].record);
         });
@@ -280,11 +353,11 @@ void mark_name_users(component* k, const changed_names& names) {
     if (is_global(k)) {
         for (void* it = list_first(&container_list()); it != nullptr; it = list_next(it)) {
             auto* v = static_cast<component*>(pointer_set_value(it));
-            if (v != k) mark_users_in(v, finder);
+            if (v != k) mark_users_in(v, names);
         }
         return;
     }
-    for_inheritors(k, [&](component* v) { mark_users_in(v, finder); });
+    for_inheritors(k, [&](component* v) { mark_users_in(v, names); });
 }
 
 void mark_inheritors(component* k) {

@@ -11,8 +11,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "components/component.h"
 #include "support/lchar.h"
@@ -104,10 +102,49 @@ void edit_finish(bool commit);
 // compiled again, in the container itself (those of its statements that the
 // update kept), in the containers that inherit from it, and, for
 // GLOBAL.ZFET, in every container.
+// Each name is kept once, as a view of its record's name (the records
+// outlive the marking), in blocks of the engine's memory; when memory runs
+// out the update fails rather than compile too little again.
 struct changed_names {
-    std::vector<std::u16string> names;
+    struct entry {
+        lstring name;
+        std::uint32_t length;
+        std::uint32_t hash; // name_hash of its units
+    };
+    entry* entries = nullptr;
+    std::uint32_t* slots = nullptr; // 2 * capacity: an entry's index + 1, 0 when free
+    std::uint32_t count = 0, capacity = 0;
+    std::uint32_t longest = 0;
+    bool failed = false; // a name could not be kept
+
+    changed_names() = default;
+    changed_names(const changed_names&) = delete;
+    changed_names& operator=(const changed_names&) = delete;
+    ~changed_names();
     void add(const lstring& name);
-    bool empty() const { return names.empty(); }
+    // The entry whose name is the n units that `equal` compares, of that
+    // hash; null when none.
+    template <typename Equal>
+    const entry* find(std::uint32_t hash, std::uint32_t n, Equal equal) const {
+        if (capacity == 0) return nullptr;
+        std::uint32_t mask = 2 * capacity - 1;
+        for (std::uint32_t s = slot_of(hash) & mask; slots[s] != 0; s = (s + 1) & mask) {
+            const entry& e = entries[slots[s] - 1];
+            if (e.hash == hash && e.length == n && equal(e.name)) return &e;
+        }
+        return nullptr;
+    }
+    bool empty() const { return count == 0 && !failed; }
+
+    // The hash of units u0 ... u(n-1) is the sum of u(i) * HASH_BASE^(n-1-i)
+    // (mod 2^32): the same whether it is taken from the first unit on or,
+    // as the scan for names at the end of a word does, from the last back.
+    static constexpr std::uint32_t HASH_BASE = 0x01000193u;
+    static std::uint32_t slot_of(std::uint32_t h) {
+        h = (h ^ (h >> 16)) * 0x7FEB352Du;
+        h = (h ^ (h >> 15)) * 0x846CA68Bu;
+        return h ^ (h >> 16);
+    }
 };
 void mark_name_users(component* k, const changed_names& names);
 // The type of k changed: every record of the containers that inherit from

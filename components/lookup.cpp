@@ -55,8 +55,13 @@ char16_t* container_name(const component* k) {
 
 void not_found_error(Word* out, const component* where, const segment& s) {
     if (out == nullptr) return;
+    // A message that cannot name the container is no message: memory ran out.
     owned_block<char16_t> name(container_name(where), "wchar");
-    const char16_t* args[] = {message_text(Cannot_Find_Component), name ? name.get() : u""};
+    if (!name) {
+        error_out_of_memory(out);
+        return;
+    }
+    const char16_t* args[] = {message_text(Cannot_Find_Component), name.get()};
     error_make_at(out, 0, args, 2, s.start, s.end);
 }
 
@@ -64,8 +69,12 @@ void access_error(Word* out, const component* found, const component* where, int
                   const segment& s) {
     if (out == nullptr) return;
     owned_block<char16_t> name(container_name(where), "wchar");
+    if (!name) {
+        error_out_of_memory(out);
+        return;
+    }
     error_at(out, ACCESS_FORMAT, s.start, s.end, access_name_wide(effective_access(found)),
-             name ? name.get() : u"", access_name_wide(required));
+             name.get(), access_name_wide(required));
 }
 
 bool siblings(const component* a, const component* b) {
@@ -172,6 +181,22 @@ component* find_by_path(Word* out, component* start, lstring path, unsigned flag
 }
 
 component* find_component(Word* out, component* container, lstring name) {
+    // One name looked up in a container without a type is its inner of that
+    // name, as the search finds it (no access level applies there yet);
+    // only a path, ".", ".." and "main" mean more.
+    if (container != nullptr && effective_type(container) == nullptr && !lstring_empty(name) &&
+        !lchar_is_narrow(name.start, name.end, "main") &&
+        !lchar_is_narrow(name.start, name.end, ".") &&
+        !lchar_is_narrow(name.start, name.end, "..")) {
+        lchar* p = name.start;
+        segment s = next_segment(p, name.end);
+        if (s.last) {
+            component* found = inner_by_name(container, name);
+            if (found != nullptr && found->state != NOFOUND) return found;
+            not_found_error(out, container, s);
+            return nullptr;
+        }
+    }
     return resolve(out, container, name, 0, true);
 }
 

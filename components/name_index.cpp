@@ -24,11 +24,20 @@ namespace {
 
 // The order of names, code unit by code unit, from their keys first: equal
 // prefixes of two short names are equal names; otherwise the texts decide.
+// Past equal keys the first four units are the same: a name of four or
+// fewer is the shorter (or the same), else the texts decide from the fifth.
 int compare_keyed(const name_key& a, const lstring& a_name, const name_key& b,
                   const lstring& b_name) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-    if (a.length <= 4 && b.length <= 4) return 0;
-    return lchar_compare(a_name.start, a_name.end, b_name.start, b_name.end);
+    if (a.length <= 4 || b.length <= 4)
+        return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+    const lchar* p = a_name.start;
+    const lchar* q = b_name.start;
+    for (int i = 0; i < 4; ++i) {
+        p = p->next;
+        q = q->next;
+    }
+    return lchar_compare(p, a_name.end, q, b_name.end);
 }
 
 name_key key_of(const component* c) {
@@ -154,6 +163,17 @@ int compare_name_to_component(const void* key, const void* element, int) {
     const auto* name = static_cast<const lstring*>(key);
     const lstring& other = effective_name(static_cast<const component*>(element));
     return lchar_compare(name->start, name->end, other.start, other.end);
+}
+
+void* inners_insert(component* parent, component* c) {
+    const name_key key = key_of(c);
+    const lstring& name = effective_name(c);
+    return avl_insert_node(&parent->inners, c, [&](const void*, const void* element) {
+        const auto* b = static_cast<const component*>(element);
+        // Most steps down are decided by the packed prefixes.
+        if (key.prefix != b->name_prefix) return key.prefix < b->name_prefix ? -1 : 1;
+        return compare_keyed(key, name, key_of(b), effective_name(b));
+    });
 }
 
 int compare_components(const void* key, const void* element, int) {

@@ -28,6 +28,11 @@ name_key key_of(const lstring& name);
 int compare_name_to_component(const void* key, const void* element, int argument);
 int compare_components(const void* key, const void* element, int argument);
 
+// Inserts c, a node made by avl_new_node, into its parent's inners as
+// AVL_INSERT_NODE with compare_components does (null when linked, else the
+// record of that name already there).
+void* inners_insert(component* parent, component* c);
+
 // The inner record of that effective name, whatever its state; null when none.
 component* inner_by_name(const component* container, lstring name);
 

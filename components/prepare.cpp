@@ -68,7 +68,12 @@ component* prepare_component(Word* out, component* c) {
     // Most components override nothing: the lookup writes its error only
     // where it is kept, for a Replace component.
     bool named = c->parent != nullptr && !lstring_empty(name);
-    component* inherited = named ? find_by_path(nullptr, c, name, FIND_SKIP_OWN) : nullptr;
+    // The search passes over c's own container and goes on along its type:
+    // without a type it finds nothing, unless the name is "main", which
+    // names the container itself.
+    bool searched = named && (effective_type(c->parent) != nullptr ||
+                              lchar_is_narrow(name.start, name.end, "main"));
+    component* inherited = searched ? find_by_path(nullptr, c, name, FIND_SKIP_OWN) : nullptr;
     if (inherited != nullptr) {
         if (record_set_add(&c->depend2, inherited) < 0) return fail(out, NO_MEMORY, name);
         if (!access_downgrade_check(out, effective_access(inherited), effective_access(c), name))

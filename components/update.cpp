@@ -6,8 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <vector>
+#include <functional>
 
 #include "components/check.h"
 #include "components/layout.h"
@@ -31,16 +30,20 @@ constexpr auto TYPE_REMOVED =
     on_token(u"The type of this container is removed by the same update.");
 
 // The change set: the records an update touched, in creation order (a keyed
-// set, support/avl.h), which is the order in which they are compiled.
+// set, support/avl.h), which is the order in which they are compiled; with
+// each its parent (which a record keeps for life), so that the order of the
+// commit is found without reading the records.
 struct change {
     keyed_pointer record;
     std::int32_t counter;
+    component* parent;
     component* c() const { return static_cast<component*>(const_cast<void*>(record.pointer)); }
 };
 
 avl_tree change_set;
 bool change_set_short = false; // a record could not be added: the update must fail
 bool containers_deleted = false;
+int pending_types = 0; // records given a pending type since the last finish
 
 // c must be alive: its serial is the key.
 change* find_change(const component* c) {
@@ -255,12 +258,12 @@ void commit_component(component* c) {
         c->type2 = nullptr;
         c->access1 = c->access2;
     }
-    avl_clear(&c->replacement);
+    if (c->replacement.root != nullptr) avl_clear(&c->replacement);
     for (component* x : pointers_of<component>(c->depend1))
         record_set_remove(&x->depOnMe, c);
     for (component* x : pointers_of<component>(c->depend2))
         add_with_spare(&x->depOnMe, c);
-    avl_clear(&c->depend1);
+    if (c->depend1.root != nullptr) avl_clear(&c->depend1);
     c->depend1 = c->depend2;
     c->depend2 = avl_tree{};
     if (!is_container_record(c)) purge_replacements(c->parent, c->oper1);
@@ -307,11 +310,20 @@ void mark(component* c) {
         return;
     }
     while (auto* x = static_cast<component*>(pending.pop())) {
-        change element{{x, x->serial}, 0};
+        change element{{x, x->serial}, 0, x->parent};
         bool inserted = false;
         change_set.compare = compare_keyed_pointers;
-        if (avl_insert_copy(&change_set, &element, sizeof element, 0, compare_keyed_pointers,
-                            &inserted) == nullptr) {
+        // A build marks its records as it makes them, in rising serials:
+        // most join the set at its end.
+        auto* last = static_cast<change*>(avl_last(&change_set));
+        if (last == nullptr || last->record.key < x->serial) {
+            inserted = avl_insert_last(&change_set, &element, sizeof element, last) != nullptr;
+            if (!inserted) {
+                change_set_short = true;
+                continue;
+            }
+        } else if (avl_insert_copy(&change_set, &element, sizeof element, 0, compare_keyed_pointers,
+                                   &inserted) == nullptr) {
             change_set_short = true;
             continue;
         }
@@ -327,50 +339,74 @@ namespace {
 // The records of the change set container by container in the order the
 // containers were made, and in each in the order of its text (a container
 // before its statements); a record whose place is not in a text (one that
-// goes) after the others, in creation order.
-std::vector<component*> text_order() {
+// goes) after the others, in creation order. Each is given to `visit` until
+// it returns false; false then, or with "Out of memory." at out when the
+// order cannot be made.
+template <typename Visit> bool in_text_order(Word* out, Visit visit) {
     struct entry {
         component* c;
         std::uint64_t top;
         std::size_t place;
+        std::size_t made; // the creation order, which decides between equals
     };
-    std::vector<entry> all;
-    std::unordered_map<const lchar*, std::size_t> places;
-    std::vector<component*> tops;
+    // Where a record's text begins, to be found in its top-level text.
+    struct anchor {
+        const lchar* at;
+        std::size_t entry;
+    };
+    std::size_t n = std::size_t(change_set.count);
+    owned_block<entry> all(n, "text order");
+    owned_block<anchor> anchors(n, "text order");
+    pointer_stack tops;
+    if (n != 0 && (!all || !anchors)) {
+        error_out_of_memory(out);
+        return false;
+    }
+    std::size_t count = 0, anchored = 0;
     for (change* e : elements_of<change>(change_set)) {
         component* c = e->c();
         component* top = top_level_of(c);
-        all.push_back({c, top != nullptr ? top->serial : 0, SIZE_MAX});
-        const lchar* anchor =
+        all[count] = {c, top != nullptr ? top->serial : 0, SIZE_MAX, count};
+        const lchar* at =
             is_container_record(c) ? effective_definition(c).start : effective_name(c).start;
-        if (anchor != nullptr && c->state != NOFOUND) places.emplace(anchor, SIZE_MAX);
-        if (top != nullptr && std::find(tops.begin(), tops.end(), top) == tops.end())
-            tops.push_back(top);
+        if (at != nullptr && c->state != NOFOUND) anchors[anchored++] = {at, count};
+        ++count;
+        bool listed = false;
+        for (std::size_t i = 0; i < tops.count && !listed; ++i)
+            listed = tops.items[i] == top;
+        if (top != nullptr && !listed && !tops.push(top)) {
+            error_out_of_memory(out);
+            return false;
+        }
     }
-    for (component* top : tops) {
+    auto by_address = [](const anchor& a, const anchor& b) {
+        return std::less<const lchar*>()(a.at, b.at);
+    };
+    std::sort(anchors.get(), anchors.get() + anchored, by_address);
+    for (std::size_t t = 0; t < tops.count; ++t) {
+        auto* top = static_cast<component*>(tops.items[t]);
         std::size_t place = 0;
         for (const lchar* p = effective_definition(top).start; p != nullptr; p = p->next) {
-            auto found = places.find(p);
-            if (found != places.end()) found->second = place++;
+            anchor key{p, 0};
+            anchor* first =
+                std::lower_bound(anchors.get(), anchors.get() + anchored, key, by_address);
+            bool found = false;
+            for (anchor* a = first; a != anchors.get() + anchored && a->at == p; ++a) {
+                all[a->entry].place = place;
+                found = true;
+            }
+            if (found) ++place;
             if (p->ch == 0) break;
         }
     }
-    for (entry& e : all) {
-        const lchar* anchor =
-            is_container_record(e.c) ? effective_definition(e.c).start : effective_name(e.c).start;
-        auto found = places.find(anchor);
-        if (anchor != nullptr && e.c->state != NOFOUND && found != places.end())
-            e.place = found->second;
-    }
-    std::stable_sort(all.begin(), all.end(), [](const entry& a, const entry& b) {
+    std::sort(all.get(), all.get() + count, [](const entry& a, const entry& b) {
         if (a.top != b.top) return a.top < b.top;
-        return a.place < b.place;
+        if (a.place != b.place) return a.place < b.place;
+        return a.made < b.made;
     });
-    std::vector<component*> order;
-    order.reserve(all.size());
-    for (const entry& e : all)
-        order.push_back(e.c);
-    return order;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!visit(all[i].c)) return false;
+    return true;
 }
 
 } // namespace
@@ -380,40 +416,47 @@ bool prepare_all(Word* out) {
         error_out_of_memory(out);
         return false;
     }
-    // A container must not keep a type that this update removes.
+    // A container must not keep a type that this update removes (only a
+    // record that the build gave a type can).
     for (change* e : elements_of<change>(change_set)) {
+        if (pending_types == 0) break;
         component* c = e->c();
         if (has_pending_name(c) && c->type2 != nullptr && c->type2->state == NOFOUND) {
             error_at(out, TYPE_REMOVED, c->name2.start, c->name2.end);
             return false;
         }
     }
+    // What the commit links in, counted as each record is compiled (its
+    // dependencies are known then): the walk that compiles them all counts.
+    std::size_t set_nodes = 0, list_nodes = 0;
+    auto counted = [&](auto&& compile) {
+        set_nodes = list_nodes = 0;
+        return [&, compile](component* c) {
+            if (!compile(c)) return false;
+            set_nodes += set_nodes_for(c);
+            if (c->parent != nullptr && c->state != NOFOUND && becomes_container(c)) ++list_nodes;
+            return true;
+        };
+    };
     // Which error counts when there are several is decided in the order of
     // the texts, as a fresh engine given them meets the records; the order
     // of creation is that order but where an update kept records of an
     // earlier text.
     bool kept_records = pending_edit().in_place;
-    auto in_creation_order = [](auto&& compile) {
+    auto in_creation_order = [&](auto&& compile) {
+        auto each = counted(compile);
         for (change* e : elements_of<change>(change_set))
-            if (!compile(e->c())) return false;
+            if (!each(e->c())) return false;
         return true;
     };
-    auto in_text_order = [&](auto&& compile) {
+    auto text_ordered = [&](auto&& compile) {
         if (!kept_records) return in_creation_order(compile);
-        for (component* c : text_order())
-            if (!compile(c)) return false;
-        return true;
+        return in_text_order(out, counted(compile));
     };
-    if (!compile_each(out, std::size_t(change_set.count), in_creation_order, in_text_order))
+    if (!compile_each(out, std::size_t(change_set.count), in_creation_order, text_ordered))
         return false;
     // From here the update can only be committed: what the commit links in
     // is made now.
-    std::size_t set_nodes = 0, list_nodes = 0;
-    for (change* e : elements_of<change>(change_set)) {
-        const component* c = e->c();
-        set_nodes += set_nodes_for(c);
-        if (c->parent != nullptr && c->state != NOFOUND && becomes_container(c)) ++list_nodes;
-    }
     if (!reserve_spares(set_nodes, list_nodes)) {
         error_out_of_memory(out);
         return false;
@@ -461,12 +504,12 @@ void finish(bool commit) {
         }
     } change_of_parent;
     for (change* e : elements_of<change>(change_set)) {
-        if (change* p = change_of_parent(e->c()->parent)) ++p->counter;
+        if (change* p = change_of_parent(e->parent)) ++p->counter;
     }
     for (change* e : elements_of<change>(change_set)) {
         while (e != nullptr && e->counter == 0) {
             e->counter = -1;
-            component* parent = e->c()->parent; // read before the record may go
+            component* parent = e->parent;
             if (commit) {
                 commit_component(e->c());
             } else {
@@ -479,6 +522,7 @@ void finish(bool commit) {
     }
     avl_clear(&change_set);
     change_set_short = false;
+    pending_types = 0;
     release_spares();
     if (untracked && !commit) roll_back_untracked(root_container());
     edit_finish(commit);
@@ -493,6 +537,10 @@ void finish(bool commit) {
 
 void change_set_fail() {
     change_set_short = true;
+}
+
+void note_pending_type() {
+    ++pending_types;
 }
 
 int change_set_count() {

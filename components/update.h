@@ -31,6 +31,10 @@ void finish(bool commit);
 // out): it fails with "Out of memory." at prepare_all.
 void change_set_fail();
 
+// The build gave a record of the change set a pending type (which prepare
+// checks is not removed by the same update).
+void note_pending_type();
+
 // Number of components in the change set.
 int change_set_count();
 

@@ -39,8 +39,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
+#include <new>
 
+#include "compiler/compile.h"
 #include "components/component.h"
 #include "components/definition.h"
 #include "components/entry.h"
@@ -74,11 +75,31 @@ handle handle_for(const component* c) {
     return handle{c != nullptr ? c->serial : 0};
 }
 
-// A host text as positioned characters of its own, up to its first 0 unit
-// (the engine's texts end there); {null, null} when memory ran out.
+// The units of a host text up to its first 0 (the engine's texts end there).
+std::size_t units_of(std::u16string_view text) {
+    std::size_t n = 0;
+    while (n < text.size() && text[n] != 0)
+        ++n;
+    return n;
+}
+
+// A host text as positioned characters of its own, up to its first 0 unit;
+// {null, null} when memory ran out.
 lstring chain_of(std::u16string_view text, const char16_t* source) {
-    std::u16string t(text);
-    return lchar_from_wide(nullptr, nullptr, t.c_str(), source);
+    return lchar_from_units(text.data(), units_of(text), source);
+}
+
+// A host text up to its first 0 unit, terminated, in a block of the
+// engine's memory (tag "wchar"): what the engine reads as a name or a text
+// comes through the engine's allocator, whose failure is an error value.
+char16_t* terminated_copy(std::u16string_view text) {
+    std::size_t n = units_of(text);
+    auto* copy = static_cast<char16_t*>(
+        mem_resize(nullptr, static_cast<long long>((n + 1) * sizeof(char16_t)), "wchar"));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text.data(), n * sizeof(char16_t));
+    copy[n] = 0;
+    return copy;
 }
 
 // A range as a host text, through a block of the engine's memory, so that a
@@ -86,14 +107,12 @@ lstring chain_of(std::u16string_view text, const char16_t* source) {
 // given) rather than an empty text.
 std::optional<std::u16string> text_of(Word* out, const lchar* start, const lchar* end) {
     if (at_end(start, end)) return std::u16string();
-    char16_t* copy = lchar_to_wide_copy(start, end);
-    if (copy == nullptr) {
+    owned_block<char16_t> copy(lchar_to_wide_copy(start, end), "wchar");
+    if (!copy) {
         if (out != nullptr) error_out_of_memory(out);
         return std::nullopt;
     }
-    std::u16string text(copy);
-    mem_resize(copy, 0, "wchar");
-    return text;
+    return std::u16string(copy.get());
 }
 
 std::optional<std::u16string> text_of(Word* out, const lstring& s) {
@@ -147,6 +166,7 @@ void stop() {
     release_components();
     stack_release();
     release_text_storage();
+    release_compile_nodes();
 }
 
 handle root() {
@@ -183,8 +203,10 @@ bool has_name(handle h, std::u16string_view name) {
     component* c = record_of(h);
     if (c == nullptr) return false;
     const lstring& n = effective_name(c);
-    std::u16string wanted(name);
-    return lchar_compare_wide(n.start, n.end, wanted.c_str()) == 0;
+    std::size_t units = units_of(name), i = 0;
+    for (const lchar* p = n.start; !at_end(p, n.end); p = p->next, ++i)
+        if (i == units || p->ch != name[i]) return false;
+    return i == units;
 }
 
 bool is_of_type(handle c, handle type) {
@@ -208,18 +230,16 @@ std::optional<std::u16string> name(Word* out, handle h) {
 std::optional<std::u16string> definition(Word* out, handle h) {
     component* c = needed(out, h);
     if (c == nullptr || !is_container(out, h)) return std::nullopt;
-    // The layout holds the committed text as units; they come through a
-    // block of the engine's memory all the same, so that memory running out
-    // is a failure here as for any text.
+    // The layout holds the committed text as units; a block of the engine's
+    // memory of that size is asked for all the same (and given back unused),
+    // so that memory running out is a failure here as for any text.
     if (c->layout != nullptr && !has_pending_name(c)) {
         std::size_t n = c->layout->length;
-        owned_block<char16_t> copy(n + 1, "wchar");
-        if (!copy) {
+        if (!owned_block<char16_t>(n + 1, "wchar")) {
             if (out != nullptr) error_out_of_memory(out);
             return std::nullopt;
         }
-        std::memcpy(copy.get(), c->layout->text, n * sizeof(char16_t));
-        return std::u16string(copy.get(), n);
+        return std::u16string(c->layout->text, n);
     }
     return text_of(out, effective_definition(c));
 }
@@ -271,20 +291,42 @@ bool show_first(handle h) {
 
 handle define(Word* out, handle existing, std::u16string_view text, std::u16string_view source_name,
               std::span<const text_span> spans) {
-    std::u16string source(source_name);
-    if (spans.empty()) {
-        std::u16string t(text);
-        return handle_for(
-            parse_container_text(out, record_of(existing), t.c_str(), source.c_str()));
+    owned_block<char16_t> source(terminated_copy(source_name), "wchar");
+    if (!source) {
+        error_out_of_memory(out);
+        return {};
     }
-    lstring chars = chain_of(text, source.c_str());
-    if (!spans.empty() && chars.start != nullptr) {
-        std::vector<lchar*> at;
-        for (lchar* p = chars.start; p != nullptr; p = p->next)
-            at.push_back(p);
+    if (spans.empty()) {
+        // The update reads the units up to a 0 among them itself.
+        return handle_for(
+            parse_container_text(out, record_of(existing), text.data(), text.size(), source.get()));
+    }
+    lstring chars = chain_of(text, source.get());
+    if (chars.start != nullptr) {
+        // The characters by their offsets, the terminator last.
+        std::size_t n = units_of(text) + 1;
+        owned_block<lchar*> at(n, "lchar offsets");
+        if (!at) {
+            lchar_free(chars.start, nullptr);
+            error_out_of_memory(out);
+            return {};
+        }
+        std::size_t i = 0;
+        for (lchar* p = chars.start; p != nullptr && i < n; p = p->next)
+            at[i++] = p;
+        // A span's source name is entered before it is given, so that one
+        // that cannot be entered fails the definition instead of leaving
+        // its characters without a source (and a container without a name).
+        for (const text_span& s : spans) {
+            if (s.source != nullptr && s.source[0] != 0 && source_index(s.source) == 0) {
+                lchar_free(chars.start, nullptr);
+                error_out_of_memory(out);
+                return {};
+            }
+        }
         // The terminator keeps the position it has.
         for (const text_span& s : spans)
-            if (s.begin < s.end && s.end < at.size())
+            if (s.begin < s.end && s.end < n)
                 lchar_set_positions(at[s.begin], at[s.end - 1], s.line, s.column, s.source);
     }
     return handle_for(parse_container(out, record_of(existing), chars));
@@ -292,29 +334,58 @@ handle define(Word* out, handle existing, std::u16string_view text, std::u16stri
 
 handle define_checked(Word* out, std::u16string_view text, std::u16string_view source_name,
                       const definition_check& check) {
-    std::u16string source(source_name);
-    lstring chars = chain_of(text, source.c_str());
+    owned_block<char16_t> source(terminated_copy(source_name), "wchar");
+    if (!source) {
+        error_out_of_memory(out);
+        return {};
+    }
+    lstring chars = chain_of(text, source.get());
+    // The check runs inside the update: what it cannot allocate fails the
+    // update, which rolls back, instead of leaving it half made.
     auto run = [](Word* at, component* k, const void* context) {
-        return (*static_cast<const definition_check*>(context))(at, handle_for(k));
+        try {
+            return (*static_cast<const definition_check*>(context))(at, handle_for(k));
+        } catch (const std::bad_alloc&) {
+            error_out_of_memory(at);
+            return false;
+        }
     };
     return handle_for(parse_container(out, nullptr, chars, run, &check));
 }
 
 std::optional<std::vector<text_statement>> statements(Word* out, std::u16string_view text,
                                                       std::u16string_view source_name) {
-    std::u16string source(source_name);
-    lstring chars = chain_of(text, source.c_str());
+    owned_block<char16_t> source(terminated_copy(source_name), "wchar");
+    lstring chars = source ? chain_of(text, source.get()) : lstring{};
     if (chars.start == nullptr) {
         error_out_of_memory(out);
         return std::nullopt;
     }
-    // Where each character stands in the text.
-    std::unordered_map<const lchar*, std::size_t> offset;
-    std::size_t n = 0;
-    for (const lchar* p = chars.start; p != nullptr; p = p->next)
-        offset[p] = n++;
+    // The statements and the characters go back to the engine whatever
+    // happens to the result.
+    struct held {
+        lstring chars;
+        linked_list list;
+        ~held() {
+            list_clear(&list);
+            lchar_free(chars.start, nullptr);
+        }
+    } h{chars, {}};
+    linked_list& list = h.list;
+    // Where a character stands in the text: the statements stop in text
+    // order, so the walk goes on from the last one found.
+    const lchar* cursor = chars.start;
+    std::size_t cursor_offset = 0;
+    auto offset = [&](const lchar* stop) -> std::size_t {
+        for (int pass = 0; pass < 2; ++pass) {
+            for (; cursor != nullptr; cursor = cursor->next, ++cursor_offset)
+                if (cursor == stop) return cursor_offset;
+            cursor = chars.start;
+            cursor_offset = 0;
+        }
+        return 0;
+    };
 
-    linked_list list;
     std::optional<std::vector<text_statement>> result;
     if (split_statements(out, chars, &list)) {
         result.emplace();
@@ -327,11 +398,9 @@ std::optional<std::vector<text_statement>> statements(Word* out, std::u16string_
                 break;
             }
             const lchar* stop = s->block ? s->value.end->next : s->value.end;
-            result->push_back(text_statement{std::move(*name), s->block, offset[stop]});
+            result->push_back(text_statement{std::move(*name), s->block, offset(stop)});
         }
     }
-    list_clear(&list);
-    lchar_free(chars.start, nullptr);
     return result;
 }
 
@@ -395,18 +464,21 @@ Word* evaluate(Word* out, handle c, Word* argument) {
 Word* evaluate_member(Word* out, handle container, std::u16string_view name) {
     component* k = record_of(container);
     if (k == nullptr || !is_container_record(k)) return error_make_text(out, NOT_FOUND);
-    std::u16string wide(name);
-    std::vector<lchar> chars(wide.size() + 1);
-    lstring n = lchar_in_place(chars.data(), int(chars.size()), wide.c_str(), nullptr);
+    lstring n = chain_of(name, nullptr);
+    if (n.start == nullptr) return error_out_of_memory(out);
+    lchar_set_positions(n.start, nullptr, 1, 1, nullptr);
     component* c = find_component(out, k, n);
+    lchar_free(n.start, nullptr);
     if (c == nullptr || prepare_component(out, c) == nullptr) return after_value(out);
     return evaluate_component(out, k, c, nullptr);
 }
 
 Word* evaluate_text(Word* out, std::u16string_view text, std::u16string_view source_name,
                     Word* argument) {
-    std::u16string t(text), source(source_name);
-    return zfet::evaluate_text(out, t.c_str(), source.c_str(), argument);
+    owned_block<char16_t> t(terminated_copy(text), "wchar");
+    owned_block<char16_t> source(terminated_copy(source_name), "wchar");
+    if (!t || !source) return error_out_of_memory(out);
+    return zfet::evaluate_text(out, t.get(), source.get(), argument);
 }
 
 written write_back(Word* out, handle c) {

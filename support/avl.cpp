@@ -117,10 +117,12 @@ void attach(avl_tree* tree, const Place& p, avl_node* node) {
     else
         p.parent->right = node;
     ++tree->count;
-    // One rotation restores the height an insertion added.
+    // One rotation restores the height an insertion added, and above a node
+    // whose height stayed nothing changed.
     for (avl_node* n = p.parent; n != nullptr;) {
         avl_node* up = n->parent;
-        if (rebalance(tree, n)) break;
+        std::int32_t before = n->height;
+        if (rebalance(tree, n) || n->height == before) break;
         n = up;
     }
 }
@@ -143,12 +145,11 @@ Resolved resolve(const avl_tree* tree, std::uint32_t size, int argument,
 
 } // namespace
 
-avl_node* avl_node_of(const void* element) {
-    return const_cast<avl_node*>(static_cast<const avl_node*>(element) - 1);
-}
-
-void* avl_element_of(const avl_node* node) {
-    return const_cast<avl_node*>(node + 1);
+void avl_attach(avl_tree* tree, void* parent, int side, void* element) {
+    Place p;
+    p.parent = parent != nullptr ? avl_node_of(parent) : nullptr;
+    p.side = side;
+    attach(tree, p, avl_node_of(element));
 }
 
 void* avl_new_node(const void* source, std::uint32_t size) {
@@ -178,6 +179,27 @@ void* avl_insert_copy(avl_tree* tree, const void* key, std::uint32_t size, int a
     if (element == nullptr) return nullptr;
     attach(tree, p, avl_node_of(element));
     if (inserted != nullptr) *inserted = true;
+    return element;
+}
+
+void* avl_last(const avl_tree* tree) {
+    if (tree == nullptr || tree->root == nullptr) return nullptr;
+    avl_node* n = tree->root;
+    while (n->right != nullptr)
+        n = n->right;
+    return avl_element_of(n);
+}
+
+void* avl_insert_last(avl_tree* tree, const void* key, std::uint32_t size, void* last) {
+    if (tree == nullptr || key == nullptr) return nullptr;
+    Resolved r = resolve(tree, size, 0, nullptr);
+    void* element = avl_new_node(key, r.size);
+    if (element == nullptr) return nullptr;
+    if (last == nullptr) last = avl_last(tree);
+    Place p;
+    p.parent = last != nullptr ? avl_node_of(last) : nullptr;
+    p.side = 1;
+    attach(tree, p, avl_node_of(element));
     return element;
 }
 

@@ -59,13 +59,50 @@ void* avl_new_node(const void* source, std::uint32_t size);
 // Releases the node of an element that is in no tree (one that AVL_INSERT_NODE
 // refused because an equal element exists).
 void avl_free_node(void* element);
-// The node header of an element.
-avl_node* avl_node_of(const void* element);
-void* avl_element_of(const avl_node* node);
+// The node header of an element, and the element of a node.
+inline avl_node* avl_node_of(const void* element) {
+    return const_cast<avl_node*>(static_cast<const avl_node*>(element) - 1);
+}
+inline void* avl_element_of(const avl_node* node) {
+    return const_cast<avl_node*>(node + 1);
+}
 
 // In-order walk: the smallest element and the next larger one, or null.
 void* avl_first(const avl_tree* tree);
 void* avl_next(const void* element);
+// The largest element, or null.
+void* avl_last(const avl_tree* tree);
+
+// Links the node of an element made by avl_new_node (in no tree) below the
+// element `parent` of the tree, on the left for a negative side, else on
+// the right, where that link is free (null parent: as the root of an empty
+// tree), and rebalances.
+void avl_attach(avl_tree* tree, void* parent, int side, void* element);
+
+// AVL_INSERT_NODE with a comparison that the compiler can inline,
+// compare(element, other) ordering as the tree's comparator does: null when
+// linked, else the equal element already there (the node stays the
+// caller's).
+template <typename Compare> void* avl_insert_node(avl_tree* tree, void* element, Compare compare) {
+    avl_node* parent = nullptr;
+    int side = 0;
+    for (avl_node* n = tree->root; n != nullptr;) {
+        int c = compare(element, avl_element_of(n));
+        if (c == 0) return avl_element_of(n);
+        parent = n;
+        side = c;
+        n = c < 0 ? n->left : n->right;
+    }
+    avl_attach(tree, parent != nullptr ? avl_element_of(parent) : nullptr, side, element);
+    return nullptr;
+}
+
+// Inserts a copy of size key bytes (0: the tree's size) as the new largest
+// element, for a caller that knows it orders after every element (one that
+// adds in rising order): no comparison is made. `last` is the largest
+// element when the caller has it (null: found here). The element, or null
+// when memory ran out.
+void* avl_insert_last(avl_tree* tree, const void* key, std::uint32_t size, void* last = nullptr);
 
 // Unlinks the element's node, rebalances and releases the node. False (and
 // nothing changed) when the element is not in this tree.

@@ -145,14 +145,19 @@ void lchar_free(lchar* start, lchar* end) {
 lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
                         const char16_t* source_name) {
     lchar_free(old_start, old_end);
-    std::size_t n = wide_length(text);
+    return lchar_from_units(text, wide_length(text), source_name);
+}
+
+lstring lchar_from_units(const char16_t* text, std::size_t n, const char16_t* source_name) {
     // The characters and the terminator, each made whole at once (as
     // lchar_new, then lchar_set_positions from line 1, column 1 when there is
-    // a source name, else positions 0). A source name not seen before is
-    // entered once the chain is made, as lchar_set_positions enters it.
-    std::uint16_t source = known_source(source_name);
-    int line = source_name != nullptr ? 1 : 0;
-    int column = line;
+    // a source name, else positions 0), with the source name entered first
+    // as lchar_set_positions enters it.
+    std::uint16_t source = source_index(source_name);
+    // Without a source name every position stays 0.
+    const int step = source_name != nullptr ? 1 : 0;
+    int line = step;
+    int column = step;
     lstring s;
     lchar* last = nullptr;
     constexpr std::size_t RUN = 1024;
@@ -164,29 +169,40 @@ lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
             lchar_free(s.start, nullptr);
             return {};
         }
-        for (std::size_t j = 0; j < got; ++j, ++i) {
-            lchar* c = run + j;
-            char16_t ch = i < n ? text[i] : u'\0';
+        // The run lies in one piece: each lchar links to its neighbours in
+        // it, the first to the last of the run before; the terminator ends
+        // the last run.
+        if (last == nullptr) {
+            s.start = run;
+        } else {
+            last->next = run;
+        }
+        lchar* before = last;
+        std::size_t units = std::min(got, n - i);
+        for (lchar *c = run, *stop = run + units; c != stop; ++c, ++i) {
+            char16_t ch = text[i];
             c->ch = ch;
             c->line = line;
             c->column = column;
             c->source = source;
-            c->prev = last;
-            c->next = nullptr;
-            append(s, last, c);
-            if (source_name != nullptr) {
-                if (ch == u'\n') {
-                    ++line;
-                    column = 1;
-                } else {
-                    ++column;
-                }
+            c->prev = before;
+            c->next = c + 1;
+            before = c;
+            if (ch == u'\n') {
+                line += step;
+                column = step;
+            } else {
+                column += step;
             }
         }
+        if (units < got) {
+            lchar* terminator = run + units;
+            *terminator = lchar{0, line, column, source, before, nullptr};
+            ++i;
+        }
+        last = run + got - 1;
+        last->next = nullptr;
     }
-    if (source == 0 && source_name != nullptr && (source = source_index(source_name)) != 0)
-        for (lchar* c = s.start; c != nullptr; c = c->next)
-            c->source = source;
     return s;
 }
 

@@ -3,6 +3,7 @@
 // definition splitter and every positioned message work on these chains.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace zfet {
@@ -43,6 +44,10 @@ void lchar_free(lchar* start, lchar* end);
 // When memory runs out, nothing ({null, null}).
 lstring lchar_from_wide(lchar* old_start, lchar* old_end, const char16_t* text,
                         const char16_t* source_name);
+
+// The same from the first n units of text (which need no terminator), with
+// nothing to free first.
+lstring lchar_from_units(const char16_t* text, std::size_t n, const char16_t* source_name);
 
 // Links count lchars of a caller's array into one chain, copies text into them
 // (at most count - 1 characters, then the terminator) and assigns positions

@@ -18,6 +18,7 @@ namespace {
 long long countdown = 0; // allocations until the injected failure; 0: none
 bool fail_later = false; // set with the switch: the failures go on after it
 bool failing = false;    // every allocation fails from now on
+bool fail_nodes = false; // the nodes of the pools count as allocations too
 long long live = 0;
 
 // Whether the allocation asked for now may be made: false for the ones that
@@ -48,10 +49,11 @@ void* mem_resize(void* block, long long size, const char* /*tag*/) {
     return p;
 }
 
-void mem_fail_at(long long n, bool every_later) {
+void mem_fail_at(long long n, bool every_later, bool nodes) {
     countdown = n > 0 ? n : 0;
     fail_later = every_later;
     failing = false;
+    fail_nodes = countdown != 0 && nodes;
 }
 
 bool mem_failure_pending() {
@@ -326,6 +328,7 @@ void release_chunks(node_pool& pool) {
 void* node_take(std::size_t bytes, const char* tag) {
     if (bytes == 0 || bytes > NODE_POOL_BYTES)
         return mem_resize(nullptr, static_cast<long long>(bytes), tag);
+    if (fail_nodes && !may_allocate()) return nullptr;
     std::size_t k = class_of(bytes);
     node_pool& pool = pools[k];
     std::size_t size = (k + 1) * NODE_STEP;
@@ -343,6 +346,7 @@ void* node_take(std::size_t bytes, const char* tag) {
 
 void* node_take_run(std::size_t bytes, std::size_t count, std::size_t* taken) {
     if (bytes == 0 || bytes > NODE_POOL_BYTES || count == 0) return nullptr;
+    if (fail_nodes && !may_allocate()) return nullptr;
     std::size_t k = class_of(bytes);
     node_pool& pool = pools[k];
     std::size_t size = (k + 1) * NODE_STEP;

@@ -64,11 +64,12 @@ std::size_t node_chunk_bytes();
 
 // Fault injection for the tests: the n-th allocation from now on (a call
 // with size > 0) fails as if memory were exhausted, and with every_later so
-// does each one after it. n = 0 switches it off. A failure that has not come
-// yet is pending. The count of live blocks (made and not yet freed) lets a
-// test see that an operation left none behind; a pooled node counts as a
+// does each one after it; with nodes, every node_take and node_take_run
+// counts as one too (else only the chunks that the pools take). n = 0
+// switches it off. A failure that has not come yet is pending. The count of live blocks (made and
+// not yet freed) lets a test see that an operation left none behind; a pooled node counts as a
 // block of its own, the pool's chunks do not.
-void mem_fail_at(long long n, bool every_later = false);
+void mem_fail_at(long long n, bool every_later = false, bool nodes = false);
 bool mem_failure_pending();
 long long mem_live_blocks();
 // The owner of one block of count T (uninitialised), freed with its tag when

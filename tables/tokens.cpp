@@ -31,16 +31,11 @@ template <std::size_t N> void fill(TokenRecord (&records)[N], TokenTable table) 
 static_assert(INTERNAL_COUNT == Token_member - Token_constant + 1,
               "the internal records are those of IDs 180 to 186");
 
-// The operators grouped by the first unit of their symbol: ASCII units have
-// a group each, every other unit shares the last one (whose members are
-// compared in full anyway).
-constexpr int SYMBOL_GROUPS = 129;
-TokenRecord* by_first_unit[OPERATOR_COUNT];
-int group_start[SYMBOL_GROUPS + 1];
-
-int group_of(char16_t c) {
-    return c < 128 ? int(c) : 128;
-}
+using detail::by_first_unit;
+using detail::group_of;
+using detail::group_start;
+using detail::single_unit;
+using detail::SYMBOL_GROUPS;
 
 void index_operators() {
     int counts[SYMBOL_GROUPS] = {};
@@ -56,6 +51,17 @@ void index_operators() {
         int g = group_of(name[0]);
         by_first_unit[group_start[g] + filled[g]++] = r;
     }
+    for (int g = 0; g < 128; ++g) {
+        single_unit[g] = nullptr;
+        for (int i = group_start[g]; i < group_start[g + 1]; ++i) {
+            const char16_t* name = id_name(by_first_unit[i]->id);
+            if (name[1] != 0) {
+                single_unit[g] = nullptr;
+                break;
+            }
+            single_unit[g] = by_first_unit[i];
+        }
+    }
 }
 
 // Names hashed by their units, open addressing; the first record of a name
@@ -64,6 +70,13 @@ struct NameIndex {
     static constexpr int SLOTS = 256; // a power of two, well above the words
     TokenRecord* slot[SLOTS];
     std::uint32_t hash[SLOTS];
+    // The first units of the names: an ASCII unit by its bit, any other
+    // one by the last flag.
+    std::uint64_t first_units[2];
+    bool first_beyond_ascii;
+    bool may_begin(char16_t c) const {
+        return c < 128 ? (first_units[c >> 6] >> (c & 63) & 1) != 0 : first_beyond_ascii;
+    }
 };
 NameIndex keyword_index, word_index;
 
@@ -75,9 +88,16 @@ constexpr std::uint32_t HASH_START = 2166136261u;
 void index_names(NameIndex& index, TokenRecord* table) {
     for (int i = 0; i < NameIndex::SLOTS; ++i)
         index.slot[i] = nullptr;
+    index.first_units[0] = index.first_units[1] = 0;
+    index.first_beyond_ascii = false;
     for (TokenRecord* r = table; r->id != 0; ++r) {
         const char16_t* name = id_name(r->id);
         if (name[0] == 0) continue;
+        if (name[0] < 128) {
+            index.first_units[name[0] >> 6] |= std::uint64_t(1) << (name[0] & 63);
+        } else {
+            index.first_beyond_ascii = true;
+        }
         std::uint32_t h = HASH_START;
         for (const char16_t* c = name; *c != 0; ++c)
             h = hash_step(h, *c);
@@ -97,6 +117,8 @@ void index_names(NameIndex& index, TokenRecord* table) {
 }
 
 TokenRecord* find_name(const NameIndex& index, const lchar* start, const lchar* end) {
+    // Most words begin with a unit that no name of the table begins with.
+    if (at_end(start, end) || !index.may_begin(start->ch)) return nullptr;
     std::uint32_t h = HASH_START;
     for (const lchar* c = start; !at_end(c, end); c = c->next)
         h = hash_step(h, c->ch);
@@ -110,14 +132,12 @@ TokenRecord* find_name(const NameIndex& index, const lchar* start, const lchar* 
 } // namespace
 
 TokenRecord operator_table[OPERATOR_COUNT + 1];
+TokenRecord* detail::by_first_unit[OPERATOR_COUNT];
+int detail::group_start[detail::SYMBOL_GROUPS + 1];
+TokenRecord* detail::single_unit[128];
 TokenRecord keyword_table[KEYWORD_COUNT + 1];
 TokenRecord word_table[WORD_COUNT + 1];
 TokenRecord internal_records[INTERNAL_COUNT];
-
-TokenRecord* internal_record(Word id) {
-    if (id < Token_constant || id >= Token_constant + INTERNAL_COUNT) return nullptr;
-    return &internal_records[id - Token_constant];
-}
 
 TokenRecord* find_operator(Word id) {
     TokenRecord* r = operator_table;
@@ -135,12 +155,6 @@ void init_token_records() {
     index_operators();
     index_names(keyword_index, keyword_table);
     index_names(word_index, word_table);
-}
-
-TokenRecord* const* operators_starting_with(char16_t c, int* count) {
-    int g = group_of(c);
-    *count = group_start[g + 1] - group_start[g];
-    return by_first_unit + group_start[g];
 }
 
 TokenRecord* keyword_named(const lchar* start, const lchar* end) {

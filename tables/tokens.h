@@ -35,7 +35,6 @@ struct TokenRecord {
     std::int32_t paramIndex = 0;  // Token_name inside a component: the parameter's index
     Word outsiderId = 0;          // Token_outsider: the host's ID of the outsider
     std::int32_t spare = 0;
-    std::uint8_t released = 0; // set once a tree node is released, against a second release
 };
 
 constexpr std::size_t OPERATOR_COUNT = rows_in(OPERATOR_TABLE);
@@ -53,7 +52,10 @@ extern TokenRecord word_table[WORD_COUNT + 1];
 extern TokenRecord internal_records[INTERNAL_COUNT];
 
 // The internal record of an ID from Token_constant to Token_member, else null.
-TokenRecord* internal_record(Word id);
+inline TokenRecord* internal_record(Word id) {
+    if (id < Token_constant || id >= Token_constant + INTERNAL_COUNT) return nullptr;
+    return &internal_records[id - Token_constant];
+}
 // The operator-table record of an ID, or the end record (ID 0) when the table
 // has none.
 TokenRecord* find_operator(Word id);
@@ -62,9 +64,33 @@ TokenRecord* find_operator(Word id);
 // then indexes the records by the names now in the name table.
 void init_token_records();
 
+namespace detail {
+// The operators grouped by the first unit of their symbol: ASCII units have
+// a group each, every other unit shares the last one (whose members are
+// compared in full anyway); and by ASCII unit, the operator of a group whose
+// symbols are all that unit.
+constexpr int SYMBOL_GROUPS = 129;
+extern TokenRecord* by_first_unit[OPERATOR_COUNT];
+extern int group_start[SYMBOL_GROUPS + 1];
+extern TokenRecord* single_unit[128];
+constexpr int group_of(char16_t c) {
+    return c < 128 ? int(c) : 128;
+}
+} // namespace detail
+
 // The operator-table records (named ones only) whose symbol begins with the
 // unit c, in table order; `count` is set to their number.
-TokenRecord* const* operators_starting_with(char16_t c, int* count);
+inline TokenRecord* const* operators_starting_with(char16_t c, int* count) {
+    int g = detail::group_of(c);
+    *count = detail::group_start[g + 1] - detail::group_start[g];
+    return detail::by_first_unit + detail::group_start[g];
+}
+// When every operator whose symbol begins with the unit c is that unit
+// alone: the one a symbol read with no token before is (the last of them);
+// else null.
+inline TokenRecord* single_unit_operator(char16_t c) {
+    return c < 128 ? detail::single_unit[c] : nullptr;
+}
 // The keyword-table or word-table record, first in table order, whose name
 // is the text [start, end) (end null: up to the lchar whose code is 0); null
 // when none is.

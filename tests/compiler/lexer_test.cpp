@@ -3,6 +3,8 @@
 // words and how a word is resolved in its context.
 #include "compiler_testing.h"
 
+#include <random>
+
 #include "components/name_index.h"
 #include "support/avl.h"
 #include "values/convert.h"
@@ -214,6 +216,118 @@ TEST_F(LexerTest, GlobalLookupErrorsStayBehindTheFirstOne) {
     EXPECT_EQ(lex_error, "Error on 'zz' at (1,1) in test:\r\nCannot find component from a.");
     std::vector<Token> t = lex(u"sin", ctx);
     EXPECT_EQ(ids(t), (Ids{111}));
+}
+
+// Where the definition splitter ends an expression: statement_end against
+// next_token read with no token before and no component, token by token
+// up to the first ';', over texts of pieces that hide a ';' or fail to
+// read (strings, characters, comments, members, words too long, stray
+// units); the ';' found, where the reading goes on, and the error of a
+// failure.
+TEST_F(LexerTest, TheEndOfAStatementIsTheFirstSemicolonToken) {
+    struct Ends {
+        long semicolon; // offset, -1 for none
+        long after;     // offset of input.start, -1 for null
+        bool failed;
+        std::string error;
+        bool operator==(const Ends&) const = default;
+    };
+    auto offset = [](const lchar* from, const lchar* p) {
+        if (p == nullptr) return -1L;
+        long n = 0;
+        for (const lchar* c = from; c != p; c = c->next)
+            ++n;
+        return n;
+    };
+    auto by_tokens = [&](const std::u16string& text) {
+        lstring input = keep(text.c_str());
+        lchar* start = input.start;
+        out[0] = 0;
+        for (;;) {
+            lstring range;
+            TokenRecord* r = next_token(out, input, range, nullptr, nullptr);
+            if (r == nullptr) {
+                bool failed = !(range.start == range.end && at_end(input.start, input.end));
+                return Ends{-1, offset(start, input.start), failed,
+                            failed ? error_at_out() : std::string()};
+            }
+            if (r->id == EndOfStatement)
+                return Ends{offset(start, range.start), offset(start, input.start), false, {}};
+        }
+    };
+    auto by_statement_end = [&](const std::u16string& text) {
+        lstring input = keep(text.c_str());
+        lchar* start = input.start;
+        out[0] = 0;
+        bool failed = false;
+        lchar* semicolon = statement_end(out, input, &failed);
+        Ends e{offset(start, semicolon), offset(start, input.start), failed, {}};
+        if (failed) e.error = error_at_out();
+        return e;
+    };
+    const std::u16string pieces[] = {
+        u"a",
+        u"x1",
+        u"1",
+        u"0x1F",
+        u"0b",
+        u".5",
+        u"1.",
+        u"1_000",
+        u"x.y",
+        u".",
+        u". ",
+        u"'",
+        u"\"",
+        u"\"a;b\"",
+        u"'\\''",
+        u"'\\;'",
+        u"\"\\\";\"",
+        u"#c;\n",
+        u"#{ ; }#",
+        u"#{",
+        u"}#",
+        u";",
+        u";;",
+        u"=",
+        u"==",
+        u"===",
+        u"+",
+        u"*",
+        u".*",
+        u"(",
+        u")",
+        u"@",
+        u"$",
+        u"`",
+        u"\\zfet",
+        u"\\",
+        u"\u2022",
+        u" ",
+        u"\n",
+        u"\t",
+        u"mod",
+        u"_",
+        u"\u00e9",
+        u"^T",
+        u"^",
+        u"!",
+        u"{",
+        u"}",
+        std::u16string(256, u'w'),
+        std::u16string(255, u'w'),
+    };
+    std::mt19937 random(7);
+    for (int round = 0; round < 4000; ++round) {
+        std::u16string text;
+        for (int n = int(random() % 9); n-- > 0;)
+            text += pieces[random() % std::size(pieces)];
+        SCOPED_TRACE(utf8(text.c_str()));
+        Ends expected = by_tokens(text);
+        EXPECT_EQ(by_statement_end(text), expected)
+            << expected.semicolon << " " << expected.after << " " << expected.error;
+        if (::testing::Test::HasFailure()) return;
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -366,6 +368,71 @@ TEST_F(Api, ReadsThatFailSayWhyAndNeverGiveAnEmptyText) {
             EXPECT_EQ(error(), "Out of memory.");
         }
     }
+}
+
+// Each allocation of a definition through the front door failing in turn,
+// the nodes of the pools included: a new container, the update of one (read
+// again where it changed), one with spans, one with a check before the
+// commit. Each fails with "Out of memory." and leaves what was there, or is
+// made as with memory. A check that throws std::bad_alloc fails its update
+// the same way.
+TEST_F(Api, DefinitionsThatRunOutOfMemoryFailAsAWhole) {
+    const std::u16string before = u"a + b;\na = 1;\nb = 2;\n";
+    const std::u16string after = u"a + b + c;\na = 1;\nb = 2;\nc = 3;\n";
+    // The second statement as if typed on line 5 of another text.
+    const engine::text_span spans[] = {
+        {after.find(u"a = 1"), after.find(u"b = 2"), 5, 1, u"typed"}};
+    auto yes = [](Word*, engine::handle) { return true; };
+    struct way {
+        const char* what;
+        bool update; // of the container defined before
+        std::function<engine::handle(engine::handle)> define;
+    };
+    const way ways[] = {
+        {"new", false, [&](engine::handle) { return engine::define(out, {}, after, u"doc"); }},
+        {"update", true, [&](engine::handle h) { return engine::define(out, h, after, u"doc"); }},
+        {"spans", true,
+         [&](engine::handle h) { return engine::define(out, h, after, u"doc", spans); }},
+        {"checked", false,
+         [&](engine::handle) { return engine::define_checked(out, after, u"doc", yes); }},
+    };
+    for (const way& w : ways) {
+        SCOPED_TRACE(w.what);
+        bool reached = true;
+        for (long long n = 1; reached; ++n) {
+            SCOPED_TRACE("allocation " + std::to_string(n));
+            engine::handle old =
+                w.update ? engine::define(out, {}, before, u"doc") : engine::handle{};
+            ASSERT_EQ(engine::exists(old), w.update) << error();
+            mem_fail_at(n, false, true);
+            engine::handle made = w.define(old);
+            reached = !mem_failure_pending();
+            mem_fail_at(0);
+            ASSERT_TRUE(engine::records_consistent());
+            engine::handle doc = engine::first_container();
+            if (engine::exists(made)) {
+                EXPECT_EQ(made, doc);
+                EXPECT_EQ(engine::definition(out, made), after);
+                EXPECT_EQ(value_of(made), "6");
+            } else {
+                EXPECT_NE(error().find("Out of memory."), std::string::npos) << error();
+                EXPECT_EQ(doc, old);
+                if (w.update) {
+                    EXPECT_EQ(engine::definition(out, old), before);
+                    EXPECT_EQ(value_of(old), "3");
+                }
+            }
+            if (engine::exists(doc)) {
+                ASSERT_EQ(engine::remove(out, doc), engine::removal::removed);
+            }
+            if (::testing::Test::HasFailure()) return;
+        }
+    }
+    auto throws = [](Word*, engine::handle) -> bool { throw std::bad_alloc(); };
+    EXPECT_EQ(engine::define_checked(out, after, u"doc", throws), engine::handle{});
+    EXPECT_EQ(error(), "Out of memory.");
+    EXPECT_EQ(engine::first_container(), engine::handle{});
+    EXPECT_TRUE(engine::records_consistent());
 }
 
 TEST_F(Api, CompletionNamesAndCancel) {

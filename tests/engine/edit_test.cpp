@@ -449,38 +449,67 @@ TEST(Edits, RandomEditsGiveWhatAFreshEngineGives) {
     }
 }
 
-// Every allocation of an edit's update failing in turn: the update fails as
-// a whole and leaves what was there, and the same edit made afterwards gives
-// what a fresh engine gives.
+// The document of 20 definitions with those from `from` on renamed d...
+std::u16string renamed(int from) {
+    std::u16string t = document(20) + u"n = 0 := LHS + 1;\n";
+    for (int i = from; i < 20; ++i) {
+        std::u16string line = u"\nc" + to_u16(i) + u" = ";
+        t.replace(t.find(line), line.size(), u"\nd" + to_u16(i) + u" = ");
+    }
+    return t;
+}
+
+// Every allocation of an edit's update failing in turn, alone and with every
+// one after it: the update fails as a whole with "Out of memory." and leaves
+// what was there, or gives what it gives when memory is there; the same
+// edit made afterwards gives what a fresh engine gives. The edits reach the
+// blocks of an update that reads again only what changed: the names it
+// defines anew or removes (more than a few), the records it sets aside,
+// and the text order in which a failed compilation is made again.
 TEST(Edits, AnUpdateThatRunsOutOfMemoryLeavesWhatWasThere) {
     const std::u16string before = document(20) + u"n = 0 := LHS + 1;\n";
     const std::u16string edits[] = {
         document(20, u"\n") + u"n = 0 := LHS + 1;\n",
         document(20, u"", u"c30 = c3 + 1;\n") + u"n = 0 := LHS + 1;\n",
         document(20) + u"sin(x) = 2;\nn = 0 := LHS + 1;\n",
+        renamed(11),
+        // Fails when memory is there: c3 is gone.
+        document(20, u"", u"c30 = c3x + 1;\n") + u"n = 0 := LHS + 1;\n",
     };
     for (const std::u16string& edited : edits) {
         SCOPED_TRACE(utf8(edited));
-        bool reached = true;
-        for (long long n = 1; reached; ++n) {
-            SCOPED_TRACE("allocation " + std::to_string(n));
+        std::string with_memory;
+        {
             Engine e;
             ASSERT_EQ(e.define(u"doc", before), "");
             e.write_back(u"doc");
-            std::vector<std::string> kept = e.containers();
-            mem_fail_at(n);
-            std::string error = e.define(u"doc", edited);
-            reached = !mem_failure_pending();
-            mem_fail_at(0);
-            ASSERT_TRUE(engine::records_consistent());
-            if (!error.empty()) {
-                EXPECT_NE(error.find("Out of memory."), std::string::npos) << error;
-                EXPECT_EQ(e.containers(), kept);
-                // The edit made again once memory is there.
-                EXPECT_EQ(e.define(u"doc", edited), "");
+            with_memory = e.define(u"doc", edited);
+        }
+        for (bool every_later : {false, true}) {
+            SCOPED_TRACE(every_later ? "and every one after it" : "alone");
+            bool reached = true;
+            for (long long n = 1; reached; ++n) {
+                SCOPED_TRACE("allocation " + std::to_string(n));
+                Engine e;
+                ASSERT_EQ(e.define(u"doc", before), "");
+                e.write_back(u"doc");
+                std::vector<std::string> kept = e.containers();
+                mem_fail_at(n, every_later, true);
+                std::string error = e.define(u"doc", edited);
+                reached = !mem_failure_pending();
+                mem_fail_at(0);
+                ASSERT_TRUE(engine::records_consistent());
+                if (error != with_memory) {
+                    EXPECT_NE(error.find("Out of memory."), std::string::npos) << error;
+                    EXPECT_EQ(e.containers(), kept);
+                    // The edit made again once memory is there.
+                    EXPECT_EQ(e.define(u"doc", edited), with_memory);
+                } else if (!error.empty()) {
+                    EXPECT_EQ(e.containers(), kept);
+                }
+                EXPECT_EQ(e.containers(), fresh(e.texts(), false).containers);
+                if (::testing::Test::HasFailure()) return;
             }
-            EXPECT_EQ(e.containers(), fresh(e.texts(), false).containers);
-            if (::testing::Test::HasFailure()) return;
         }
     }
 }

@@ -97,7 +97,7 @@ TEST_F(Tokens, StartResetsWhatTheLexerFilledIn) {
     call->textEnd = &text[1];
     internal_record(184)->paramIndex = 3;
     internal_record(182)->outsiderId = 0x10000001;
-    operator_table[0].released = 1;
+    operator_table[0].spare = 1;
 
     init_token_records();
     EXPECT_EQ(call->kind, 33u);
@@ -106,7 +106,7 @@ TEST_F(Tokens, StartResetsWhatTheLexerFilledIn) {
     EXPECT_EQ(call->textEnd, nullptr);
     EXPECT_EQ(internal_record(184)->paramIndex, 0);
     EXPECT_EQ(internal_record(182)->outsiderId, 0u);
-    EXPECT_EQ(operator_table[0].released, 0);
+    EXPECT_EQ(operator_table[0].spare, 0);
     EXPECT_EQ(operator_table[0].parent, nullptr);
     EXPECT_EQ(operator_table[0].firstChild, nullptr);
 }
