@@ -234,6 +234,36 @@ std::size_t utf8_decode(char16_t* destination, const char* text) {
     return decode(destination, UNLIMITED, text);
 }
 
+char32_t next_code_point(const char16_t*& p, const char16_t* end) {
+    char32_t u = *p++;
+    if (u >= 0xD800 && u <= 0xDBFF && p != end && *p >= 0xDC00 && *p <= 0xDFFF)
+        return 0x10000 + ((u - 0xD800) << 10) + (char32_t(*p++) - 0xDC00);
+    return u >= 0xD800 && u <= 0xDFFF ? 0xFFFD : u;
+}
+
+std::size_t utf8_code_point(char* out, char32_t code) {
+    if (code < 0x80) {
+        out[0] = char(code);
+        return 1;
+    }
+    if (code < 0x800) {
+        out[0] = char(0xC0 | (code >> 6));
+        out[1] = char(0x80 | (code & 0x3F));
+        return 2;
+    }
+    if (code < 0x10000) {
+        out[0] = char(0xE0 | (code >> 12));
+        out[1] = char(0x80 | ((code >> 6) & 0x3F));
+        out[2] = char(0x80 | (code & 0x3F));
+        return 3;
+    }
+    out[0] = char(0xF0 | (code >> 18));
+    out[1] = char(0x80 | ((code >> 12) & 0x3F));
+    out[2] = char(0x80 | ((code >> 6) & 0x3F));
+    out[3] = char(0x80 | (code & 0x3F));
+    return 4;
+}
+
 const char* to_utf8(const char16_t* text) {
     std::size_t n = encode(nullptr, UNLIMITED, text);
     // The empty text when memory ran out, never a part of it.

@@ -52,6 +52,13 @@ char* narrow_resize(char* buffer, std::size_t n);
 std::size_t utf8_encode(char* destination, const char16_t* text);
 std::size_t utf8_decode(char16_t* destination, const char* text);
 
+// Standard UTF-8, as the console and other programs read it: the code point
+// at p (a surrogate pair is one, a lone surrogate U+FFFD), after which p
+// stands past it; and the bytes of one code point written to out (room for
+// four), returning how many.
+char32_t next_code_point(const char16_t*& p, const char16_t* end);
+std::size_t utf8_code_point(char* out, char32_t code);
+
 // The conversions into shared buffers, valid until the next call.
 const char* to_utf8(const char16_t* text);
 const char16_t* from_utf8(const char* text);

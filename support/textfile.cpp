@@ -154,39 +154,16 @@ void write_console_text(std::FILE* stream, const char16_t* text, std::size_t len
     const char16_t* end = text + length;
     char buffer[1024];
     std::size_t used = 0;
-    auto put = [&](unsigned code) {
+    for (const char16_t* p = text; p != end;) {
+        if (unix_lines && *p == u'\r' && p + 1 != end && p[1] == u'\n') {
+            ++p;
+            continue;
+        }
         if (used + 4 > sizeof buffer) {
             std::fwrite(buffer, 1, used, stream);
             used = 0;
         }
-        if (code < 0x80) {
-            buffer[used++] = char(code);
-        } else if (code < 0x800) {
-            buffer[used++] = char(0xC0 | (code >> 6));
-            buffer[used++] = char(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            buffer[used++] = char(0xE0 | (code >> 12));
-            buffer[used++] = char(0x80 | ((code >> 6) & 0x3F));
-            buffer[used++] = char(0x80 | (code & 0x3F));
-        } else {
-            buffer[used++] = char(0xF0 | (code >> 18));
-            buffer[used++] = char(0x80 | ((code >> 12) & 0x3F));
-            buffer[used++] = char(0x80 | ((code >> 6) & 0x3F));
-            buffer[used++] = char(0x80 | (code & 0x3F));
-        }
-    };
-    for (const char16_t* p = text; p != end; ++p) {
-        unsigned u = *p;
-        bool has_next = p + 1 != end;
-        if (unix_lines && u == u'\r' && has_next && p[1] == u'\n') continue;
-        if (u >= 0xD800 && u <= 0xDBFF && has_next && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
-            put(0x10000 + ((u - 0xD800) << 10) + (unsigned(p[1]) - 0xDC00));
-            ++p;
-        } else if (u >= 0xD800 && u <= 0xDFFF) {
-            put(0xFFFD);
-        } else {
-            put(u);
-        }
+        used += utf8_code_point(buffer + used, next_code_point(p, end));
     }
     std::fwrite(buffer, 1, used, stream);
 }

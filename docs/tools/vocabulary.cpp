@@ -7,6 +7,7 @@
 
 #include "app/outsiders.h"
 #include "support/lchar.h"
+#include "support/text.h"
 #include "tables/ids.h"
 
 namespace zfet::reference {
@@ -15,28 +16,9 @@ namespace {
 
 std::string utf8(const char16_t* s) {
     std::string out;
-    for (; *s != 0; ++s) {
-        char32_t c = *s;
-        if (c >= 0xD800 && c < 0xDC00 && s[1] >= 0xDC00 && s[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[1] - 0xDC00);
-            ++s;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    char bytes[4];
+    for (const char16_t* end = s + wide_length(s); s != end;)
+        out.append(bytes, utf8_code_point(bytes, next_code_point(s, end)));
     return out;
 }
 
