@@ -311,25 +311,15 @@ void mark_users_in(component* v, const changed_names& names) {
     }
 }
 
-// c and every container that inherits from it, each once.
+// Every container that inherits from c, each once. A record that should be
+// compiled again and is not would keep what a name meant before: the update
+// fails instead where one may be missed.
 template <typename Visit> void for_inheritors(component* c, Visit visit) {
-    avl_tree seen;
-    pointer_stack pending;
-    bool complete = pending.push(c);
-    while (auto* x = static_cast<component*>(pending.pop())) {
-        int added = record_set_add(&seen, x);
-        if (added != 1) {
-            complete = complete && added == 0;
-            continue;
-        }
-        if (x != c) visit(x);
-        for (component* heir : pointers_of<component>(x->inherits))
-            complete = pending.push(heir) && complete;
-    }
-    avl_clear(&seen);
-    // A record that should be compiled again and is not would keep what a
-    // name meant before: the update fails instead.
-    if (!complete) change_set_fail();
+    if (!visit_inheritors(c, [&](component* x) {
+            if (x != c) visit(x);
+            return true;
+        }))
+        change_set_fail();
 }
 
 } // namespace

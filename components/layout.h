@@ -13,7 +13,9 @@
 #include <cstdint>
 
 #include "components/component.h"
+#include "support/avl.h"
 #include "support/lchar.h"
+#include "support/pointer_stack.h"
 
 namespace zfet {
 
@@ -150,5 +152,26 @@ void mark_name_users(component* k, const changed_names& names);
 // The type of k changed: every record of the containers that inherit from
 // it looks its names up along another chain now.
 void mark_inheritors(component* k);
+
+// Visits c and every container that inherits from it, directly or through
+// others, each once; visit(x) says whether it went well. False when a visit
+// failed or memory ran out, so that some may have been missed.
+template <typename Visit> bool visit_inheritors(component* c, Visit visit) {
+    avl_tree seen;
+    pointer_stack pending;
+    bool complete = pending.push(c);
+    while (auto* x = static_cast<component*>(pending.pop())) {
+        int added = record_set_add(&seen, x);
+        if (added != 1) {
+            complete = complete && added == 0;
+            continue;
+        }
+        complete = visit(x) && complete;
+        for (component* heir : pointers_of<component>(x->inherits))
+            complete = pending.push(heir) && complete;
+    }
+    avl_clear(&seen);
+    return complete;
+}
 
 } // namespace zfet

@@ -145,19 +145,8 @@ bool remove_with_dependents(Word* out, component* c) {
     // is one that goes, each with everything inside it.
     // Every one of them must be known before anything goes: a survivor that
     // was missed would keep calling a deleted record.
-    avl_tree doomed, seen, survivors;
-    pointer_stack pending;
-    bool complete = pending.push(c);
-    while (auto* x = static_cast<component*>(pending.pop())) {
-        int added = record_set_add(&seen, x);
-        if (added != 1) {
-            complete = complete && added == 0;
-            continue;
-        }
-        complete = collect_subtree(x, &doomed) && complete;
-        for (component* heir : pointers_of<component>(x->inherits))
-            complete = pending.push(heir) && complete;
-    }
+    avl_tree doomed, survivors;
+    bool complete = visit_inheritors(c, [&](component* x) { return collect_subtree(x, &doomed); });
     // What stays but was compiled against a record that goes.
     for (component* d : pointers_of<component>(doomed)) {
         for (component* u : pointers_of<component>(d->depOnMe))
@@ -165,7 +154,6 @@ bool remove_with_dependents(Word* out, component* c) {
                 complete = record_set_add(&survivors, u) >= 0 && complete;
     }
     avl_clear(&doomed);
-    avl_clear(&seen);
     if (!complete) {
         avl_clear(&survivors);
         error_out_of_memory(out);

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "support/memory.h" // ZFET_ADDRESS_SANITIZER
+
 namespace zfet {
 
 namespace {
@@ -33,15 +35,6 @@ void* thread_main(void* arg) {
 }
 
 } // namespace
-
-// AddressSanitizer as gcc and as clang announce it.
-#if defined(__SANITIZE_ADDRESS__)
-#define ZFET_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ZFET_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 std::size_t host_stack_margin() {
     // Sanitizer builds use much larger frames; leave them more room.
