@@ -258,6 +258,11 @@ void read_member_record(const decoded_op& op) {
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
     record.context = container_of(m);
     record.string_room = value_size(string) + 1;
+    if (block != nullptr && record.names == 0 && block->ops[0].kind == op_kind::integer &&
+        block->ops[0].next_op->kind == op_kind::end) {
+        record.constant = &block->ops[0];
+        record.owner = end_owner(block->ops[0].next_op->pc);
+    }
 }
 
 Step call_setup(run_state& s, component* m, component* x, Word* instruction) {

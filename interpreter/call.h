@@ -166,9 +166,12 @@ void read_member_record(const decoded_op& op);
 // the general step would push, the frame and the callee's first steps. The
 // string is not pushed; the target runs in its own container, as the
 // general step calls it. Returns the record of the callee's first
-// instruction.
-[[gnu::always_inline]] inline const decoded_op* call_member_plain(run_state& s,
-                                                                  const decoded_op& op) {
+// instruction; or, for an access whose target's code is an integer constant
+// (with a result cache to fill that holds an integer, or none), the record
+// after the access, with `returned` set: the constant written on top and
+// kept in the cache as the call and its return would.
+[[gnu::always_inline]] inline const decoded_op*
+call_member_plain(run_state& s, const decoded_op& op, bool& returned) {
     call_record& record = op.record;
     if (record.generation != record_generation() || record.lookups != lookup_generation()) {
         read_member_record(op);
@@ -192,6 +195,21 @@ void read_member_record(const decoded_op& op);
         set_frame_parameter(frame, 0, part);
     } else if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) {
         return nullptr;
+    } else if (const decoded_op* constant = record.constant) {
+        component* owner = record.owner;
+        bool caching = caches_result(owner);
+        if (!caching || owner->cache == owner->cache_inline) {
+            // The result lies where the frame would begin.
+            s.top = put_integer(frame, constant->constant);
+            if (caching) {
+                copy_integer(owner->cache, frame);
+                owner->cache_stamp = change_counter(false);
+                owner->cache_context = record.context;
+            }
+            s.pc = op.next;
+            returned = true;
+            return op.next_op;
+        }
     }
     Word* start = record.start;
     const decoded_block* block = record.block;

@@ -11,7 +11,9 @@
 // bracket of members and the plain call that takes them as its parameters
 // (two or three where they lie, unpacked, more packed in place), a path
 // string's constant with the member access or call that takes it, whose
-// target the path cache holds, and call() of a path string and one
+// target the path cache holds (an access of a target whose code is an
+// integer constant writes the constant, as the call and its return would,
+// without a frame), and call() of a path string and one
 // argument with the end of its evaluation. They come decoded from the
 // running code's decoded form when it has one, else decoded here one by
 // one.
@@ -68,13 +70,12 @@
 // one. decoded_op::room is the most that the steps from an instruction on
 // may write before the next point where the loop checks again, and room_for
 // checks it where a run of steps begins: at an instruction found by its code
-// position, after a return, and after an operation, a packed bracket or a
-// parameter that is no integer, whose value has a size of its own (a
-// bracket checks the one word that its packing may add above the top). A plain call checks the room
-// of its frame and of the callee's first steps itself (call_plain), and a
-// member call the room of the string that the general step would push. An
-// instruction whose room is not there goes to its general step, which
-// checks every write.
+// position, after a return or an access done without a frame, and after an operation, a packed
+// bracket or a parameter that is no integer, whose value has a size of its own (a bracket checks
+// the one word that its packing may add above the top). A plain call checks the room of its frame
+// and of the callee's first steps itself (call_plain), and a member call the room of the string
+// that the general step would push. An instruction whose room is not there goes to its general
+// step, which checks every write.
 #include "interpreter/common_loop.h"
 
 #include <cstdint>
@@ -620,13 +621,20 @@ step_pack : {
     if (!room_for(r, *op)) goto general;
     NEXT_STEP;
 }
-step_member:
-    if (const decoded_op* first = call_member_plain(r, *op)) {
+step_member : {
+    bool returned = false;
+    if (const decoded_op* first = call_member_plain(r, *op, returned)) {
         r.token = op->op;
         op = first;
-        NEXT_STEP;
+        if (!returned) NEXT_STEP;
+        // The access is done, its integer on top: the room is checked
+        // again, as after a return.
+        if (!room_for(r, *op)) goto general;
+        known = integer_of(r.top - 4);
+        NEXT_KNOWN;
     }
     goto general;
+}
 call_of_integer:
     // The step before wrote the argument, an integer, on top.
     argument = r.top - 4;

@@ -117,6 +117,11 @@ struct call_record {
     std::uint64_t lookups = 0;
     component* context = nullptr;
     Word string_room = 0;
+    // A member access whose target's code is an integer constant and its
+    // end: the constant's record, and the end's owner, whose result cache
+    // the return fills (null when there is no such constant).
+    const decoded_op* constant = nullptr;
+    component* owner = nullptr;
     // call_fn: the path's text as the path cache keeps it (the record holds
     // for a string of this text).
     const char16_t* path = nullptr;

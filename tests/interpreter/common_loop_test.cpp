@@ -80,6 +80,11 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         // member's cache at each return.
         {u"m(1); public m(n) = try(\"|test\".m(n + 1), n);", true},
         {u"k(1); public k(n) = n < 0 ? 0 : \"|test\".v + k(n + 1); public v = 2;", false},
+        // Accesses of a constant, written without a call, where the end of
+        // the stack falls around them.
+        {u"k(1); public k(n) = n < 0 ? 0 : k(n + 1) - \"|test\".v * 2; public v = 7;", false},
+        {u"k(1); public k(n) = n < 0 ? 0 : try(k(n + 1) + \"|test\".v, n); public v = 5;", true},
+        {u"k(1); public k(n) = try((\"|test\".v, n, n, n, n, k(n + 1)), n); public v = 5;", true},
         // A string parameter that grows at each call, and a tuple.
         {u"y(1, \"ab\"); y(n, s) = n < 0 ? s : y(n + 1, s + \"c\");", false},
         {u"z(1, (1, 2)); z(n, t) = try(z(n + 1, t), n);", true},
@@ -117,6 +122,12 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u"g(40) + g(2.5); g(x) = x < 1 ? x : g(x - 1) + g(x / 4);",
         u"h(12, 3); h(a, b) = a == 0 ? b : h(a - 1, b + a);",
         u"s(1, 300); s(a, b) = a == b ? a mod 7 : s(a, (a + b) // 2) + s((a + b) // 2 + 1, b);",
+        // Accesses of constants, and a constant cached by its access and then
+        // called by its name.
+        u"s(1, 300); s(a, b) = a == b ? \"|test\".f(a mod 5) : s(a, (a + b) // 2) + s((a + b) "
+        u"// 2 + 1, b); public f(r) = g(r) * 3 + \"|test\".u; g(x) = x * x; public u = 1;",
+        u"(s(1, 40), u); s(a, b) = a == b ? \"|test\".u - u : s(a, (a + b) // 2) + s((a + b) // "
+        u"2 + 1, b); public u = -9223372036854775807;",
         u"k(0, 1, 2); k(a, b, c) = a > 20 ? (a, b, c) : k(a + 1, c, b + a // 3);",
         u"p(1, (2, 3)) + p(4, (5, 6)); p(a, t) = a + t[1] + t[2];",
         u"r(0, 1, 2, 3, 4); r(a, b, c, d, e) = a > 30 ? (a, b, c, d, e) : r(a + 1, e, d + a, c, "
