@@ -169,9 +169,11 @@ void read_member_record(const decoded_op& op);
 // instruction; or, for an access whose target's code is an integer constant
 // (with a result cache to fill that holds an integer, or none), the record
 // after the access, with `returned` set: the constant written on top and
-// kept in the cache as the call and its return would.
+// kept in the cache as the call and its return would. `integer` is the
+// argument's start when the step before wrote it there, an integer in the
+// frame (null when not known).
 [[gnu::always_inline]] inline const decoded_op*
-call_member_plain(run_state& s, const decoded_op& op, bool& returned) {
+call_member_plain(run_state& s, const decoded_op& op, bool& returned, Word* integer) {
     call_record& record = op.record;
     if (record.generation != record_generation() || record.lookups != lookup_generation()) {
         read_member_record(op);
@@ -185,10 +187,16 @@ call_member_plain(run_state& s, const decoded_op& op, bool& returned) {
     Word* frame = s.top;
     std::int32_t result = 0;
     if (names != 0) {
-        if (!frame_has_value(s)) return nullptr;
-        Word* argument = value_back(s.top);
-        Word* part = value_resolve(argument);
-        if (!name_takes(part)) return nullptr;
+        Word* argument;
+        Word* part;
+        if (integer != nullptr) {
+            argument = part = integer;
+        } else {
+            if (!frame_has_value(s)) return nullptr;
+            argument = value_back(s.top);
+            part = value_resolve(argument);
+            if (!name_takes(part)) return nullptr;
+        }
         frame = s.top + 2;
         result = static_cast<std::int32_t>(frame - argument);
         if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) return nullptr;

@@ -39,9 +39,9 @@
 // Known: after a step that wrote an integer on top (with its header and
 // trailer), the loop keeps its number in `known` and goes on through
 // known_steps, whose steps that take the top integer as their operand (y
-// op c, the argument or the last member of a call, a return) use it without
-// reading it back; every other step is reached as through steps, and known
-// means nothing there.
+// op c, the argument of a call or of a member call, the last member of a
+// call, a return) use it without reading it back; every other step is
+// reached as through steps, and known means nothing there.
 //
 // Hand-over: each instruction is either done here completely or not begun.
 // The loop returns Step::next with s.pc at an instruction not begun, for
@@ -387,7 +387,7 @@ Step run_common(run_state& s) {
         &&known_integer_op,    &&known_integer_add,  &&known_integer_sub,
         &&known_integer_divi,  &&step_one_member,    &&step_skip,
         &&step_condition,      &&call_of_integer,    &&call_members_of_integer,
-        &&step_call_packed,    &&step_member,        &&step_call_fn,
+        &&step_call_packed,    &&member_of_integer,  &&step_call_fn,
         &&step_call_end,       &&step_pack,          &&end_of_integer,
         &&step_operation,      &&step_plain_binary,  &&step_plain_add,
         &&step_plain_sub,
@@ -444,9 +444,15 @@ step_parameter_add:
 step_parameter_sub:
     if (!parameter_fixed_step<Oper_sub>(r, op, known)) goto general;
     NEXT_KNOWN;
-step_parameter_op:
+step_parameter_op : {
+    Word* at = r.top;
     if (!parameter_op_step<0>(r, op)) goto general;
-    NEXT_STEP;
+    // An integer written (the result, or the parameter where the rule gave
+    // none): the steps after it know it.
+    if (*at != HDR_INTEGER) NEXT_STEP;
+    known = integer_of(at);
+    NEXT_KNOWN;
+}
 step_parameters_if : {
     const Word* a = integer_parameter(r, *op);
     const Word* b = second_integer_parameter(r, *op);
@@ -621,9 +627,15 @@ step_pack : {
     if (!room_for(r, *op)) goto general;
     NEXT_STEP;
 }
-step_member : {
+step_member:
+    argument = nullptr;
+    goto member;
+member_of_integer:
+    // The step before wrote the argument, an integer, on top.
+    argument = r.top - 4;
+member : {
     bool returned = false;
-    if (const decoded_op* first = call_member_plain(r, *op, returned)) {
+    if (const decoded_op* first = call_member_plain(r, *op, returned, argument)) {
         r.token = op->op;
         op = first;
         if (!returned) NEXT_STEP;
