@@ -242,8 +242,15 @@ char16_t* write_name(char16_t* out, const component* c);
 // its trailer.
 Word* path_text(Word* out, const component* c);
 
-// The change counter, first incremented when asked.
-std::uint32_t change_counter(bool increment);
+// The change counter, first incremented when asked (read inline: every
+// result cache filled and looked at reads it).
+namespace detail {
+extern std::uint32_t change_count;
+}
+inline std::uint32_t change_counter(bool increment) {
+    if (increment) ++detail::change_count;
+    return detail::change_count;
+}
 
 // Every committed container with a definition text, newest first; elements
 // are component pointers.
