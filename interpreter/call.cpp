@@ -172,6 +172,12 @@ void read_call_target(call_record& record, component* c, Word members) {
                                                 record.first->kind == op_kind::parameter_if &&
                                                 record.first->k == 0;
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
+    const decoded_op* shape = record.first;
+    if (members == 0 && names == 1 && block != nullptr &&
+        (is_parameter_op(shape->kind) || is_parameters_op(shape->kind)) && shape->k == 0 &&
+        (!is_parameters_op(shape->kind) || shape->k2 == 0) &&
+        shape->after_op->kind == op_kind::end && !caches_result(end_owner(shape->after_op->pc)))
+        record.leaf = shape;
 }
 
 const decoded_op* call_members_packed(run_state& s, const decoded_op& op) {

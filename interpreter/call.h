@@ -10,6 +10,7 @@
 #include "components/component.h"
 #include "interpreter/decoded.h"
 #include "interpreter/machine.h"
+#include "operations/operand.h"
 #include "support/words.h"
 #include "values/stack.h"
 #include "values/value.h"
@@ -84,6 +85,32 @@ void read_call_target(call_record& record, component* c, Word members);
     const decoded_op* after = op.next_op;
     push_frame(s, frame, depth, names, result, ret, frame_context(s.frame), start, block, after);
     return first;
+}
+
+// The common call of one integer argument (Token_call at s.pc, decoded as
+// op, the argument at `integer` on top) to a callee whose code is the shape
+// of its record's leaf and its end, by the rules of call_plain, done
+// completely or not begun (false): the shape's result written in place of
+// the argument, as the callee's steps and its return would write it, the
+// token theirs. Not begun where the shape's rule gives no result.
+[[gnu::always_inline]] inline bool call_leaf(run_state& s, const decoded_op& op, Word* integer) {
+    call_record& record = op.record;
+    if (record.generation != record_generation()) {
+        read_call_record(op);
+        if (!record.plain) return false;
+    }
+    const decoded_op* shape = record.leaf;
+    if (shape == nullptr || call_depth(s) == RECURSION_QUESTION_DEPTH) return false;
+    // The room that the call checks for its frame and the callee's steps.
+    if (!call_fits(s.top + 2, FRAME_WORDS + std::size_t(record.room))) return false;
+    std::int64_t a = integer_of(integer);
+    std::int64_t b = is_parameters_op(shape->kind) ? a : shape->constant;
+    Word* done = integer_rule<false>(shape->id, a, b, integer);
+    if (done == nullptr) return false;
+    if (shape->op_token) s.token = shape->op;
+    s.top = done;
+    s.pc = op.next;
+    return true;
 }
 
 // The common call of a bracket of four or more members (call_packed at

@@ -5,18 +5,17 @@
 // brackets of values of their own that no call takes (packed as the general
 // step packs them), skips,
 // conditions on a bool or an integer, the operations, plain calls and
-// returns, and the shapes of a few instructions that the loop takes as one
-// step: x op c and x op y of integer parameters (with the branch of a
-// condition that tests a comparison), y op c of the integer on top, a
-// bracket of members and the plain call that takes them as its parameters
-// (two or three where they lie, unpacked, more packed in place), a path
-// string's constant with the member access or call that takes it, whose
-// target the path cache holds (an access of a target whose code is an
-// integer constant writes the constant, as the call and its return would,
-// without a frame), and call() of a path string and one
-// argument with the end of its evaluation. They come decoded from the
-// running code's decoded form when it has one, else decoded here one by
-// one.
+// returns (a call of an integer to a callee whose code is one shape of
+// small arithmetic of its parameter writes the shape's result, as the
+// callee and its return would, without a frame), and the shapes of a few instructions that the loop
+// takes as one step: x op c and x op y of integer parameters (with the branch of a condition that
+// tests a comparison), y op c of the integer on top, a bracket of members and the plain call that
+// takes them as its parameters (two or three where they lie, unpacked, more packed in place), a
+// path string's constant with the member access or call that takes it, whose target the path cache
+// holds (an access of a target whose code is an integer constant writes the constant, as the call
+// and its return would, without a frame), and call() of a path string and one argument with the end
+// of its evaluation. They come decoded from the running code's decoded form when it has one, else
+// decoded here one by one.
 //
 // The contract of run_common(s):
 //
@@ -70,12 +69,12 @@
 // one. decoded_op::room is the most that the steps from an instruction on
 // may write before the next point where the loop checks again, and room_for
 // checks it where a run of steps begins: at an instruction found by its code
-// position, after a return or an access done without a frame, and after an operation, a packed
-// bracket or a parameter that is no integer, whose value has a size of its own (a bracket checks
-// the one word that its packing may add above the top). A plain call checks the room of its frame
-// and of the callee's first steps itself (call_plain), and a member call the room of the string
-// that the general step would push. An instruction whose room is not there goes to its general
-// step, which checks every write.
+// position, after a return or a call or an access done without a frame, and after an operation, a
+// packed bracket or a parameter that is no integer, whose value has a size of its own (a bracket
+// checks the one word that its packing may add above the top). A plain call checks the room of its
+// frame and of the callee's first steps itself (call_plain), and a member call the room of the
+// string that the general step would push. An instruction whose room is not there goes to its
+// general step, which checks every write.
 #include "interpreter/common_loop.h"
 
 #include <cstdint>
@@ -651,6 +650,16 @@ call_of_integer:
     // The step before wrote the argument, an integer, on top.
     argument = r.top - 4;
     r.token = op->pc;
+    // A callee of one shape of small arithmetic: its result at once (a
+    // record not read yet has no leaf, and call_plain reads it).
+    if (op->record.leaf != nullptr && call_leaf(r, *op, argument)) {
+        op = op->next_op;
+        // The room is checked again, as after a return.
+        if (!room_for(r, *op)) goto general;
+        if (*argument != HDR_INTEGER) NEXT_STEP;
+        known = integer_of(argument);
+        NEXT_KNOWN;
+    }
     if (const decoded_op* first = call_plain(r, *op, argument)) {
         // A callee that begins by testing its parameter: the
         // parameter is the argument just written.

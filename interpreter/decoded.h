@@ -110,6 +110,10 @@ struct call_record {
     // A call: the callee's first instruction is a parameter_if on its only
     // parameter; of call_members, a parameters_if on two of its parameters.
     bool tests_parameter = false;
+    // A call of one argument: the callee's code is x op y or x op c of its
+    // one parameter (a shape of small arithmetic) and its end, and it caches
+    // no result; the shape's record (null otherwise).
+    const decoded_op* leaf = nullptr;
     // A member: the lookup generation when the target was found, the
     // target's container (the callee's context), and the words that the
     // string's push would have needed. call_fn: the lookup generation, and
