@@ -263,11 +263,13 @@ void read_member_record(const decoded_op& op) {
     record.first = block != nullptr ? block->ops : &decoded_op::unknown;
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
     record.context = container_of(m);
-    record.string_room = value_size(string) + 1;
+    record.member_room =
+        std::max(value_size(string) + 1, 2 * record.names + Word(FRAME_WORDS) + record.room);
     if (block != nullptr && record.names == 0 && block->ops[0].kind == op_kind::integer &&
         block->ops[0].next_op->kind == op_kind::end) {
         record.constant = &block->ops[0];
-        record.owner = end_owner(block->ops[0].next_op->pc);
+        component* owner = end_owner(block->ops[0].next_op->pc);
+        if (caches_result(owner)) record.owner = owner;
     }
 }
 

@@ -209,8 +209,9 @@ call_member_plain(run_state& s, const decoded_op& op, bool& returned, Word* inte
     Word depth = call_depth(s);
     if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
     const Word names = record.names;
-    const Word room = record.room;
-    if (!call_fits(s.top, record.string_room)) return nullptr;
+    // The room of the string's push and of the frame with the callee's
+    // first steps, at once.
+    if (!call_fits(s.top, record.member_room)) return nullptr;
     Word* frame = s.top;
     std::int32_t result = 0;
     if (names != 0) {
@@ -226,17 +227,13 @@ call_member_plain(run_state& s, const decoded_op& op, bool& returned, Word* inte
         }
         frame = s.top + 2;
         result = static_cast<std::int32_t>(frame - argument);
-        if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) return nullptr;
         set_frame_parameter(frame, 0, part);
-    } else if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) {
-        return nullptr;
     } else if (const decoded_op* constant = record.constant) {
         component* owner = record.owner;
-        bool caching = caches_result(owner);
-        if (!caching || owner->cache == owner->cache_inline) {
+        if (owner == nullptr || owner->cache == owner->cache_inline) {
             // The result lies where the frame would begin.
             s.top = put_integer(frame, constant->constant);
-            if (caching) {
+            if (owner != nullptr) {
                 copy_integer(owner->cache, frame);
                 owner->cache_stamp = change_counter(false);
                 owner->cache_context = record.context;
