@@ -384,7 +384,7 @@ Step run_common(run_state& s) {
         &&step_parameter_if,   &&step_parameters_op, &&step_parameters_add,
         &&step_parameters_sub, &&step_parameters_if, &&step_integer,
         &&known_integer_op,    &&known_integer_add,  &&known_integer_sub,
-        &&known_integer_divi,  &&step_one_member,    &&step_skip,
+        &&known_integer_divi,  &&step_one_member,    &&known_skip,
         &&step_condition,      &&call_of_integer,    &&call_members_of_integer,
         &&step_call_packed,    &&member_of_integer,  &&step_call_fn,
         &&step_call_end,       &&step_pack,          &&end_of_integer,
@@ -468,8 +468,9 @@ step_parameters_sub:
 step_parameters_op : {
     bool integer = false;
     if (!parameters_op_step<0>(r, op, &integer)) goto general;
-    if (integer && op->kind == op_kind::end) goto end_of_integer;
-    NEXT_STEP;
+    if (!integer) NEXT_STEP;
+    known = integer_of(r.top - 4);
+    NEXT_KNOWN;
 }
 step_integer_add:
     if (!top_integer(r)) goto constant_alone;
@@ -522,6 +523,12 @@ step_skip:
     r.pc = op->next;
     op = op->next_op;
     NEXT_STEP;
+known_skip:
+    // A skip after a call that returned an integer (other skips are passed
+    // over by the records before them): the steps after it know it.
+    r.pc = op->next;
+    op = op->next_op;
+    NEXT_KNOWN;
 step_condition : {
     Word* at = r.pc;
     if (!take_plain_condition(r)) goto general;
@@ -693,8 +700,13 @@ step_end:
 end_of_integer:
     // The step before wrote the result, an integer, on top.
     if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
+        // The result, known, now lies on top of the caller's frame: the
+        // caller's steps know it.
         op = after;
-        goto returned;
+        ZFET_ASSERT(op->kind == op_kind::unknown || op->kind == op_kind::call_end ||
+                    op->pc == r.pc);
+        if (!room_for(r, *op)) goto general;
+        NEXT_KNOWN;
     }
 end_general:
     copy_back(s, r);

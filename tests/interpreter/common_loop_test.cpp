@@ -126,6 +126,11 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u"g(40) + g(2.5); g(x) = x < 1 ? x : g(x - 1) + g(x / 4);",
         u"h(12, 3); h(a, b) = a == 0 ? b : h(a - 1, b + a);",
         u"s(1, 300); s(a, b) = a == b ? a mod 7 : s(a, (a + b) // 2) + s((a + b) // 2 + 1, b);",
+        // Integers returned and taken by the steps after the call: an
+        // operation with a constant, an argument, a member call's argument,
+        // a return after the skip of a condition's branch.
+        u"(a(18), a(19)); a(n) = n < 2 ? \"|test\".c(n) : b(a(n - 1)) * 3 - a(n - 2) // 2 + "
+        u"\"|test\".c(a(n - 2)); b(x) = x mod 1000 + x; public c(x) = x < 0 ? 0 : x mod 77 - 1;",
         // Callees of one shape of small arithmetic: each operation, results
         // that are no integers, a rule that gives none, a shape of the
         // parameter twice, integers that wrap.
