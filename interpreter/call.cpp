@@ -252,10 +252,9 @@ void read_member_record(const decoded_op& op) {
     Word* code = runnable_code(m, pending);
     if (code == nullptr) return;
     const decoded_block* block = decoded_for(m, code);
-    if (block != nullptr || m->decoded == NOT_DECODED) {
-        record.generation = record_generation();
-        record.lookups = lookup_generation();
-    }
+    // The target holds while the records' generation stays, which every
+    // change of what lookups find moves on.
+    if (block != nullptr || m->decoded == NOT_DECODED) record.generation = record_generation();
     record.plain = true;
     record.names = parameters.count >= 2 ? 1 : 0;
     record.start = first_instruction(code);

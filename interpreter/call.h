@@ -202,7 +202,8 @@ void read_member_record(const decoded_op& op);
 [[gnu::always_inline]] inline const decoded_op*
 call_member_plain(run_state& s, const decoded_op& op, bool& returned, Word* integer) {
     call_record& record = op.record;
-    if (record.generation != record_generation() || record.lookups != lookup_generation()) {
+    // A change of what lookups find moves the records' generation on too.
+    if (record.generation != record_generation()) {
         read_member_record(op);
         if (!record.plain) return nullptr;
     }

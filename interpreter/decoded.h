@@ -114,9 +114,8 @@ struct call_record {
     // one parameter (a shape of small arithmetic) and its end, and it caches
     // no result; the shape's record (null otherwise).
     const decoded_op* leaf = nullptr;
-    // A member: the lookup generation when the target was found, and the
-    // target's container (the callee's context). call_fn: the lookup generation, and
-    // the target itself (its own context).
+    // A member: the target's container (the callee's context). call_fn:
+    // the lookup generation, and the target itself (its own context).
     std::uint64_t lookups = 0;
     component* context = nullptr;
     // A member: the words above the top that the string's push would need,
