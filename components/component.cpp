@@ -23,7 +23,6 @@ component root_record;
 bool root_made = false;
 std::uint64_t records_made = 0;
 linked_list containers;
-std::uint32_t counter = 0;
 
 constexpr int PATH_LEVELS = 16;
 
@@ -172,10 +171,7 @@ Word* path_text(Word* out, const component* c) {
     return string_finish(out, p);
 }
 
-std::uint32_t change_counter(bool increment) {
-    if (increment) ++counter;
-    return counter;
-}
+std::uint32_t detail::change_count = 0;
 
 linked_list& container_list() {
     return containers;

@@ -152,7 +152,9 @@ inline void records_changed() {
 // lookup reads (names, access, types, states, the records of a container)
 // changes only in an update, a removal, or a record made or deleted, and
 // each of them moves it on: mark and finish, remove_with_dependents,
-// component_create and component_delete.
+// component_create and component_delete. It moves the records' generation
+// on too, so that a rule read with a lookup's target holds while that
+// generation alone stays.
 namespace detail {
 extern std::uint64_t lookup_generation;
 }
@@ -161,6 +163,7 @@ inline std::uint64_t lookup_generation() {
 }
 inline void lookups_changed() {
     ++detail::lookup_generation;
+    records_changed();
 }
 
 inline bool lstring_empty(const lstring& s) {
@@ -242,8 +245,15 @@ char16_t* write_name(char16_t* out, const component* c);
 // its trailer.
 Word* path_text(Word* out, const component* c);
 
-// The change counter, first incremented when asked.
-std::uint32_t change_counter(bool increment);
+// The change counter, first incremented when asked (read inline: every
+// result cache filled and looked at reads it).
+namespace detail {
+extern std::uint32_t change_count;
+}
+inline std::uint32_t change_counter(bool increment) {
+    if (increment) ++detail::change_count;
+    return detail::change_count;
+}
 
 // Every committed container with a definition text, newest first; elements
 // are component pointers.

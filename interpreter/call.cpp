@@ -172,6 +172,12 @@ void read_call_target(call_record& record, component* c, Word members) {
                                                 record.first->kind == op_kind::parameter_if &&
                                                 record.first->k == 0;
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
+    const decoded_op* shape = record.first;
+    if (members == 0 && names == 1 && block != nullptr &&
+        (is_parameter_op(shape->kind) || is_parameters_op(shape->kind)) && shape->k == 0 &&
+        (!is_parameters_op(shape->kind) || shape->k2 == 0) &&
+        shape->after_op->kind == op_kind::end && !caches_result(end_owner(shape->after_op->pc)))
+        record.leaf = shape;
 }
 
 const decoded_op* call_members_packed(run_state& s, const decoded_op& op) {
@@ -246,10 +252,9 @@ void read_member_record(const decoded_op& op) {
     Word* code = runnable_code(m, pending);
     if (code == nullptr) return;
     const decoded_block* block = decoded_for(m, code);
-    if (block != nullptr || m->decoded == NOT_DECODED) {
-        record.generation = record_generation();
-        record.lookups = lookup_generation();
-    }
+    // The target holds while the records' generation stays, which every
+    // change of what lookups find moves on.
+    if (block != nullptr || m->decoded == NOT_DECODED) record.generation = record_generation();
     record.plain = true;
     record.names = parameters.count >= 2 ? 1 : 0;
     record.start = first_instruction(code);
@@ -257,7 +262,14 @@ void read_member_record(const decoded_op& op) {
     record.first = block != nullptr ? block->ops : &decoded_op::unknown;
     record.room = std::max<Word>(1, block != nullptr ? block->ops[0].room : 0);
     record.context = container_of(m);
-    record.string_room = value_size(string) + 1;
+    record.member_room =
+        std::max(value_size(string) + 1, 2 * record.names + Word(FRAME_WORDS) + record.room);
+    if (block != nullptr && record.names == 0 && block->ops[0].kind == op_kind::integer &&
+        block->ops[0].next_op->kind == op_kind::end) {
+        record.constant = &block->ops[0];
+        component* owner = end_owner(block->ops[0].next_op->pc);
+        if (caches_result(owner)) record.owner = owner;
+    }
 }
 
 Step call_setup(run_state& s, component* m, component* x, Word* instruction) {

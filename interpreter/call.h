@@ -10,6 +10,7 @@
 #include "components/component.h"
 #include "interpreter/decoded.h"
 #include "interpreter/machine.h"
+#include "operations/operand.h"
 #include "support/words.h"
 #include "values/stack.h"
 #include "values/value.h"
@@ -84,6 +85,32 @@ void read_call_target(call_record& record, component* c, Word members);
     const decoded_op* after = op.next_op;
     push_frame(s, frame, depth, names, result, ret, frame_context(s.frame), start, block, after);
     return first;
+}
+
+// The common call of one integer argument (Token_call at s.pc, decoded as
+// op, the argument at `integer` on top) to a callee whose code is the shape
+// of its record's leaf and its end, by the rules of call_plain, done
+// completely or not begun (false): the shape's result written in place of
+// the argument, as the callee's steps and its return would write it, the
+// token theirs. Not begun where the shape's rule gives no result.
+[[gnu::always_inline]] inline bool call_leaf(run_state& s, const decoded_op& op, Word* integer) {
+    call_record& record = op.record;
+    if (record.generation != record_generation()) {
+        read_call_record(op);
+        if (!record.plain) return false;
+    }
+    const decoded_op* shape = record.leaf;
+    if (shape == nullptr || call_depth(s) == RECURSION_QUESTION_DEPTH) return false;
+    // The room that the call checks for its frame and the callee's steps.
+    if (!call_fits(s.top + 2, FRAME_WORDS + std::size_t(record.room))) return false;
+    std::int64_t a = integer_of(integer);
+    std::int64_t b = is_parameters_op(shape->kind) ? a : shape->constant;
+    Word* done = integer_rule<false>(shape->id, a, b, integer);
+    if (done == nullptr) return false;
+    if (shape->op_token) s.token = shape->op;
+    s.top = done;
+    s.pc = op.next;
+    return true;
 }
 
 // The common call of a bracket of four or more members (call_packed at
@@ -166,32 +193,56 @@ void read_member_record(const decoded_op& op);
 // the general step would push, the frame and the callee's first steps. The
 // string is not pushed; the target runs in its own container, as the
 // general step calls it. Returns the record of the callee's first
-// instruction.
-[[gnu::always_inline]] inline const decoded_op* call_member_plain(run_state& s,
-                                                                  const decoded_op& op) {
+// instruction; or, for an access whose target's code is an integer constant
+// (with a result cache to fill that holds an integer, or none), the record
+// after the access, with `returned` set: the constant written on top and
+// kept in the cache as the call and its return would. `integer` is the
+// argument's start when the step before wrote it there, an integer in the
+// frame (null when not known).
+[[gnu::always_inline]] inline const decoded_op*
+call_member_plain(run_state& s, const decoded_op& op, bool& returned, Word* integer) {
     call_record& record = op.record;
-    if (record.generation != record_generation() || record.lookups != lookup_generation()) {
+    // A change of what lookups find moves the records' generation on too.
+    if (record.generation != record_generation()) {
         read_member_record(op);
         if (!record.plain) return nullptr;
     }
     Word depth = call_depth(s);
     if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
     const Word names = record.names;
-    const Word room = record.room;
-    if (!call_fits(s.top, record.string_room)) return nullptr;
+    // The room of the string's push and of the frame with the callee's
+    // first steps, at once.
+    if (!call_fits(s.top, record.member_room)) return nullptr;
     Word* frame = s.top;
     std::int32_t result = 0;
     if (names != 0) {
-        if (!frame_has_value(s)) return nullptr;
-        Word* argument = value_back(s.top);
-        Word* part = value_resolve(argument);
-        if (!name_takes(part)) return nullptr;
+        Word* argument;
+        Word* part;
+        if (integer != nullptr) {
+            argument = part = integer;
+        } else {
+            if (!frame_has_value(s)) return nullptr;
+            argument = value_back(s.top);
+            part = value_resolve(argument);
+            if (!name_takes(part)) return nullptr;
+        }
         frame = s.top + 2;
         result = static_cast<std::int32_t>(frame - argument);
-        if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) return nullptr;
         set_frame_parameter(frame, 0, part);
-    } else if (!call_fits(frame, FRAME_WORDS + std::size_t(room))) {
-        return nullptr;
+    } else if (const decoded_op* constant = record.constant) {
+        component* owner = record.owner;
+        if (owner == nullptr || owner->cache == owner->cache_inline) {
+            // The result lies where the frame would begin.
+            s.top = put_integer(frame, constant->constant);
+            if (owner != nullptr) {
+                copy_integer(owner->cache, frame);
+                owner->cache_stamp = change_counter(false);
+                owner->cache_context = record.context;
+            }
+            s.pc = op.next;
+            returned = true;
+            return op.next_op;
+        }
     }
     Word* start = record.start;
     const decoded_block* block = record.block;

@@ -5,16 +5,17 @@
 // brackets of values of their own that no call takes (packed as the general
 // step packs them), skips,
 // conditions on a bool or an integer, the operations, plain calls and
-// returns, and the shapes of a few instructions that the loop takes as one
-// step: x op c and x op y of integer parameters (with the branch of a
-// condition that tests a comparison), y op c of the integer on top, a
-// bracket of members and the plain call that takes them as its parameters
-// (two or three where they lie, unpacked, more packed in place), a path
-// string's constant with the member access or call that takes it, whose
-// target the path cache holds, and call() of a path string and one
-// argument with the end of its evaluation. They come decoded from the
-// running code's decoded form when it has one, else decoded here one by
-// one.
+// returns (a call of an integer to a callee whose code is one shape of
+// small arithmetic of its parameter writes the shape's result, as the
+// callee and its return would, without a frame), and the shapes of a few instructions that the loop
+// takes as one step: x op c and x op y of integer parameters (with the branch of a condition that
+// tests a comparison), y op c of the integer on top, a bracket of members and the plain call that
+// takes them as its parameters (two or three where they lie, unpacked, more packed in place), a
+// path string's constant with the member access or call that takes it, whose target the path cache
+// holds (an access of a target whose code is an integer constant writes the constant, as the call
+// and its return would, without a frame), and call() of a path string and one argument with the end
+// of its evaluation. They come decoded from the running code's decoded form when it has one, else
+// decoded here one by one.
 //
 // The contract of run_common(s):
 //
@@ -37,9 +38,9 @@
 // Known: after a step that wrote an integer on top (with its header and
 // trailer), the loop keeps its number in `known` and goes on through
 // known_steps, whose steps that take the top integer as their operand (y
-// op c, the argument or the last member of a call, a return) use it without
-// reading it back; every other step is reached as through steps, and known
-// means nothing there.
+// op c, the argument of a call or of a member call, the last member of a
+// call, a return) use it without reading it back; every other step is
+// reached as through steps, and known means nothing there.
 //
 // Hand-over: each instruction is either done here completely or not begun.
 // The loop returns Step::next with s.pc at an instruction not begun, for
@@ -68,13 +69,12 @@
 // one. decoded_op::room is the most that the steps from an instruction on
 // may write before the next point where the loop checks again, and room_for
 // checks it where a run of steps begins: at an instruction found by its code
-// position, after a return, and after an operation, a packed bracket or a
-// parameter that is no integer, whose value has a size of its own (a
-// bracket checks the one word that its packing may add above the top). A plain call checks the room
-// of its frame and of the callee's first steps itself (call_plain), and a
-// member call the room of the string that the general step would push. An
-// instruction whose room is not there goes to its general step, which
-// checks every write.
+// position, after a return or a call or an access done without a frame, and after an operation, a
+// packed bracket or a parameter that is no integer, whose value has a size of its own (a bracket
+// checks the one word that its packing may add above the top). A plain call checks the room of its
+// frame and of the callee's first steps itself (call_plain), and a member call the room of the
+// string that the general step would push. An instruction whose room is not there goes to its
+// general step, which checks every write.
 #include "interpreter/common_loop.h"
 
 #include <cstdint>
@@ -384,9 +384,9 @@ Step run_common(run_state& s) {
         &&step_parameter_if,   &&step_parameters_op, &&step_parameters_add,
         &&step_parameters_sub, &&step_parameters_if, &&step_integer,
         &&known_integer_op,    &&known_integer_add,  &&known_integer_sub,
-        &&known_integer_divi,  &&step_one_member,    &&step_skip,
+        &&known_integer_divi,  &&step_one_member,    &&known_skip,
         &&step_condition,      &&call_of_integer,    &&call_members_of_integer,
-        &&step_call_packed,    &&step_member,        &&step_call_fn,
+        &&step_call_packed,    &&member_of_integer,  &&step_call_fn,
         &&step_call_end,       &&step_pack,          &&end_of_integer,
         &&step_operation,      &&step_plain_binary,  &&step_plain_add,
         &&step_plain_sub,
@@ -443,9 +443,15 @@ step_parameter_add:
 step_parameter_sub:
     if (!parameter_fixed_step<Oper_sub>(r, op, known)) goto general;
     NEXT_KNOWN;
-step_parameter_op:
+step_parameter_op : {
+    Word* at = r.top;
     if (!parameter_op_step<0>(r, op)) goto general;
-    NEXT_STEP;
+    // An integer written (the result, or the parameter where the rule gave
+    // none): the steps after it know it.
+    if (*at != HDR_INTEGER) NEXT_STEP;
+    known = integer_of(at);
+    NEXT_KNOWN;
+}
 step_parameters_if : {
     const Word* a = integer_parameter(r, *op);
     const Word* b = second_integer_parameter(r, *op);
@@ -462,8 +468,9 @@ step_parameters_sub:
 step_parameters_op : {
     bool integer = false;
     if (!parameters_op_step<0>(r, op, &integer)) goto general;
-    if (integer && op->kind == op_kind::end) goto end_of_integer;
-    NEXT_STEP;
+    if (!integer) NEXT_STEP;
+    known = integer_of(r.top - 4);
+    NEXT_KNOWN;
 }
 step_integer_add:
     if (!top_integer(r)) goto constant_alone;
@@ -516,6 +523,12 @@ step_skip:
     r.pc = op->next;
     op = op->next_op;
     NEXT_STEP;
+known_skip:
+    // A skip after a call that returned an integer (other skips are passed
+    // over by the records before them): the steps after it know it.
+    r.pc = op->next;
+    op = op->next_op;
+    NEXT_KNOWN;
 step_condition : {
     Word* at = r.pc;
     if (!take_plain_condition(r)) goto general;
@@ -621,16 +634,39 @@ step_pack : {
     NEXT_STEP;
 }
 step_member:
-    if (const decoded_op* first = call_member_plain(r, *op)) {
+    argument = nullptr;
+    goto member;
+member_of_integer:
+    // The step before wrote the argument, an integer, on top.
+    argument = r.top - 4;
+member : {
+    bool returned = false;
+    if (const decoded_op* first = call_member_plain(r, *op, returned, argument)) {
         r.token = op->op;
         op = first;
-        NEXT_STEP;
+        if (!returned) NEXT_STEP;
+        // The access is done, its integer on top: the room is checked
+        // again, as after a return.
+        if (!room_for(r, *op)) goto general;
+        known = integer_of(r.top - 4);
+        NEXT_KNOWN;
     }
     goto general;
+}
 call_of_integer:
     // The step before wrote the argument, an integer, on top.
     argument = r.top - 4;
     r.token = op->pc;
+    // A callee of one shape of small arithmetic: its result at once (a
+    // record not read yet has no leaf, and call_plain reads it).
+    if (op->record.leaf != nullptr && call_leaf(r, *op, argument)) {
+        op = op->next_op;
+        // The room is checked again, as after a return.
+        if (!room_for(r, *op)) goto general;
+        if (*argument != HDR_INTEGER) NEXT_STEP;
+        known = integer_of(argument);
+        NEXT_KNOWN;
+    }
     if (const decoded_op* first = call_plain(r, *op, argument)) {
         // A callee that begins by testing its parameter: the
         // parameter is the argument just written.
@@ -664,8 +700,13 @@ step_end:
 end_of_integer:
     // The step before wrote the result, an integer, on top.
     if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
+        // The result, known, now lies on top of the caller's frame: the
+        // caller's steps know it.
         op = after;
-        goto returned;
+        ZFET_ASSERT(op->kind == op_kind::unknown || op->kind == op_kind::call_end ||
+                    op->pc == r.pc);
+        if (!room_for(r, *op)) goto general;
+        NEXT_KNOWN;
     }
 end_general:
     copy_back(s, r);

@@ -110,13 +110,22 @@ struct call_record {
     // A call: the callee's first instruction is a parameter_if on its only
     // parameter; of call_members, a parameters_if on two of its parameters.
     bool tests_parameter = false;
-    // A member: the lookup generation when the target was found, the
-    // target's container (the callee's context), and the words that the
-    // string's push would have needed. call_fn: the lookup generation, and
-    // the target itself (its own context).
+    // A call of one argument: the callee's code is x op y or x op c of its
+    // one parameter (a shape of small arithmetic) and its end, and it caches
+    // no result; the shape's record (null otherwise).
+    const decoded_op* leaf = nullptr;
+    // A member: the target's container (the callee's context). call_fn:
+    // the lookup generation, and the target itself (its own context).
     std::uint64_t lookups = 0;
     component* context = nullptr;
-    Word string_room = 0;
+    // A member: the words above the top that the string's push would need,
+    // or the frame and the callee's first steps, whichever is more.
+    Word member_room = 0;
+    // A member access whose target's code is an integer constant and its
+    // end: the constant's record (null when there is no such constant), and
+    // the end's owner when the return fills its result cache (else null).
+    const decoded_op* constant = nullptr;
+    component* owner = nullptr;
     // call_fn: the path's text as the path cache keeps it (the record holds
     // for a string of this text).
     const char16_t* path = nullptr;

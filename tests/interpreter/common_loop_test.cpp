@@ -80,7 +80,16 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         // member's cache at each return.
         {u"m(1); public m(n) = try(\"|test\".m(n + 1), n);", true},
         {u"k(1); public k(n) = n < 0 ? 0 : \"|test\".v + k(n + 1); public v = 2;", false},
-        // A string parameter that grows at each call, and a tuple.
+        // Accesses of a constant, written without a call, where the end of
+        // the stack falls around them.
+        {u"k(1); public k(n) = n < 0 ? 0 : k(n + 1) - \"|test\".v * 2; public v = 7;", false},
+        {u"k(1); public k(n) = n < 0 ? 0 : try(k(n + 1) + \"|test\".v, n); public v = 5;", true},
+        {u"k(1); public k(n) = try((\"|test\".v, n, n, n, n, k(n + 1)), n); public v = 5;", true},
+        // Calls of a callee of one shape of small arithmetic, whose result
+        // the loop writes without a frame.
+        {u"f(1); f(n) = n < 0 ? 0 : f(g(n)) + 1; g(x) = x + 1;", false},
+        {u"f(1); f(n) = try(f(g(n)) + g(n), n); g(x) = x * x mod 7 + x;", true},
+        {u"f(1); f(n) = try((g(n), n, n, n, f(n + 1)), n); g(x) = x * 3;", true},
         {u"y(1, \"ab\"); y(n, s) = n < 0 ? s : y(n + 1, s + \"c\");", false},
         {u"z(1, (1, 2)); z(n, t) = try(z(n + 1, t), n);", true},
         // A bracket that no call takes, packed by the loop, and strings
@@ -117,6 +126,24 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u"g(40) + g(2.5); g(x) = x < 1 ? x : g(x - 1) + g(x / 4);",
         u"h(12, 3); h(a, b) = a == 0 ? b : h(a - 1, b + a);",
         u"s(1, 300); s(a, b) = a == b ? a mod 7 : s(a, (a + b) // 2) + s((a + b) // 2 + 1, b);",
+        // Integers returned and taken by the steps after the call: an
+        // operation with a constant, an argument, a member call's argument,
+        // a return after the skip of a condition's branch.
+        u"(a(18), a(19)); a(n) = n < 2 ? \"|test\".c(n) : b(a(n - 1)) * 3 - a(n - 2) // 2 + "
+        u"\"|test\".c(a(n - 2)); b(x) = x mod 1000 + x; public c(x) = x < 0 ? 0 : x mod 77 - 1;",
+        // Callees of one shape of small arithmetic: each operation, results
+        // that are no integers, a rule that gives none, a shape of the
+        // parameter twice, integers that wrap.
+        u"(p(3), p(3), p(4294967296), q(5), q(5), r(-2), r(-2), t(9), t(9), u(2), u(2),"
+        u" u(40), w(-5), w(-5), e(6), e(6), v(4), v(4), try(z(4), 1), try(z(4), 2));"
+        u"p(x) = x * x; q(x) = x + 1; r(x) = x - 9223372036854775807; t(x) = x / 2;"
+        u"u(x) = x < 30; w(x) = x // 2; e(x) = x == x; v(x) = x - x; z(x) = x mod 0;",
+        // Accesses of constants, and a constant cached by its access and then
+        // called by its name.
+        u"s(1, 300); s(a, b) = a == b ? \"|test\".f(a mod 5) : s(a, (a + b) // 2) + s((a + b) "
+        u"// 2 + 1, b); public f(r) = g(r) * 3 + \"|test\".u; g(x) = x * x; public u = 1;",
+        u"(s(1, 40), u); s(a, b) = a == b ? \"|test\".u - u : s(a, (a + b) // 2) + s((a + b) // "
+        u"2 + 1, b); public u = -9223372036854775807;",
         u"k(0, 1, 2); k(a, b, c) = a > 20 ? (a, b, c) : k(a + 1, c, b + a // 3);",
         u"p(1, (2, 3)) + p(4, (5, 6)); p(a, t) = a + t[1] + t[2];",
         u"r(0, 1, 2, 3, 4); r(a, b, c, d, e) = a > 30 ? (a, b, c, d, e) : r(a + 1, e, d + a, c, "
