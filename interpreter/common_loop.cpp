@@ -81,6 +81,7 @@
 
 #include "components/component.h"
 #include "interpreter/call.h"
+#include "interpreter/call_fn.h"
 #include "interpreter/control.h"
 #include "interpreter/decoded.h"
 #include "interpreter/machine.h"
@@ -565,20 +566,21 @@ step_call_packed : {
     NEXT_STEP;
 }
 step_call_fn : {
-    // Out of line, on s: r stays in registers.
-    copy_back(s, r);
-    const decoded_op* first = call_fn_plain(s, *op);
-    if (first == nullptr) return Step::next;
-    copy_back(r, s);
+    const decoded_op* first = call_fn_plain(r, *op);
+    if (first == nullptr) goto general;
     op = first;
     NEXT_STEP;
 }
 step_call_end : {
-    copy_back(s, r);
-    const decoded_op* after = call_end_plain(s, step);
+    const decoded_op* after = call_end_plain(r);
     if (after == nullptr) goto end_general;
-    if (step != Step::next) return step;
-    copy_back(r, s);
+    if (after == CALL_END_MORE) {
+        // The next evaluation, out of line.
+        copy_back(s, r);
+        after = call_end_next(s, step);
+        if (step != Step::next) return step;
+        copy_back(r, s);
+    }
     op = after;
     goto returned;
 }
