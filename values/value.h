@@ -197,6 +197,14 @@ inline void copy_words(Word* dst, const Word* src, Word n) {
         std::memcpy(dst, src, std::size_t(n) * sizeof(Word));
         return;
     }
+    if (n >= 4) {
+        // Four words at a time, the last four ending at n (they may cover
+        // words copied already).
+        for (Word i = 0; i + 4 < n; i += 4)
+            std::memcpy(dst + i, src + i, 4 * sizeof(Word));
+        std::memcpy(dst + n - 4, src + n - 4, 4 * sizeof(Word));
+        return;
+    }
     Word i = 0;
     for (; i + 2 <= n; i += 2) {
         std::uint64_t pair;
