@@ -58,6 +58,8 @@ struct call_driver {
     Word* token = nullptr;
     const decoded_block* block = nullptr; // the decoded form of the caller's code
     const decoded_op* after = nullptr;    // the caller's record after call(), when known
+    // Begun by call_fn_plain: one argument, not iterated, one evaluation.
+    bool single = false;
 };
 // In a block of their own that grows as call()s nest (its records hold no
 // pointer into it: the arguments' records are reached by index).
@@ -118,7 +120,10 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
 // The words are those of call_in_run, up to the target's frame, whose
 // return goes on at the record call_end. Returns the record of the
 // target's first instruction.
-[[gnu::always_inline]] inline const decoded_op* call_fn_plain(run_state& s, const decoded_op& op) {
+// `host` is the answer of host_stack_exhausted() for the caller's frame
+// once asked (0 before: it is asked here then).
+[[gnu::always_inline]] inline const decoded_op* call_fn_plain(run_state& s, const decoded_op& op,
+                                                              int& host) {
     if (!detail::call_in_run_on) return nullptr;
     // The argument x on top, any value of its own but a tuple (which call()
     // would iterate), and the path string g below it.
@@ -138,13 +143,15 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
         if (!record.plain) return nullptr;
     }
     Word depth = call_depth(s);
-    if (depth == RECURSION_QUESTION_DEPTH || !detail::driver_room() || host_stack_exhausted())
-        return nullptr;
+    if (depth == RECURSION_QUESTION_DEPTH || !detail::driver_room()) return nullptr;
+    if (host == 0) host = host_stack_exhausted() ? 2 : 1;
+    if (host != 1) return nullptr;
     // The words as the general steps write them: the bracket packed into A,
     // the argument's pointer at T, the evaluation's frame D with its code and
     // the pointer to the argument's pointer, then the target's frame.
-    Word g_size = value_size(g);
-    Word x_size = value_size(x);
+    Word g_size = string_size(g);
+    const bool integer = *x == HDR_INTEGER;
+    Word x_size = integer ? 3 : value_size(x);
     Word* a = g;
     Word packed = g_size + x_size;
     Word* t = a + packed + 3;
@@ -154,7 +161,15 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
     if (!call_fits(callee, FRAME_WORDS + std::size_t(record.room))) return nullptr;
     // The bracket, as tuple_pack packs it: x moves up by one word, g by two.
     Word* member = a + 2 + g_size;
-    std::memmove(member, x, std::size_t(x_size) * sizeof(Word));
+    if (integer) {
+        // Read before any is written: they overlap.
+        Word x1 = x[1], x2 = x[2];
+        member[0] = HDR_INTEGER;
+        member[1] = x1;
+        member[2] = x2;
+    } else {
+        std::memmove(member, x, std::size_t(x_size) * sizeof(Word));
+    }
     std::memmove(a + 2, g, std::size_t(g_size) * sizeof(Word));
     a[0] = tuple_header(2);
     a[1] = packed;
@@ -175,6 +190,7 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
     d.block = s.block;
     d.after = op.next_op;
     d.frame = frame;
+    d.single = true;
     t[0] = PTR_ABSOLUTE;
     store_address(t + 1, member);
     t[3] = trailer_word(3);
@@ -210,16 +226,29 @@ inline const decoded_op* const CALL_END_MORE = &detail::call_end_op;
     // move it to D, copy it to the results and, after the last evaluation,
     // from there over A, where the copy to the results leaves room for a
     // second one.
-    if (d.frame != s.frame || !frame_has_value(s)) return nullptr;
-    Word* v = value_back(s.top);
-    if (!is_plain_value(*v) || is_tuple_header(*v)) return nullptr;
-    d.plan.args = d.few; // the block may have moved since
-    bool more = false;
-    for (Word i = 0; i < d.plan.count; ++i)
-        more = more || d.plan.args[i].remaining != 0;
-    if (more) return CALL_END_MORE;
-    Word size = value_size(v);
-    if (d.evaluations != 0 || !stack_fits(d.end + size, std::size_t(size) + 1)) return nullptr;
+    if (d.frame != s.frame) return nullptr;
+    Word* v;
+    Word size;
+    if (s.top[-1] == trailer_word(3) && s.top[-4] == HDR_INTEGER &&
+        s.top - 4 >= s.frame + FRAME_WORDS) {
+        v = s.top - 4; // an integer, the common result
+        size = 3;
+    } else {
+        if (!frame_has_value(s)) return nullptr;
+        v = value_back(s.top);
+        if (!is_plain_value(*v) || is_tuple_header(*v)) return nullptr;
+        size = value_size(v);
+    }
+    // A call() begun by call_fn_plain has no more evaluations.
+    if (!d.single) {
+        d.plan.args = d.few; // the block may have moved since
+        bool more = false;
+        for (Word i = 0; i < d.plan.count; ++i)
+            more = more || d.plan.args[i].remaining != 0;
+        if (more) return CALL_END_MORE;
+        if (d.evaluations != 0) return nullptr;
+    }
+    if (!stack_fits(d.end + size, std::size_t(size) + 1)) return nullptr;
     Word* top = value_copy_down(d.plan.start, v);
     s.frame = d.caller;
     s.try_mark = d.try_mark;

@@ -363,6 +363,9 @@ Step run_common(run_state& s) {
     Word* argument = nullptr;                    // of a call that knows it
     Step step = Step::next;                      // of a general call or return
     std::int64_t known = 0;                      // the integer on top, after NEXT_KNOWN
+    // Whether the host's stack is exhausted at this frame, once asked (0
+    // before): the loop's steps do not recurse in the host.
+    int host = 0;
     // Each step goes on at the label of the next record's kind: a jump of
     // its own at the end of every step, which the processor predicts by
     // the step it ends.
@@ -566,7 +569,7 @@ step_call_packed : {
     NEXT_STEP;
 }
 step_call_fn : {
-    const decoded_op* first = call_fn_plain(r, *op);
+    const decoded_op* first = call_fn_plain(r, *op, host);
     if (first == nullptr) goto general;
     op = first;
     NEXT_STEP;

@@ -174,6 +174,10 @@ inline Word string_length(const Word* v) {
 inline bool is_string(const Word* v) {
     return kind_of(v[0]) == KIND_ARRAY && kind_of(v[1]) == KIND_WCHAR;
 }
+// The words of a string (is_string), without its trailer.
+inline Word string_size(const Word* v) {
+    return ((low_field(v[0]) + 1) >> 1) + 2;
+}
 
 // The back-walk: the start of the top value, found from the stack top alone.
 inline Word* value_back(Word* top) {
