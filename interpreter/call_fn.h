@@ -146,9 +146,11 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
     if (depth == RECURSION_QUESTION_DEPTH || !detail::driver_room()) return nullptr;
     if (host == 0) host = host_stack_exhausted() ? 2 : 1;
     if (host != 1) return nullptr;
-    // The words as the general steps write them: the bracket packed into A,
-    // the argument's pointer at T, the evaluation's frame D with its code and
-    // the pointer to the argument's pointer, then the target's frame.
+    // The words where the general steps write them: the bracket packed into
+    // A, the argument's pointer at T, the evaluation's frame D with its code
+    // and the pointer to the argument's pointer, then the target's frame.
+    // Of A, only the argument is read again (the result then replaces A):
+    // the path's words stay where they lie.
     Word g_size = string_size(g);
     const bool integer = *x == HDR_INTEGER;
     Word x_size = integer ? 3 : value_size(x);
@@ -159,7 +161,8 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
     const Word names = record.names;
     Word* callee = frame + FRAME_WORDS + detail::CALL_PROGRAM_WORDS + 4 + 2 * names;
     if (!call_fits(callee, FRAME_WORDS + std::size_t(record.room))) return nullptr;
-    // The bracket, as tuple_pack packs it: x moves up by one word, g by two.
+    // The bracket, as tuple_pack packs it: x moves up by one word (and g
+    // would move by two).
     Word* member = a + 2 + g_size;
     if (integer) {
         // Read before any is written: they overlap.
@@ -170,7 +173,6 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
     } else {
         std::memmove(member, x, std::size_t(x_size) * sizeof(Word));
     }
-    std::memmove(a + 2, g, std::size_t(g_size) * sizeof(Word));
     a[0] = tuple_header(2);
     a[1] = packed;
     a[packed + 2] = trailer_word(packed + 2);
@@ -208,6 +210,9 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
                record.block, &detail::call_end_op);
     return record.first;
 }
+
+// The record at which the return of an evaluation's target goes on.
+inline const decoded_op* const CALL_END = &detail::call_end_op;
 
 // What call_end_plain found when the evaluation that ended is not the only
 // one: call_end_next goes on to the next (out of line).

@@ -663,6 +663,8 @@ call_general:
 step_end:
     if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
         op = after;
+        // The end of an evaluation of call() checks its own room.
+        if (op == CALL_END) goto step_call_end;
         goto returned;
     }
     goto end_general;
@@ -670,6 +672,7 @@ end_of_integer:
     // The step before wrote the result, an integer, on top.
     if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
         op = after;
+        if (op == CALL_END) goto step_call_end;
         goto returned;
     }
 end_general:
