@@ -408,24 +408,26 @@ step_unknown:
     if (!room_for(r, *op)) goto general;
     NEXT_STEP;
 step_parameter : {
-    const Word* v = integer_parameter(r, *op);
-    if (v == nullptr) {
-        // Any other value is copied as the general step copies
-        // it, where it fits; its size is its own, so the room of
-        // the steps after it is checked again.
-        const Word* any =
-            op->k < frame_parameters(r.frame) ? frame_parameter(r.frame, op->k) : nullptr;
-        if (any == nullptr) goto general;
-        Word size = value_size(any);
-        if (size == 0 || !stack_fits(r.top, std::size_t(size) + 1)) goto general;
-        // The value lies below the frame: the copy above the
-        // top does not overlap it.
-        copy_words(r.top, any, size);
-        r.top[size] = trailer_word(size);
-        r.top += size + 1;
+    if (op->k >= frame_parameters(r.frame)) goto general;
+    const Word* v = load_address<Word>(r.frame + op->slot);
+    if (v == nullptr) goto general;
+    if (*v != HDR_INTEGER) {
+        // Any other value is copied as the general step copies it, where
+        // it fits, with the room of the steps after it (its size is its
+        // own); else the general step copies it.
+        Word size = is_string(v) ? string_size(v) : value_size(v);
+        if (size == 0) goto general;
+        Word* end = r.top + size + 1;
+        auto room = reinterpret_cast<std::uintptr_t>(end) +
+                    std::uintptr_t(op->next_op->room) * sizeof(Word);
+        if (room > reinterpret_cast<std::uintptr_t>(stack_limit())) goto general;
+        // The value lies below the frame: the copy above the top does not
+        // overlap it.
+        copy_words(r.top, v, size);
+        end[-1] = trailer_word(size);
+        r.top = end;
         r.pc = op->next;
         op = op->next_op;
-        if (!room_for(r, *op)) goto general;
         NEXT_STEP;
     }
     known = integer_of(v);
