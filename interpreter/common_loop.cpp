@@ -174,7 +174,7 @@ inline bool room_for(const run_state& r, const decoded_op& op) {
 [[gnu::always_inline]] inline const Word* integer_parameter(const run_state& r,
                                                             const decoded_op& op) {
     if (op.k >= frame_parameters(r.frame)) return nullptr;
-    const Word* v = load_address<Word>(r.frame + op.slot);
+    const Word* v = load_frame_address<Word>(r.frame + op.slot);
     return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
 }
 
@@ -183,7 +183,7 @@ inline bool room_for(const run_state& r, const decoded_op& op) {
 [[gnu::always_inline]] inline const Word* second_integer_parameter(const run_state& r,
                                                                    const decoded_op& op) {
     if (op.k2 >= frame_parameters(r.frame)) return nullptr;
-    const Word* v = load_address<Word>(r.frame + op.slot2);
+    const Word* v = load_frame_address<Word>(r.frame + op.slot2);
     return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
 }
 
@@ -409,7 +409,7 @@ step_unknown:
     NEXT_STEP;
 step_parameter : {
     if (op->k >= frame_parameters(r.frame)) goto general;
-    const Word* v = load_address<Word>(r.frame + op->slot);
+    const Word* v = load_frame_address<Word>(r.frame + op->slot);
     if (v == nullptr) goto general;
     if (*v != HDR_INTEGER) {
         // Any other value is copied as the general step copies it, where
