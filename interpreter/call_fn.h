@@ -58,7 +58,10 @@ struct call_driver {
     Word* token = nullptr;
     const decoded_block* block = nullptr; // the decoded form of the caller's code
     const decoded_op* after = nullptr;    // the caller's record after call(), when known
-    // Begun by call_fn_plain: one argument, not iterated, one evaluation.
+    // Begun by call_fn_plain: one argument, not iterated, one evaluation,
+    // and only the words above written; complete_single writes the rest
+    // (the plan's arguments, the results) before anything else reads
+    // them.
     bool single = false;
 };
 // In a block of their own that grows as call()s nest (its records hold no
@@ -66,6 +69,12 @@ struct call_driver {
 extern call_driver* drivers;
 extern int driver_capacity;
 extern int drivers_active;
+
+// The driver's words that call_fn_plain leaves unwritten, as call_in_run
+// would have them for the evaluation running: the plan of its argument (at
+// the pointer below D, which the evaluation's result does not reach), no
+// results yet.
+void complete_single(call_driver& d);
 
 // Grows the drivers' block by one or more; false when memory ran out.
 bool grow_drivers();
@@ -180,13 +189,8 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
     detail::call_driver& d = detail::drivers[detail::drivers_active++];
     d.plan.start = a;
     d.plan.f = f;
-    d.plan.count = 1;
-    d.plan.args = d.few;
-    d.few[0] = {nullptr, member, 0};
-    d.evaluations = 0;
     d.caller = s.frame;
     d.try_mark = s.try_mark;
-    d.results = d.end = t;
     d.ret = op.next;
     d.token = op.op_token ? op.op : s.token;
     d.block = s.block;
@@ -253,7 +257,9 @@ inline const decoded_op* const CALL_END_MORE = &detail::call_end_op;
         if (more) return CALL_END_MORE;
         if (d.evaluations != 0) return nullptr;
     }
-    if (!stack_fits(d.end + size, std::size_t(size) + 1)) return nullptr;
+    // The results begin at the argument's pointer below D.
+    Word* end = d.single ? d.frame - 4 : d.end;
+    if (!stack_fits(end + size, std::size_t(size) + 1)) return nullptr;
     Word* top = value_copy_down(d.plan.start, v);
     s.frame = d.caller;
     s.try_mark = d.try_mark;

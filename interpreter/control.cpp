@@ -310,6 +310,16 @@ int detail::driver_capacity = 0;
 int detail::drivers_active = 0;
 const decoded_op detail::call_end_op{.kind = op_kind::call_end};
 
+void detail::complete_single(call_driver& d) {
+    d.single = false;
+    Word* t = d.frame - 4;
+    d.plan.count = 1;
+    d.plan.args = d.few;
+    d.few[0] = {nullptr, load_address<Word>(t + 1), 0};
+    d.evaluations = 0;
+    d.results = d.end = t;
+}
+
 bool detail::grow_drivers() {
     int more = driver_capacity == 0 ? 64 : driver_capacity * 2;
     void* grown =
@@ -471,6 +481,7 @@ Word* running_call_frame(const run_state& s) {
 Step call_evaluated(run_state& s) {
     ZFET_ASSERT(drivers_active > 0 && drivers[drivers_active - 1].frame == s.frame);
     call_driver& d = drivers[drivers_active - 1];
+    if (d.single) complete_single(d);
     d.plan.args = d.few; // the block may have moved since
     Word* result = s.frame;
     if (is_error_header(*result)) return leave(s, d, value_copy(d.plan.start, result));
