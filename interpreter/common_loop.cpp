@@ -297,7 +297,14 @@ template <Word id>
 template <Word id>
 [[gnu::always_inline]] inline void integer_fixed_step(run_state& r, const decoded_op*& op,
                                                       std::int64_t& known) {
-    known = fixed_integer<id>(known, op->constant);
+    // y // c by a power of two c up to 2^16 (op->k its exponent plus one)
+    // of y below 2^50 in size: the shift that integer_quotient takes, whose
+    // fraction check always holds there (c - f >= 1 and c < 100000).
+    constexpr std::int64_t small = std::int64_t(1) << 50;
+    if (id == Oper_divI && op->k != 0 && known > -small && known < small)
+        known = known >> (op->k - 1);
+    else
+        known = fixed_integer<id>(known, op->constant);
     store_pair(r.top - 3, static_cast<std::uint64_t>(known));
     if (op->op_token) r.token = op->op;
     r.pc = op->after;
