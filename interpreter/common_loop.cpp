@@ -30,8 +30,8 @@
 // copied back to s whenever the loop hands over: before it returns, and
 // before each step that it calls out of line (call_by_name for a call that
 // is not plain, end_instruction for a return that is not, the call of a
-// bracket packed in place, call() and the end of its evaluation); after
-// such a step s is copied to r again. Every copy goes through copy_back,
+// bracket packed in place, the next evaluation of a call() that iterates
+// its argument); after such a step s is copied to r again. Every copy goes through copy_back,
 // which checks what holds between instructions.
 //
 // Known: after a step that wrote an integer on top (with its header and
