@@ -346,6 +346,20 @@ template <Word id>
     return true;
 }
 
+// The same when the right one is the integer on top whose number is
+// `known` (after NEXT_KNOWN): only the left one is looked at.
+template <Word id>
+[[gnu::always_inline]] inline bool known_binary_step(run_state& r, const decoded_op*& op,
+                                                     std::int64_t& known) {
+    if (r.top[-5] != trailer_word(3) || r.top[-8] != HDR_INTEGER) return false;
+    known = fixed_integer<id>(integer_of(r.top - 8), known);
+    r.top = put_integer(r.top - 8, known);
+    r.token = op->pc;
+    r.pc = op->next;
+    op = op->next_op;
+    return true;
+}
+
 // Two plain numbers just pushed, the common case, computed here (the
 // operation's ID fixed, or op's when `fixed` is 0); the operation itself
 // would try the same rule first, and takes every other pair (numbers
@@ -399,8 +413,8 @@ Step run_common(run_state& s) {
         &&step_condition,      &&call_of_integer,    &&call_members_of_integer,
         &&step_call_packed,    &&step_member,        &&step_call_fn,
         &&step_call_end,       &&step_pack,          &&end_of_integer,
-        &&step_operation,      &&step_plain_binary,  &&step_plain_add,
-        &&step_plain_sub,
+        &&step_operation,      &&step_plain_binary,  &&known_plain_add,
+        &&known_plain_sub,
     };
     static_assert(sizeof known_steps == sizeof steps);
 #define NEXT_STEP goto* steps[static_cast<std::size_t>(op->kind)]
@@ -682,7 +696,11 @@ end_of_integer:
     if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
         op = after;
         if (op == CALL_END) goto step_call_end;
-        goto returned;
+        // The caller goes on with the integer returned on top, known.
+        ZFET_ASSERT(op->kind == op_kind::unknown || op->pc == r.pc);
+        if (!room_for(r, *op)) goto general;
+        known = integer_of(r.top - 4);
+        NEXT_KNOWN;
     }
 end_general:
     copy_back(s, r);
@@ -699,10 +717,16 @@ returned:
     NEXT_STEP;
 // Of two integers just pushed, a sum or difference is an
 // integer: a return of it knows its result.
+known_plain_add:
+    // The right operand is the integer on top, known: the left one is
+    // read alone.
+    if (known_binary_step<Oper_add>(r, op, known)) NEXT_KNOWN;
 step_plain_add:
     if (integer_binary_step<Oper_add>(r, op, known)) NEXT_KNOWN;
     if (plain_binary_step<Oper_add>(r, op)) NEXT_STEP;
     goto operation;
+known_plain_sub:
+    if (known_binary_step<Oper_sub>(r, op, known)) NEXT_KNOWN;
 step_plain_sub:
     if (integer_binary_step<Oper_sub>(r, op, known)) NEXT_KNOWN;
     if (plain_binary_step<Oper_sub>(r, op)) NEXT_STEP;

@@ -125,6 +125,10 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u"strlen(j(1, 300)) + strlen(j(1, 30) + 2); j(a, b) = a == b ? tostr(10, a mod 10) : "
         u"j(a, (a + b) // 2) + j((a + b) // 2 + 1, b);",
         u"f(1.5, 2.25, 12); f(x, y, n) = n == 0 ? (x, y) : f(x * y, y - x, n - 1) + (x, y);",
+        // An integer returned goes on into the steps that take it as
+        // their operand: y op c, x op y with y returned or pushed after
+        // it, a call's argument.
+        u"k(14); k(n) = n < 1 ? n : k(n - 1) - 3 + k(n - 2) // 2 - n + k(k(n - 3) mod 5) * 2;",
         // Every comparison of two parameters tested by a condition, below,
         // at and above, at the ends of the integers; sums and differences
         // of two parameters that wrap.
