@@ -304,8 +304,8 @@ bool compile_parameters(Word* out, lstring parameters, parameter_list* list) {
         return false;
     }
     std::memset(frame, 0, FRAME_WORDS * sizeof(Word));
-    store_address(frame + FRAME_RETURN, nullptr);
-    store_address(frame + FRAME_CONTEXT, nullptr);
+    store_frame_address(frame + FRAME_RETURN, nullptr);
+    store_frame_address(frame + FRAME_CONTEXT, nullptr);
     Word* top = interpret(frame, out);
     Word* v = value_resolve(frame);
     if (v == nullptr || is_error_header(*v)) {

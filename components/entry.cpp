@@ -218,8 +218,8 @@ Word* evaluate_component(Word* out, component* context, component* k, Word* argu
     frame[FRAME_RESULT] = 0;
     frame[FRAME_CALLER] = 0;
     frame[FRAME_TRY] = 0;
-    store_address(frame + FRAME_RETURN, nullptr);
-    store_address(frame + FRAME_CONTEXT, context);
+    store_frame_address(frame + FRAME_RETURN, nullptr);
+    store_frame_address(frame + FRAME_CONTEXT, context);
 
     Word* code = frame + FRAME_WORDS;
     const lstring& name = effective_name(k);

@@ -263,7 +263,7 @@ Step call_member(run_state& s);
 Step call_setup(run_state& s, component* m, component* x, Word* instruction);
 
 // True when the argument matches the parameter structure; writes the address
-// of each matching part (resolved) as a (high, low) pair downward from
+// of each matching part (resolved) as a frame's address downward from
 // `pointers`: parameter k at pointers - (2k + 2). At most `capacity`
 // parameters are written; a structure with more names does not match.
 bool match_parameters(Word* argument, const Word* structure, Word* pointers, Word capacity);

@@ -31,8 +31,8 @@
 // copied back to s whenever the loop hands over: before it returns, and
 // before each step that it calls out of line (call_by_name for a call that
 // is not plain, end_instruction for a return that is not, the call of a
-// bracket packed in place, call() and the end of its evaluation); after
-// such a step s is copied to r again. Every copy goes through copy_back,
+// bracket packed in place, the next evaluation of a call() that iterates
+// its argument); after such a step s is copied to r again. Every copy goes through copy_back,
 // which checks what holds between instructions.
 //
 // Known: after a step that wrote an integer on top (with its header and
@@ -81,6 +81,7 @@
 
 #include "components/component.h"
 #include "interpreter/call.h"
+#include "interpreter/call_fn.h"
 #include "interpreter/control.h"
 #include "interpreter/decoded.h"
 #include "interpreter/machine.h"
@@ -173,7 +174,7 @@ inline bool room_for(const run_state& r, const decoded_op& op) {
 [[gnu::always_inline]] inline const Word* integer_parameter(const run_state& r,
                                                             const decoded_op& op) {
     if (op.k >= frame_parameters(r.frame)) return nullptr;
-    const Word* v = load_address<Word>(r.frame + op.slot);
+    const Word* v = load_frame_address<Word>(r.frame + op.slot);
     return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
 }
 
@@ -182,7 +183,7 @@ inline bool room_for(const run_state& r, const decoded_op& op) {
 [[gnu::always_inline]] inline const Word* second_integer_parameter(const run_state& r,
                                                                    const decoded_op& op) {
     if (op.k2 >= frame_parameters(r.frame)) return nullptr;
-    const Word* v = load_address<Word>(r.frame + op.slot2);
+    const Word* v = load_frame_address<Word>(r.frame + op.slot2);
     return v != nullptr && *v == HDR_INTEGER ? v : nullptr;
 }
 
@@ -296,7 +297,14 @@ template <Word id>
 template <Word id>
 [[gnu::always_inline]] inline void integer_fixed_step(run_state& r, const decoded_op*& op,
                                                       std::int64_t& known) {
-    known = fixed_integer<id>(known, op->constant);
+    // y // c by a power of two c up to 2^16 (op->k its exponent plus one)
+    // of y below 2^50 in size: the shift that integer_quotient takes, whose
+    // fraction check always holds there (c - f >= 1 and c < 100000).
+    constexpr std::int64_t small = std::int64_t(1) << 50;
+    if (id == Oper_divI && op->k != 0 && known > -small && known < small)
+        known = known >> (op->k - 1);
+    else
+        known = fixed_integer<id>(known, op->constant);
     store_pair(r.top - 3, static_cast<std::uint64_t>(known));
     if (op->op_token) r.token = op->op;
     r.pc = op->after;
@@ -338,6 +346,20 @@ template <Word id>
     return true;
 }
 
+// The same when the right one is the integer on top whose number is
+// `known` (after NEXT_KNOWN): only the left one is looked at.
+template <Word id>
+[[gnu::always_inline]] inline bool known_binary_step(run_state& r, const decoded_op*& op,
+                                                     std::int64_t& known) {
+    if (r.top[-5] != trailer_word(3) || r.top[-8] != HDR_INTEGER) return false;
+    known = fixed_integer<id>(integer_of(r.top - 8), known);
+    r.top = put_integer(r.top - 8, known);
+    r.token = op->pc;
+    r.pc = op->next;
+    op = op->next_op;
+    return true;
+}
+
 // Two plain numbers just pushed, the common case, computed here (the
 // operation's ID fixed, or op's when `fixed` is 0); the operation itself
 // would try the same rule first, and takes every other pair (numbers
@@ -362,6 +384,9 @@ Step run_common(run_state& s) {
     Word* argument = nullptr;                    // of a call that knows it
     Step step = Step::next;                      // of a general call or return
     std::int64_t known = 0;                      // the integer on top, after NEXT_KNOWN
+    // Whether the host's stack is exhausted at this frame, once asked (0
+    // before): the loop's steps do not recurse in the host.
+    int host = 0;
     // Each step goes on at the label of the next record's kind: a jump of
     // its own at the end of every step, which the processor predicts by
     // the step it ends.
@@ -388,8 +413,8 @@ Step run_common(run_state& s) {
         &&step_condition,      &&call_of_integer,    &&call_members_of_integer,
         &&step_call_packed,    &&member_of_integer,  &&step_call_fn,
         &&step_call_end,       &&step_pack,          &&end_of_integer,
-        &&step_operation,      &&step_plain_binary,  &&step_plain_add,
-        &&step_plain_sub,
+        &&step_operation,      &&step_plain_binary,  &&known_plain_add,
+        &&known_plain_sub,
     };
     static_assert(sizeof known_steps == sizeof steps);
 #define NEXT_STEP goto* steps[static_cast<std::size_t>(op->kind)]
@@ -404,24 +429,26 @@ step_unknown:
     if (!room_for(r, *op)) goto general;
     NEXT_STEP;
 step_parameter : {
-    const Word* v = integer_parameter(r, *op);
-    if (v == nullptr) {
-        // Any other value is copied as the general step copies
-        // it, where it fits; its size is its own, so the room of
-        // the steps after it is checked again.
-        const Word* any =
-            op->k < frame_parameters(r.frame) ? frame_parameter(r.frame, op->k) : nullptr;
-        if (any == nullptr) goto general;
-        Word size = value_size(any);
-        if (size == 0 || !stack_fits(r.top, std::size_t(size) + 1)) goto general;
-        // The value lies below the frame: the copy above the
-        // top does not overlap it.
-        copy_words(r.top, any, size);
-        r.top[size] = trailer_word(size);
-        r.top += size + 1;
+    if (op->k >= frame_parameters(r.frame)) goto general;
+    const Word* v = load_frame_address<Word>(r.frame + op->slot);
+    if (v == nullptr) goto general;
+    if (*v != HDR_INTEGER) {
+        // Any other value is copied as the general step copies it, where
+        // it fits, with the room of the steps after it (its size is its
+        // own); else the general step copies it.
+        Word size = is_string(v) ? string_size(v) : value_size(v);
+        if (size == 0) goto general;
+        Word* end = r.top + size + 1;
+        auto room = reinterpret_cast<std::uintptr_t>(end) +
+                    std::uintptr_t(op->next_op->room) * sizeof(Word);
+        if (room > reinterpret_cast<std::uintptr_t>(stack_limit())) goto general;
+        // The value lies below the frame: the copy above the top does not
+        // overlap it.
+        copy_words(r.top, v, size);
+        end[-1] = trailer_word(size);
+        r.top = end;
         r.pc = op->next;
         op = op->next_op;
-        if (!room_for(r, *op)) goto general;
         NEXT_STEP;
     }
     known = integer_of(v);
@@ -578,20 +605,21 @@ step_call_packed : {
     NEXT_STEP;
 }
 step_call_fn : {
-    // Out of line, on s: r stays in registers.
-    copy_back(s, r);
-    const decoded_op* first = call_fn_plain(s, *op);
-    if (first == nullptr) return Step::next;
-    copy_back(r, s);
+    const decoded_op* first = call_fn_plain(r, *op, host);
+    if (first == nullptr) goto general;
     op = first;
     NEXT_STEP;
 }
 step_call_end : {
-    copy_back(s, r);
-    const decoded_op* after = call_end_plain(s, step);
+    const decoded_op* after = call_end_plain(r);
     if (after == nullptr) goto end_general;
-    if (step != Step::next) return step;
-    copy_back(r, s);
+    if (after == CALL_END_MORE) {
+        // The next evaluation, out of line.
+        copy_back(s, r);
+        after = call_end_next(s, step);
+        if (step != Step::next) return step;
+        copy_back(r, s);
+    }
     op = after;
     goto returned;
 }
@@ -694,6 +722,8 @@ call_general:
 step_end:
     if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
         op = after;
+        // The end of an evaluation of call() checks its own room.
+        if (op == CALL_END) goto step_call_end;
         goto returned;
     }
     goto end_general;
@@ -703,9 +733,11 @@ end_of_integer:
         // The result, known, now lies on top of the caller's frame: the
         // caller's steps know it.
         op = after;
-        ZFET_ASSERT(op->kind == op_kind::unknown || op->kind == op_kind::call_end ||
-                    op->pc == r.pc);
+        if (op == CALL_END) goto step_call_end;
+        // The caller goes on with the integer returned on top, known.
+        ZFET_ASSERT(op->kind == op_kind::unknown || op->pc == r.pc);
         if (!room_for(r, *op)) goto general;
+        known = integer_of(r.top - 4);
         NEXT_KNOWN;
     }
 end_general:
@@ -723,10 +755,16 @@ returned:
     NEXT_STEP;
 // Of two integers just pushed, a sum or difference is an
 // integer: a return of it knows its result.
+known_plain_add:
+    // The right operand is the integer on top, known: the left one is
+    // read alone.
+    if (known_binary_step<Oper_add>(r, op, known)) NEXT_KNOWN;
 step_plain_add:
     if (integer_binary_step<Oper_add>(r, op, known)) NEXT_KNOWN;
     if (plain_binary_step<Oper_add>(r, op)) NEXT_STEP;
     goto operation;
+known_plain_sub:
+    if (known_binary_step<Oper_sub>(r, op, known)) NEXT_KNOWN;
 step_plain_sub:
     if (integer_binary_step<Oper_sub>(r, op, known)) NEXT_KNOWN;
     if (plain_binary_step<Oper_sub>(r, op)) NEXT_STEP;

@@ -10,6 +10,7 @@
 #include "components/lookup.h"
 #include "components/path_cache.h"
 #include "interpreter/call.h"
+#include "interpreter/call_fn.h"
 #include "interpreter/machine.h"
 #include "support/assert.h"
 #include "support/host_stack.h"
@@ -19,6 +20,18 @@
 #include "values/value.h"
 
 namespace zfet {
+
+using detail::call_argument;
+using detail::call_driver;
+using detail::call_end_op;
+using detail::call_plan;
+using detail::CALL_PROGRAM_WORDS;
+using detail::driver_capacity;
+using detail::driver_room;
+using detail::drivers;
+using detail::drivers_active;
+using detail::ENTRY_WORDS;
+using detail::write_evaluation;
 
 namespace {
 
@@ -73,12 +86,6 @@ Word* copy_plain(Word* dst, Word* value, copy_failure& failure) {
     return p;
 }
 
-struct call_argument {
-    Word* slot;     // the current member slot of an iterated argument
-    Word* current;  // the current element (resolved)
-    Word remaining; // members still to come
-};
-
 } // namespace
 
 Word* deep_copy(Word* dst, Word* value) {
@@ -112,15 +119,6 @@ Word* fn_eval(Word* top) {
 }
 
 namespace {
-
-// What call() was asked: the component and its arguments, read from A (the
-// top value) by the rules every call() follows.
-struct call_plan {
-    Word* start = nullptr; // A
-    component* f = nullptr;
-    Word count = 0;
-    call_argument* args = nullptr;
-};
 
 // Reads the plan of call() from the top value into `plan`, with the
 // arguments in `few` when there are at most `capacity`, else in a block of
@@ -307,62 +305,37 @@ Word* fn_call(Word* top) {
     return call_result(plan, results, end, evaluations);
 }
 
-namespace {
+call_driver* detail::drivers = nullptr;
+int detail::driver_capacity = 0;
+int detail::drivers_active = 0;
+const decoded_op detail::call_end_op{.kind = op_kind::call_end};
 
-// A call() that runs in the running interpreter: each evaluation's frame D
-// lies where the engine entry of a nested run would put its entry frame, with
-// the same words above it (the code of one call of f with f's name as its
-// token, and a pointer to the argument), so that the stack is used word for
-// word as the nested run uses it. D has no return position, like an entry
-// frame; its end hands over to call_evaluated. The drivers of the call()s
-// running, innermost last.
-struct call_driver {
-    call_plan plan;
-    call_argument few[4];
-    Word* frame = nullptr;   // D of the evaluation running
-    Word* results = nullptr; // the results begin here
-    Word* end = nullptr;     // and end here
-    Word evaluations = 0;
-    // The caller of call(): its frame and try mark, where it goes on and its
-    // token (D's own words are overwritten by each result).
-    Word* caller = nullptr;
-    Word* try_mark = nullptr;
-    Word* ret = nullptr;
-    Word* token = nullptr;
-    const decoded_block* block = nullptr; // the decoded form of the caller's code
-    const decoded_op* after = nullptr;    // the caller's record after call(), when known
-};
-// In a block of their own that grows as call()s nest (its records hold no
-// pointer into it: the arguments' records are reached by index).
-call_driver* drivers = nullptr;
-int capacity = 0;
-int active = 0;
+void detail::complete_single(call_driver& d) {
+    d.single = false;
+    Word* t = d.frame - 4;
+    d.plan.count = 1;
+    d.plan.args = d.few;
+    d.few[0] = {nullptr, load_address<Word>(t + 1), 0};
+    d.evaluations = 0;
+    d.results = d.end = t;
+}
 
-// Room for one more driver; false when memory ran out (call() then takes a
-// nested run).
-bool driver_room() {
-    if (active < capacity) return true;
-    int more = capacity == 0 ? 64 : capacity * 2;
+bool detail::grow_drivers() {
+    int more = driver_capacity == 0 ? 64 : driver_capacity * 2;
     void* grown =
         mem_resize(drivers, static_cast<long long>(more * sizeof(call_driver)), "call drivers");
     if (grown == nullptr) return false;
     drivers = static_cast<call_driver*>(grown);
-    capacity = more;
+    driver_capacity = more;
     return true;
 }
 
-// The end instruction of an evaluation's code, at which its target's return
-// goes on.
-const decoded_op call_end_op{.kind = op_kind::call_end};
+namespace {
 
 // The call of the entry's code as the common loop would decode it, and the
 // target its record was read for.
 decoded_op entry_call{.kind = op_kind::call, .next_op = &call_end_op};
 const component* entry_target = nullptr;
-
-// The words of the engine entry's program: a call instruction and an end.
-constexpr Word CALL_PROGRAM_WORDS = 1 + CALL_OPERANDS + 1;
-constexpr Word ENTRY_WORDS = FRAME_WORDS + CALL_PROGRAM_WORDS + 4;
 
 // Leaves the driver and goes back to the caller of call().
 Step leave(run_state& s, call_driver& d, Word* top) {
@@ -373,34 +346,11 @@ Step leave(run_state& s, call_driver& d, Word* top) {
     s.token = d.token;
     s.block = d.block;
     s.after_call = nullptr;
-    --active;
+    --drivers_active;
     // An error goes on as the caller's error, wherever the evaluation ended
     // (the error scan may have brought it here).
     Word* v = value_resolve(value_back(top));
     return v == nullptr || is_error_header(*v) ? Step::scan : Step::next;
-}
-
-// The frame D of an evaluation and the words above it, as evaluate_next
-// writes them for f with the argument pointer at `argument`; returns the
-// position after them.
-[[gnu::always_inline]] inline Word* write_evaluation(Word* frame, const call_driver& d,
-                                                     component* f, Word* argument) {
-    frame[FRAME_HEADER] = frame_depth(d.caller) << FRAME_DEPTH_SHIFT;
-    frame[FRAME_RESULT] = 0;
-    frame[FRAME_CALLER] = static_cast<Word>(frame - d.caller);
-    frame[FRAME_TRY] = static_cast<Word>(frame - d.try_mark);
-    store_address(frame + FRAME_RETURN, nullptr);
-    store_address(frame + FRAME_CONTEXT, f);
-    Word* code = frame + FRAME_WORDS;
-    const lstring& name = effective_name(f);
-    Word* after = write_token_instruction(code, Token_call, CALL_OPERANDS, name.start, name.end);
-    set_operand_address(code, CALL_TARGET, f);
-    *after = instruction_word(Code_end, 0);
-    Word* pointer = code + CALL_PROGRAM_WORDS;
-    pointer[0] = PTR_ABSOLUTE;
-    store_address(pointer + 1, argument);
-    pointer[3] = trailer_word(3);
-    return pointer + 4;
 }
 
 // The next evaluation of the driver: its argument at d.end, its frame D
@@ -457,10 +407,12 @@ Step evaluate_next(run_state& s, call_driver& d) {
     return step;
 }
 
+} // namespace
+
 // Reads again what the call() at op may do at once: the target that the
 // path cache holds for the path `chars` of n units, by the rules of the
 // call record for one argument.
-void read_fn_record(const decoded_op& op, const char16_t* chars, Word n) {
+void detail::read_fn_record(const decoded_op& op, const char16_t* chars, Word n) {
     call_record& record = op.record;
     record = call_record{};
     if (n == 0 || chars[0] != u'|') return;
@@ -472,125 +424,23 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n) {
     if (f == nullptr) return;
     read_call_target(record, f, 0);
     if (!record.plain) return;
-    record.lookups = lookup_generation();
+    record.lookups = zfet::lookup_generation();
     record.context = f;
     record.path = text;
     record.path_length = n;
 }
 
-} // namespace
-
-const decoded_op* call_fn_plain(run_state& s, const decoded_op& op) {
-    if (!detail::call_in_run_on) return nullptr;
-    // The argument x on top, any value of its own but a tuple (which call()
-    // would iterate), and the path string g below it.
-    const Word* bottom = s.frame + FRAME_WORDS;
-    if (s.top <= bottom + 1) return nullptr;
-    Word* x = value_back(s.top);
-    if (x <= bottom || !is_plain_value(*x) || is_tuple_header(*x)) return nullptr;
-    Word* g = value_back(x);
-    if (g < bottom || !is_string(g)) return nullptr;
-    Word n = string_length(g);
-    const char16_t* chars = string_chars(g);
-    call_record& record = op.record;
-    if (record.generation != record_generation() || record.lookups != lookup_generation() ||
-        record.path_length != n ||
-        std::memcmp(record.path, chars, std::size_t(n) * sizeof(char16_t)) != 0) {
-        read_fn_record(op, chars, n);
-        if (!record.plain) return nullptr;
-    }
-    Word depth = call_depth(s);
-    if (depth == RECURSION_QUESTION_DEPTH || !driver_room() || host_stack_exhausted())
-        return nullptr;
-    // The words as the general steps write them: the bracket packed into A,
-    // the argument's pointer at T, the evaluation's frame D with its code and
-    // the pointer to the argument's pointer, then the target's frame.
-    Word g_size = value_size(g);
-    Word x_size = value_size(x);
-    Word* a = g;
-    Word packed = g_size + x_size;
-    Word* t = a + packed + 3;
-    Word* frame = t + 4;
-    const Word names = record.names;
-    Word* callee = frame + FRAME_WORDS + CALL_PROGRAM_WORDS + 4 + 2 * names;
-    if (!call_fits(callee, FRAME_WORDS + std::size_t(record.room))) return nullptr;
-    // The bracket, as tuple_pack packs it: x moves up by one word, g by two.
-    Word* member = a + 2 + g_size;
-    std::memmove(member, x, std::size_t(x_size) * sizeof(Word));
-    std::memmove(a + 2, g, std::size_t(g_size) * sizeof(Word));
-    a[0] = tuple_header(2);
-    a[1] = packed;
-    a[packed + 2] = trailer_word(packed + 2);
-    component* f = record.context;
-    call_driver& d = drivers[active++];
-    d.plan.start = a;
-    d.plan.f = f;
-    d.plan.count = 1;
-    d.plan.args = d.few;
-    d.few[0] = {nullptr, member, 0};
-    d.evaluations = 0;
-    d.caller = s.frame;
-    d.try_mark = s.try_mark;
-    d.results = d.end = t;
-    d.ret = op.next;
-    d.token = op.op_token ? op.op : s.token;
-    d.block = s.block;
-    d.after = op.next_op;
-    d.frame = frame;
-    t[0] = PTR_ABSOLUTE;
-    store_address(t + 1, member);
-    t[3] = trailer_word(3);
-    Word* above = write_evaluation(frame, d, f, t);
-    Word* code = frame + FRAME_WORDS;
-    s.frame = frame;
-    s.try_mark = frame;
-    s.token = code;
-    std::int32_t result = 0;
-    if (names != 0) {
-        set_frame_parameter(callee, 0, member);
-        result = static_cast<std::int32_t>(callee - (above - 4));
-    }
-    push_frame(s, callee, depth, names, result, code + 1 + CALL_OPERANDS, f, record.start,
-               record.block, &call_end_op);
-    return record.first;
-}
-
-const decoded_op* call_end_plain(run_state& s, Step& step) {
-    if (active == 0) return nullptr;
-    call_driver& d = drivers[active - 1];
-    // A result that is a value of its own but a tuple: the general steps
-    // move it to D, copy it to the results and, after the last evaluation,
-    // from there over A, where the copy to the results leaves room for a
-    // second one.
-    if (d.frame != s.frame || !frame_has_value(s)) return nullptr;
+const decoded_op* call_end_next(run_state& s, Step& step) {
+    call_driver& d = drivers[drivers_active - 1];
     Word* v = value_back(s.top);
-    if (!is_plain_value(*v) || is_tuple_header(*v)) return nullptr;
     Word size = value_size(v);
-    d.plan.args = d.few; // the block may have moved since
-    bool more = false;
-    for (Word i = 0; i < d.plan.count; ++i)
-        more = more || d.plan.args[i].remaining != 0;
-    step = Step::next;
-    if (more) {
-        // The next evaluation, as call_evaluated goes on to it.
-        std::memmove(d.end, v, std::size_t(size) * sizeof(Word));
-        d.end += size;
-        ++d.evaluations;
-        advance_arguments(d.plan);
-        step = evaluate_next(s, d);
-        return &decoded_op::unknown;
-    }
-    if (d.evaluations != 0 || !stack_fits(d.end + size, std::size_t(size) + 1)) return nullptr;
-    Word* top = value_copy_down(d.plan.start, v);
-    s.frame = d.caller;
-    s.try_mark = d.try_mark;
-    s.top = top;
-    s.pc = d.ret;
-    s.token = d.token;
-    s.block = d.block;
-    s.after_call = nullptr;
-    --active;
-    return d.after != nullptr ? d.after : &decoded_op::unknown;
+    // The next evaluation, as call_evaluated goes on to it.
+    std::memmove(d.end, v, std::size_t(size) * sizeof(Word));
+    d.end += size;
+    ++d.evaluations;
+    advance_arguments(d.plan);
+    step = evaluate_next(s, d);
+    return &decoded_op::unknown;
 }
 
 Step call_in_run(run_state& s, Word* (*nested)(const run_state& s)) {
@@ -599,7 +449,7 @@ Step call_in_run(run_state& s, Word* (*nested)(const run_state& s)) {
         s.pc = next_instruction(s.pc);
         return Step::check;
     }
-    call_driver& d = *new (&drivers[active]) call_driver{};
+    call_driver& d = *new (&drivers[drivers_active]) call_driver{};
     call_argument* allocated = nullptr;
     Word* done = read_call(s.top, d.plan, d.few, 4, allocated);
     owned_block<call_argument> block(allocated, "call arguments");
@@ -612,7 +462,7 @@ Step call_in_run(run_state& s, Word* (*nested)(const run_state& s)) {
         s.pc = next_instruction(s.pc);
         return Step::check;
     }
-    ++active;
+    ++drivers_active;
     d.caller = s.frame;
     d.try_mark = s.try_mark;
     d.results = d.end = s.top;
@@ -623,14 +473,15 @@ Step call_in_run(run_state& s, Word* (*nested)(const run_state& s)) {
 }
 
 Word* running_call_frame(const run_state& s) {
-    if (active == 0) return nullptr;
-    Word* frame = drivers[active - 1].frame;
+    if (drivers_active == 0) return nullptr;
+    Word* frame = drivers[drivers_active - 1].frame;
     return frame > s.entry && frame <= s.frame ? frame : nullptr;
 }
 
 Step call_evaluated(run_state& s) {
-    ZFET_ASSERT(active > 0 && drivers[active - 1].frame == s.frame);
-    call_driver& d = drivers[active - 1];
+    ZFET_ASSERT(drivers_active > 0 && drivers[drivers_active - 1].frame == s.frame);
+    call_driver& d = drivers[drivers_active - 1];
+    if (d.single) complete_single(d);
     d.plan.args = d.few; // the block may have moved since
     Word* result = s.frame;
     if (is_error_header(*result)) return leave(s, d, value_copy(d.plan.start, result));
@@ -645,8 +496,8 @@ Step call_evaluated(run_state& s) {
 void release_call_drivers() {
     mem_resize(drivers, 0, "call drivers");
     drivers = nullptr;
-    capacity = 0;
-    active = 0;
+    driver_capacity = 0;
+    drivers_active = 0;
 }
 
 } // namespace zfet

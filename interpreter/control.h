@@ -36,24 +36,7 @@ Step call_in_run(run_state& s, Word* (*nested)(const run_state& s));
 // evaluation, or the caller of call() with the result over call()'s
 // argument.
 Step call_evaluated(run_state& s);
-struct decoded_op;
-
-// The common call() (call_fn at s.pc: the CommaSeparator of its two members
-// and the Func_call), done completely or not begun (null): a path string
-// whose target the path cache holds, with one argument that is a value of
-// its own but a tuple, and a target that call_plain would call with it.
-// The words are those of call_in_run, up to the target's frame, whose
-// return goes on at the record call_end. Returns the record of the
-// target's first instruction.
-const decoded_op* call_fn_plain(run_state& s, const decoded_op& op);
-// The common end of an evaluation of call() (the end instruction of its
-// frame, running), done completely or not begun (null): a result that is a
-// value of its own but a tuple, as call_evaluated takes it, the next
-// evaluation begun (with `step` its step, as evaluate_next gives it) or
-// the caller of call() given the result of the only one (`step` next).
-// Returns the record at which the run goes on (unknown after an evaluation
-// begun).
-const decoded_op* call_end_plain(run_state& s, Step& step);
+// The common call() and end of an evaluation: interpreter/call_fn.h.
 // Whether call() runs in the running interpreter (set_call_in_run).
 namespace detail {
 extern bool call_in_run_on;

@@ -3,6 +3,7 @@
 #include "interpreter/decoded.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "operations/operand.h"
@@ -155,6 +156,12 @@ void decode_shape(Word* pc, decoded_op& op) {
                 Word* o = op.next;
                 if (has_plain_rule(instruction_id(*o))) {
                     op.kind = refined(op_kind::integer_op, instruction_id(*o), carries_token(*o));
+                    // // by a power of two up to 2^16: one more than its
+                    // exponent, which the loop shifts by.
+                    auto c = static_cast<std::uint64_t>(op.constant);
+                    if (op.kind == op_kind::integer_divi && c != 0 && c <= 65536 &&
+                        (c & (c - 1)) == 0)
+                        op.k = Word(std::countr_zero(c)) + 1;
                     op.id = instruction_id(*o);
                     op.op = o;
                     op.op_token = carries_token(*o);

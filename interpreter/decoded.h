@@ -35,7 +35,8 @@ enum class op_kind : std::uint8_t {
                     // result, written over the integer on top
     integer_add,    // the same with +
     integer_sub,    // the same with -
-    integer_divi,   // the same with //
+    integer_divi,   // the same with // (k: 0, or one more than the exponent of a constant
+                    // that is a power of two up to 2^16)
     one_member,     // CommaSeparator of one member: nothing is packed
     skip,           // Code_skip
     condition,      // ConditionAsk

@@ -19,14 +19,15 @@
 namespace zfet {
 
 // Call frame words (8 on the evaluation stack). Parameter k's address lies
-// below the frame as a (high, low) pair at frame - (2k + 2).
+// below the frame at frame - (2k + 2). The frame's addresses are kept in the
+// machine's own order (store_frame_address): only the interpreter reads them.
 enum : int {
     FRAME_HEADER = 0,  // depth << 16 | flags << 8 | number of parameters
     FRAME_RESULT = 1,  // distance back to the result place; -1 = leave it where it is
     FRAME_CALLER = 2,  // distance back to the caller's frame
     FRAME_TRY = 3,     // distance back to the caller's try mark
-    FRAME_RETURN = 4,  // (high, low) return code position; null for the outermost frame
-    FRAME_CONTEXT = 6, // (high, low) the container in which names are looked up
+    FRAME_RETURN = 4,  // the return code position (two words); null for the outermost frame
+    FRAME_CONTEXT = 6, // (two words) the container in which names are looked up
     FRAME_WORDS = 8,
 };
 
@@ -84,7 +85,7 @@ inline bool push_copy(run_state& s, const Word* v) {
 }
 
 inline component* frame_context(const Word* frame) {
-    return load_address<component>(frame + FRAME_CONTEXT);
+    return load_frame_address<component>(frame + FRAME_CONTEXT);
 }
 inline Word frame_depth(const Word* frame) {
     return frame[FRAME_HEADER] >> FRAME_DEPTH_SHIFT;
@@ -93,17 +94,17 @@ inline Word frame_parameters(const Word* frame) {
     return frame[FRAME_HEADER] & FRAME_PARAMS_MASK;
 }
 inline Word* frame_return(const Word* frame) {
-    return load_address<Word>(frame + FRAME_RETURN);
+    return load_frame_address<Word>(frame + FRAME_RETURN);
 }
 inline std::int32_t frame_distance(const Word* frame, int word) {
     return static_cast<std::int32_t>(frame[word]);
 }
 // The address of parameter k of the frame (null when it designates nothing).
 inline const Word* frame_parameter(const Word* frame, Word k) {
-    return load_address<Word>(frame - (2 * k + 2));
+    return load_frame_address<Word>(frame - (2 * k + 2));
 }
 inline void set_frame_parameter(Word* frame, Word k, const Word* part) {
-    store_address(frame - (2 * k + 2), part);
+    store_frame_address(frame - (2 * k + 2), part);
 }
 // True when the running frame holds a value above its 8 words.
 inline bool frame_has_value(const run_state& s) {
@@ -182,8 +183,8 @@ inline Word* runnable_code(const component* c, bool pending) {
     frame[FRAME_RESULT] = static_cast<Word>(result);
     frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
     frame[FRAME_TRY] = static_cast<Word>(frame - s.try_mark);
-    store_address(frame + FRAME_RETURN, ret);
-    store_address(frame + FRAME_CONTEXT, x);
+    store_frame_address(frame + FRAME_RETURN, ret);
+    store_frame_address(frame + FRAME_CONTEXT, x);
     detail::callers[depth & 0xFFFFu] = {frame, after_call};
     s.pc = start;
     s.frame = frame;

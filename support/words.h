@@ -45,5 +45,15 @@ inline void store_address(Word* at, const void* p) {
 template <typename T> inline T* load_address(const Word* at) {
     return reinterpret_cast<T*>(static_cast<std::uintptr_t>(load_pair(at)));
 }
+// An address in two words in the machine's own order, for the words that
+// only the interpreter reads (a call frame's): no rotation either way.
+inline void store_frame_address(Word* at, const void* p) {
+    std::memcpy(at, &p, sizeof p);
+}
+template <typename T> inline T* load_frame_address(const Word* at) {
+    T* p;
+    std::memcpy(&p, at, sizeof p);
+    return p;
+}
 
 } // namespace zfet

@@ -174,6 +174,10 @@ inline Word string_length(const Word* v) {
 inline bool is_string(const Word* v) {
     return kind_of(v[0]) == KIND_ARRAY && kind_of(v[1]) == KIND_WCHAR;
 }
+// The words of a string (is_string), without its trailer.
+inline Word string_size(const Word* v) {
+    return ((low_field(v[0]) + 1) >> 1) + 2;
+}
 
 // The back-walk: the start of the top value, found from the stack top alone.
 inline Word* value_back(Word* top) {
@@ -195,6 +199,14 @@ inline Word* after_value(Word* v) {
 inline void copy_words(Word* dst, const Word* src, Word n) {
     if (n > 16) {
         std::memcpy(dst, src, std::size_t(n) * sizeof(Word));
+        return;
+    }
+    if (n >= 4) {
+        // Four words at a time, the last four ending at n (they may cover
+        // words copied already).
+        for (Word i = 0; i + 4 < n; i += 4)
+            std::memcpy(dst + i, src + i, 4 * sizeof(Word));
+        std::memcpy(dst + n - 4, src + n - 4, 4 * sizeof(Word));
         return;
     }
     Word i = 0;

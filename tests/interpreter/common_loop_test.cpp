@@ -152,6 +152,10 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u"strlen(j(1, 300)) + strlen(j(1, 30) + 2); j(a, b) = a == b ? tostr(10, a mod 10) : "
         u"j(a, (a + b) // 2) + j((a + b) // 2 + 1, b);",
         u"f(1.5, 2.25, 12); f(x, y, n) = n == 0 ? (x, y) : f(x * y, y - x, n - 1) + (x, y);",
+        // An integer returned goes on into the steps that take it as
+        // their operand: y op c, x op y with y returned or pushed after
+        // it, a call's argument.
+        u"k(14); k(n) = n < 1 ? n : k(n - 1) - 3 + k(n - 2) // 2 - n + k(k(n - 3) mod 5) * 2;",
         // Every comparison of two parameters tested by a condition, below,
         // at and above, at the ends of the integers; sums and differences
         // of two parameters that wrap.
@@ -169,7 +173,8 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
 }
 
 // The integer quotient and the remainder on the loop's paths (two
-// parameters, a parameter and a constant, a constant and a parameter) at
+// parameters, a parameter and a constant, a constant and a parameter, the
+// integer on top and a constant, powers of two among them) at
 // the ends of the integers, by 0 and -1, by powers of two, near an integer
 // quotient, and with floats, as the general steps give them.
 TEST_F(CommonLoop, QuotientsAndRemaindersAsTheGeneralSteps) {
@@ -180,16 +185,21 @@ TEST_F(CommonLoop, QuotientsAndRemaindersAsTheGeneralSteps) {
         u" q(-1999999, 2000000), q(99999, 100000), q(199999, 200000), q(1125899906842623, 7),"
         u" q(1125899906842624, 7), q(1099511627775, 1099511627776), q(-1125899906842623, 9),"
         u" q(1099511627775, 1099511627775), q(3, 1099511627776), q(-9, 4),"
-        u" q(-1125899906842623, 8), q(1125899906842623, 1024), q(-1, 549755813888));"
+        u" q(-1125899906842623, 8), q(1125899906842623, 1024), q(-1, 549755813888),"
+        u" q(-1125899906842624, 3), q(-3, 5), q(65535, 7), q(-65537, 7));"
         u"m = -9223372036854775807 - 1; M = 9223372036854775807;"
-        u"q(a, b) = (a // b, a // 3, a // -1, 7 // b, b // a, try(a mod b, 0), try(a mod 3, 0));";
+        u"q(a, b) = (a // b, a // 3, a // -1, 7 // b, b // a, try(a mod b, 0), try(a mod 3, 0),"
+        u" (a + 0) // 2, (a - 0) // 1024, (a + 0) // 65536, (a - 0) // 131072, (a + 0) // 1,"
+        u" (a - 0) // -2);";
     std::vector<Word> loop = result(program, STACK_MIN_WORDS * 10, true);
     EXPECT_EQ(loop, result(program, STACK_MIN_WORDS * 10, false));
     EXPECT_FALSE(loop.empty() || is_error_header(loop[0])) << text_of(loop);
     // x // y is the floor of the quotient x / y, which neither path takes
     // as a shape of its own.
     std::u16string floors = program;
-    for (const char16_t* q : {u"a // b", u"a // 3", u"a // -1", u"7 // b", u"b // a"}) {
+    for (const char16_t* q : {u"a // b", u"a // 3", u"a // -1", u"7 // b", u"b // a",
+                              u"(a + 0) // 2", u"(a - 0) // 1024", u"(a + 0) // 65536",
+                              u"(a - 0) // 131072", u"(a + 0) // 1", u"(a - 0) // -2"}) {
         std::u16string from = q;
         std::u16string to = u"floor(" + from.substr(0, from.find(u'/')) + u"/" +
                             from.substr(from.find(u'/') + 2) + u")";
