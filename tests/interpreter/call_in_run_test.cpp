@@ -84,6 +84,15 @@ TEST_F(CallInRun, GivesWhatNestedRunsGive) {
         {u"c(f, 1, 4); c(g, a, b) = a == b ? call(g, a - 2) : c(g, a, (a + b) // 2) + "
          u"c(g, (a + b) // 2 + 1, b); public f(x) = 1 mod x;",
          "Error on 'call'"},
+        // Targets of one shape of small arithmetic, which the loop's call()
+        // computes without a frame: a float, a rule with no result, wrapping.
+        {u"c(f, 5) + c(f, 2); c(g, x) = call(g, x) + call(g, x); public f(x) = x / 4;", "3.5"},
+        {u"c(f, 1, 4); c(g, a, b) = a == b ? try(call(g, a), 10) : c(g, a, (a + b) // 2) + "
+         u"c(g, (a + b) // 2 + 1, b); public f(x) = x mod 0;",
+         "40"},
+        {u"c(f, 2) + c(f, 3); c(g, x) = call(g, x); public f(x) = x mod 0;", "Error on 'call'"},
+        {u"c(f, 3037000500) - 1; c(g, x) = call(g, x); public f(x) = x * x;",
+         "-9223372036709301617"},
         {u"c(f, \"ab\") + c(f, 2.5); c(g, x) = call(g, x) + call(g, x); public f(x) = x + x;",
          "abababab10"},
         {u"c(f, 2) + c(f, 3); c(g, x) = call(g, x); public f(x) = (x, x);", "(5, 5)"},
@@ -120,23 +129,36 @@ TEST_F(CallInRun, GivesWhatNestedRunsGive) {
 }
 
 TEST_F(CallInRun, CountsTheDepthAndAsksAtTheDepthOfNestedRuns) {
-    const char16_t* program = u"r(1); public r(n) = n > 10100 ? n : call(\"|test|r\", n + 1);";
-    for (bool yes : {true, false}) {
-        answer = yes;
-        outcome in_run = result(program, STACK_MIN_WORDS * 400, true);
-        // Nested runs recurse in the host, whose stack may end first.
-        outcome nested = result(program, STACK_MIN_WORDS * 400, false);
-        if (text_of(nested).find("nested too deeply") == std::string::npos) {
-            EXPECT_EQ(in_run, nested) << text_of(in_run);
+    const struct {
+        const char16_t* text;
+        std::size_t questions; // asked when each is answered yes
+    } programs[] = {
+        // A target that calls call() again.
+        {u"r(1); public r(n) = n > 10100 ? n : call(\"|test|r\", n + 1);", 1},
+        // A target of small arithmetic, whose call() at each depth of a
+        // recursion reaches the question's depth before the recursion's
+        // own call, which asks again.
+        {u"r(1); public r(n) = n > 10100 ? n : r(call(\"|test|i\", n)); public i(x) = x + 1;", 2},
+    };
+    for (const auto& [program, questions] : programs)
+        for (bool yes : {true, false}) {
+            answer = yes;
+            outcome in_run = result(program, STACK_MIN_WORDS * 400, true);
+            // Nested runs recurse in the host, whose stack may end first.
+            outcome nested = result(program, STACK_MIN_WORDS * 400, false);
+            if (text_of(nested).find("nested too deeply") == std::string::npos) {
+                EXPECT_EQ(in_run, nested) << text_of(in_run);
+            }
+            EXPECT_EQ(in_run, result(program, STACK_MIN_WORDS * 400, true, false)) << utf8(program);
+            EXPECT_EQ(in_run.questions.size(), yes ? questions : 1u) << text_of(in_run);
+            if (yes) {
+                EXPECT_EQ(text_of(in_run), "10101");
+            }
+            if (!yes) {
+                EXPECT_NE(text_of(in_run).find("Found too many recursive calls."),
+                          std::string::npos);
+            }
         }
-        EXPECT_EQ(in_run.questions.size(), 1u) << text_of(in_run);
-        if (yes) {
-            EXPECT_EQ(text_of(in_run), "10101");
-        }
-        if (!yes) {
-            EXPECT_NE(text_of(in_run).find("Found too many recursive calls."), std::string::npos);
-        }
-    }
 }
 
 TEST_F(CallInRun, RunsToTheEndOfTheStackAsNestedRuns) {
@@ -147,6 +169,10 @@ TEST_F(CallInRun, RunsToTheEndOfTheStackAsNestedRuns) {
         // The loop's own call() of a path that a call gives.
         u"v(1); public v(n) = try(call(p, n + 1), n); p = \"|test|v\";",
         u"w(1); public w(n) = n < 0 ? 0 : call(p, n + 1) + 1; p = \"|test|w\";",
+        // A target of small arithmetic, which the loop computes without a
+        // frame.
+        u"x(1); public x(n) = n < 0 ? 0 : x(call(p, n)) + 1; public p(y) = y + 1;",
+        u"z(1); public z(n) = try(z(call(p, n)), n); public p(y) = y + 1;",
         // An iterated argument: the loop's own end of each evaluation.
         u"t(1); public t(n) = n < 0 ? 0 : call(\"|test|t\", (n + 1, -5))[1] + 1;",
     };
