@@ -93,6 +93,16 @@ TEST_F(CallInRun, GivesWhatNestedRunsGive) {
         {u"c(f, 2) + c(f, 3); c(g, x) = call(g, x); public f(x) = x mod 0;", "Error on 'call'"},
         {u"c(f, 3037000500) - 1; c(g, x) = call(g, x); public f(x) = x * x;",
          "-9223372036709301617"},
+        // The same over a tuple, each evaluation of an integer without a
+        // frame: members of other kinds between them, a rule with no result
+        // among them, more than one argument, many members.
+        {u"call(\"|test|f\", (4, 2.5, \"a\", 6, (7, 8), 9)); public f(x) = x + x;",
+         "(8, 5, aa, 12, (14, 16), 18)"},
+        {u"try(call(\"|test|f\", (4, 5, 6)), 3) + call(\"|test|f\", 1.5); public f(x) = x mod 0;",
+         "Error on 'call'"},
+        {u"try(call(\"|test|f\", (4, 5, 6)), 3); public f(x) = x mod 0;", "3"},
+        {u"call(\"|test|f\", 1, (1, 2), 5); public f(x) = x * 2;", "((2, 10), (4, 10))"},
+        {u"sum(call(\"|test|f\", vector(1, 1, 300))); public f(x) = x * x;", "9045050"},
         {u"c(f, \"ab\") + c(f, 2.5); c(g, x) = call(g, x) + call(g, x); public f(x) = x + x;",
          "abababab10"},
         {u"c(f, 2) + c(f, 3); c(g, x) = call(g, x); public f(x) = (x, x);", "(5, 5)"},
@@ -139,6 +149,10 @@ TEST_F(CallInRun, CountsTheDepthAndAsksAtTheDepthOfNestedRuns) {
         // recursion reaches the question's depth before the recursion's
         // own call, which asks again.
         {u"r(1); public r(n) = n > 10100 ? n : r(call(\"|test|i\", n)); public i(x) = x + 1;", 2},
+        // The same over a tuple, whose two evaluations each ask.
+        {u"r(1); public r(n) = n > 10100 ? n : r(call(\"|test|i\", (n, n))[1]);"
+         u"public i(x) = x + 1;",
+         3},
     };
     for (const auto& [program, questions] : programs)
         for (bool yes : {true, false}) {
@@ -173,6 +187,8 @@ TEST_F(CallInRun, RunsToTheEndOfTheStackAsNestedRuns) {
         // frame.
         u"x(1); public x(n) = n < 0 ? 0 : x(call(p, n)) + 1; public p(y) = y + 1;",
         u"z(1); public z(n) = try(z(call(p, n)), n); public p(y) = y + 1;",
+        u"y(1); public y(n) = n < 0 ? 0 : y(call(p, (n, n, n))[2]) + 1; public p(y) = y + 1;",
+        u"v(1); public v(n) = try(v(call(p, (1, n, 2))[1]), n); public p(y) = y + 1;",
         // An iterated argument: the loop's own end of each evaluation.
         u"t(1); public t(n) = n < 0 ? 0 : call(\"|test|t\", (n + 1, -5))[1] + 1;",
     };
