@@ -3,6 +3,7 @@
 // inline on its own copy of the run's state (control.cpp holds the rest).
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "components/component.h"
@@ -115,6 +116,28 @@ constexpr Word ENTRY_WORDS = FRAME_WORDS + CALL_PROGRAM_WORDS + 4;
     return pointer + 4;
 }
 
+// Whether the n units at a and at b are the same: a path's few units
+// compared in place, sixteen bytes at a time, the last sixteen ending at
+// the end (no call of memcmp at each call()).
+[[gnu::always_inline]] inline bool same_units(const char16_t* a, const char16_t* b, Word n) {
+    auto eight = [](const char16_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    auto differ = [&](Word i) {
+        return ((eight(a + i) ^ eight(b + i)) | (eight(a + i + 4) ^ eight(b + i + 4))) != 0;
+    };
+    if (n < 8) {
+        for (Word i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    for (Word i = 0; i + 8 < n; i += 8)
+        if (differ(i)) return false;
+    return !differ(n - 8);
+}
+
 // Reads again what the call() at op may do at once: the target that the
 // path cache holds for the path `chars` of n units, by the rules of the
 // call record for one argument.
@@ -151,8 +174,7 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
     const char16_t* chars = string_chars(g);
     call_record& record = op.record;
     if (record.generation != record_generation() || record.lookups != lookup_generation() ||
-        record.path_length != n ||
-        std::memcmp(record.path, chars, std::size_t(n) * sizeof(char16_t)) != 0) {
+        record.path_length != n || !detail::same_units(record.path, chars, n)) {
         detail::read_fn_record(op, chars, n);
         if (!record.plain) return nullptr;
     }

@@ -106,6 +106,18 @@ TEST_F(CallInRun, GivesWhatNestedRunsGive) {
         {u"c(f, \"ab\") + c(f, 2.5); c(g, x) = call(g, x) + call(g, x); public f(x) = x + x;",
          "abababab10"},
         {u"c(f, 2) + c(f, 3); c(g, x) = call(g, x); public f(x) = (x, x);", "(5, 5)"},
+        // One call() of paths of the same length that differ in one unit
+        // (at the end, in the middle of a long one), taking turns once
+        // their targets have run.
+        {u"(c(f1, 1), c(f1, 2), c(f2, 3), c(f2, 4), c(f1, 5), c(f2, 6), c(f1, 7));"
+         u"c(h, x) = call(h, x); public f1(x) = x + 1; public f2(x) = x * 10;",
+         "(2, 3, 30, 40, 6, 60, 8)"},
+        {u"(c(p_ab_first_of_the_twins, 5), c(p_ab_first_of_the_twins, 6), "
+         u"c(p_ab_other_of_the_twins, 5), c(p_ab_other_of_the_twins, 6), "
+         u"c(p_ab_first_of_the_twins, 7), c(p_ab_other_of_the_twins, 7));"
+         u"c(h, x) = call(h, x); public p_ab_first_of_the_twins(x) = x + 1;"
+         u"public p_ab_other_of_the_twins(x) = x + x;",
+         "(6, 7, 10, 12, 8, 14)"},
         {u"c(p, 1) + c(p, 2) + c(p, 3); c(g, x) = call(g, x); public k = 7; p = \"|test|k\";",
          "21"},
         {u"c(f, 1) + c(f, 2); c(g, x) = call(g, x); public f(x, y) = x;", "Error on 'call'"},
