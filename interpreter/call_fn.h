@@ -3,6 +3,7 @@
 // inline on its own copy of the run's state (control.cpp holds the rest).
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 
 #include "components/component.h"
@@ -115,6 +116,28 @@ constexpr Word ENTRY_WORDS = FRAME_WORDS + CALL_PROGRAM_WORDS + 4;
     return pointer + 4;
 }
 
+// Whether the n units at a and at b are the same: a path's few units
+// compared in place, sixteen bytes at a time, the last sixteen ending at
+// the end (no call of memcmp at each call()).
+[[gnu::always_inline]] inline bool same_units(const char16_t* a, const char16_t* b, Word n) {
+    auto eight = [](const char16_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    auto differ = [&](Word i) {
+        return ((eight(a + i) ^ eight(b + i)) | (eight(a + i + 4) ^ eight(b + i + 4))) != 0;
+    };
+    if (n < 8) {
+        for (Word i = 0; i < n; ++i)
+            if (a[i] != b[i]) return false;
+        return true;
+    }
+    for (Word i = 0; i + 8 < n; i += 8)
+        if (differ(i)) return false;
+    return !differ(n - 8);
+}
+
 // Reads again what the call() at op may do at once: the target that the
 // path cache holds for the path `chars` of n units, by the rules of the
 // call record for one argument.
@@ -128,11 +151,16 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
 // its own but a tuple, and a target that call_plain would call with it.
 // The words are those of call_in_run, up to the target's frame, whose
 // return goes on at the record call_end. Returns the record of the
-// target's first instruction.
+// target's first instruction; or, for an integer argument to a target whose
+// code is one shape of small arithmetic (the record's leaf), the record
+// after call(), with `returned` set to the result's start: the shape's
+// result written over A, as the target's steps, its return and the end of
+// the evaluation would write it, the token call()'s. Not begun where the
+// shape's rule gives no result.
 // `host` is the answer of host_stack_exhausted() for the caller's frame
 // once asked (0 before: it is asked here then).
 [[gnu::always_inline]] inline const decoded_op* call_fn_plain(run_state& s, const decoded_op& op,
-                                                              int& host) {
+                                                              int& host, Word*& returned) {
     if (!detail::call_in_run_on) return nullptr;
     // The argument x on top, any value of its own but a tuple (which call()
     // would iterate), and the path string g below it.
@@ -146,8 +174,7 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
     const char16_t* chars = string_chars(g);
     call_record& record = op.record;
     if (record.generation != record_generation() || record.lookups != lookup_generation() ||
-        record.path_length != n ||
-        std::memcmp(record.path, chars, std::size_t(n) * sizeof(char16_t)) != 0) {
+        record.path_length != n || !detail::same_units(record.path, chars, n)) {
         detail::read_fn_record(op, chars, n);
         if (!record.plain) return nullptr;
     }
@@ -170,6 +197,20 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
     const Word names = record.names;
     Word* callee = frame + FRAME_WORDS + detail::CALL_PROGRAM_WORDS + 4 + 2 * names;
     if (!call_fits(callee, FRAME_WORDS + std::size_t(record.room))) return nullptr;
+    if (const decoded_op* shape = record.leaf; shape != nullptr && integer) {
+        // The evaluation's words and the target's frame would lie above
+        // the result, which nothing reads again.
+        std::int64_t v = integer_of(x);
+        std::int64_t w = is_parameters_op(shape->kind) ? v : shape->constant;
+        Word* done = integer_rule<false>(shape->id, v, w, a);
+        if (done == nullptr) return nullptr;
+        if (op.op_token) s.token = op.op;
+        s.top = done;
+        s.pc = op.next;
+        s.after_call = nullptr;
+        returned = a;
+        return op.next_op != nullptr ? op.next_op : &decoded_op::unknown;
+    }
     // The bracket, as tuple_pack packs it: x moves up by one word (and g
     // would move by two).
     Word* member = a + 2 + g_size;

@@ -14,8 +14,9 @@
 // path string's constant with the member access or call that takes it, whose target the path cache
 // holds (an access of a target whose code is an integer constant writes the constant, as the call
 // and its return would, without a frame), and call() of a path string and one argument with the end
-// of its evaluation. They come decoded from the running code's decoded form when it has one, else
-// decoded here one by one.
+// of its evaluation (of an integer to a target whose code is one shape of small arithmetic, the
+// shape's result, as the evaluation would write it, without its frames). They come decoded from the
+// running code's decoded form when it has one, else decoded here one by one.
 //
 // The contract of run_common(s):
 //
@@ -605,10 +606,16 @@ step_call_packed : {
     NEXT_STEP;
 }
 step_call_fn : {
-    const decoded_op* first = call_fn_plain(r, *op, host);
+    Word* returned = nullptr;
+    const decoded_op* first = call_fn_plain(r, *op, host, returned);
     if (first == nullptr) goto general;
     op = first;
-    NEXT_STEP;
+    if (returned == nullptr) NEXT_STEP;
+    // Done without a frame: the room is checked again, as after a return.
+    if (!room_for(r, *op)) goto general;
+    if (*returned != HDR_INTEGER) NEXT_STEP;
+    known = integer_of(returned);
+    NEXT_KNOWN;
 }
 step_call_end : {
     const decoded_op* after = call_end_plain(r);

@@ -353,22 +353,57 @@ Step leave(run_state& s, call_driver& d, Word* top) {
     return v == nullptr || is_error_header(*v) ? Step::scan : Step::next;
 }
 
+// The evaluation of one integer argument whose frame D would lie at
+// `frame`, done completely or not begun (false), when the entry's call
+// record holds for f and f's code is one shape of small arithmetic: the
+// shape's result kept at d.end, as the target's steps, its return and the
+// end of the evaluation would keep it, after the call's checks of depth
+// and room (call_plain's, on the words that evaluate_next writes). The
+// first evaluation of a target reads its record on the general side.
+bool evaluate_leaf(call_driver& d, Word* frame) {
+    const call_record& record = entry_call.record;
+    if (entry_target != d.plan.f || record.generation != record_generation() ||
+        record.leaf == nullptr || d.plan.count != 1)
+        return false;
+    const Word* x = d.plan.args[0].current;
+    if (*x != HDR_INTEGER || frame_depth(d.caller) + 1 == RECURSION_QUESTION_DEPTH) return false;
+    // The call's frame would lie above the pointer to the argument, at
+    // the top that write_evaluation gives.
+    if (!call_fits(frame + ENTRY_WORDS + 2, FRAME_WORDS + std::size_t(record.room))) return false;
+    const decoded_op* shape = record.leaf;
+    std::int64_t v = integer_of(x);
+    std::int64_t w = is_parameters_op(shape->kind) ? v : shape->constant;
+    // Room: the argument's pointer and D lie above d.end.
+    Word* done = integer_rule<false>(shape->id, v, w, d.end);
+    if (done == nullptr) return false;
+    d.end = done - 1; // kept without the trailer, as call_evaluated keeps it
+    ++d.evaluations;
+    return true;
+}
+
 // The next evaluation of the driver: its argument at d.end, its frame D
 // above it, and the call of f from D (the general call step, as the entry's
-// code would take it).
+// code would take it). Evaluations that evaluate_leaf does go on to the
+// next at once; after the last, back in the caller.
 Step evaluate_next(run_state& s, call_driver& d) {
     d.plan.args = d.few; // the block may have moved since
     Word* failure = nullptr;
-    Word* result = build_argument(d.end, d.plan, failure);
+    Word* result;
     component* f = d.plan.f;
-    if (result != nullptr) {
-        if (f->state == NOFOUND) {
-            error_make_text(result, u"Error: component->state==NOFOUND.");
-            failure = result;
-        } else if (!stack_fits(result, ENTRY_WORDS)) {
-            stack_full_error(result);
-            failure = result;
+    for (;;) {
+        result = build_argument(d.end, d.plan, failure);
+        if (result != nullptr) {
+            if (f->state == NOFOUND) {
+                error_make_text(result, u"Error: component->state==NOFOUND.");
+                failure = result;
+            } else if (!stack_fits(result, ENTRY_WORDS)) {
+                stack_full_error(result);
+                failure = result;
+            }
         }
+        if (failure != nullptr || cancel_pending() || !evaluate_leaf(d, result)) break;
+        if (!advance_arguments(d.plan))
+            return leave(s, d, call_result(d.plan, d.results, d.end, d.evaluations));
     }
     if (failure != nullptr) {
         // Back in the caller: the error over A.

@@ -84,9 +84,40 @@ TEST_F(CallInRun, GivesWhatNestedRunsGive) {
         {u"c(f, 1, 4); c(g, a, b) = a == b ? call(g, a - 2) : c(g, a, (a + b) // 2) + "
          u"c(g, (a + b) // 2 + 1, b); public f(x) = 1 mod x;",
          "Error on 'call'"},
+        // Targets of one shape of small arithmetic, which the loop's call()
+        // computes without a frame: a float, a rule with no result, wrapping.
+        {u"c(f, 5) + c(f, 2); c(g, x) = call(g, x) + call(g, x); public f(x) = x / 4;", "3.5"},
+        {u"c(f, 1, 4); c(g, a, b) = a == b ? try(call(g, a), 10) : c(g, a, (a + b) // 2) + "
+         u"c(g, (a + b) // 2 + 1, b); public f(x) = x mod 0;",
+         "40"},
+        {u"c(f, 2) + c(f, 3); c(g, x) = call(g, x); public f(x) = x mod 0;", "Error on 'call'"},
+        {u"c(f, 3037000500) - 1; c(g, x) = call(g, x); public f(x) = x * x;",
+         "-9223372036709301617"},
+        // The same over a tuple, each evaluation of an integer without a
+        // frame: members of other kinds between them, a rule with no result
+        // among them, more than one argument, many members.
+        {u"call(\"|test|f\", (4, 2.5, \"a\", 6, (7, 8), 9)); public f(x) = x + x;",
+         "(8, 5, aa, 12, (14, 16), 18)"},
+        {u"try(call(\"|test|f\", (4, 5, 6)), 3) + call(\"|test|f\", 1.5); public f(x) = x mod 0;",
+         "Error on 'call'"},
+        {u"try(call(\"|test|f\", (4, 5, 6)), 3); public f(x) = x mod 0;", "3"},
+        {u"call(\"|test|f\", 1, (1, 2), 5); public f(x) = x * 2;", "((2, 10), (4, 10))"},
+        {u"sum(call(\"|test|f\", vector(1, 1, 300))); public f(x) = x * x;", "9045050"},
         {u"c(f, \"ab\") + c(f, 2.5); c(g, x) = call(g, x) + call(g, x); public f(x) = x + x;",
          "abababab10"},
         {u"c(f, 2) + c(f, 3); c(g, x) = call(g, x); public f(x) = (x, x);", "(5, 5)"},
+        // One call() of paths of the same length that differ in one unit
+        // (at the end, in the middle of a long one), taking turns once
+        // their targets have run.
+        {u"(c(f1, 1), c(f1, 2), c(f2, 3), c(f2, 4), c(f1, 5), c(f2, 6), c(f1, 7));"
+         u"c(h, x) = call(h, x); public f1(x) = x + 1; public f2(x) = x * 10;",
+         "(2, 3, 30, 40, 6, 60, 8)"},
+        {u"(c(p_ab_first_of_the_twins, 5), c(p_ab_first_of_the_twins, 6), "
+         u"c(p_ab_other_of_the_twins, 5), c(p_ab_other_of_the_twins, 6), "
+         u"c(p_ab_first_of_the_twins, 7), c(p_ab_other_of_the_twins, 7));"
+         u"c(h, x) = call(h, x); public p_ab_first_of_the_twins(x) = x + 1;"
+         u"public p_ab_other_of_the_twins(x) = x + x;",
+         "(6, 7, 10, 12, 8, 14)"},
         {u"c(p, 1) + c(p, 2) + c(p, 3); c(g, x) = call(g, x); public k = 7; p = \"|test|k\";",
          "21"},
         {u"c(f, 1) + c(f, 2); c(g, x) = call(g, x); public f(x, y) = x;", "Error on 'call'"},
@@ -120,23 +151,40 @@ TEST_F(CallInRun, GivesWhatNestedRunsGive) {
 }
 
 TEST_F(CallInRun, CountsTheDepthAndAsksAtTheDepthOfNestedRuns) {
-    const char16_t* program = u"r(1); public r(n) = n > 10100 ? n : call(\"|test|r\", n + 1);";
-    for (bool yes : {true, false}) {
-        answer = yes;
-        outcome in_run = result(program, STACK_MIN_WORDS * 400, true);
-        // Nested runs recurse in the host, whose stack may end first.
-        outcome nested = result(program, STACK_MIN_WORDS * 400, false);
-        if (text_of(nested).find("nested too deeply") == std::string::npos) {
-            EXPECT_EQ(in_run, nested) << text_of(in_run);
+    const struct {
+        const char16_t* text;
+        std::size_t questions; // asked when each is answered yes
+    } programs[] = {
+        // A target that calls call() again.
+        {u"r(1); public r(n) = n > 10100 ? n : call(\"|test|r\", n + 1);", 1},
+        // A target of small arithmetic, whose call() at each depth of a
+        // recursion reaches the question's depth before the recursion's
+        // own call, which asks again.
+        {u"r(1); public r(n) = n > 10100 ? n : r(call(\"|test|i\", n)); public i(x) = x + 1;", 2},
+        // The same over a tuple, whose two evaluations each ask.
+        {u"r(1); public r(n) = n > 10100 ? n : r(call(\"|test|i\", (n, n))[1]);"
+         u"public i(x) = x + 1;",
+         3},
+    };
+    for (const auto& [program, questions] : programs)
+        for (bool yes : {true, false}) {
+            answer = yes;
+            outcome in_run = result(program, STACK_MIN_WORDS * 400, true);
+            // Nested runs recurse in the host, whose stack may end first.
+            outcome nested = result(program, STACK_MIN_WORDS * 400, false);
+            if (text_of(nested).find("nested too deeply") == std::string::npos) {
+                EXPECT_EQ(in_run, nested) << text_of(in_run);
+            }
+            EXPECT_EQ(in_run, result(program, STACK_MIN_WORDS * 400, true, false)) << utf8(program);
+            EXPECT_EQ(in_run.questions.size(), yes ? questions : 1u) << text_of(in_run);
+            if (yes) {
+                EXPECT_EQ(text_of(in_run), "10101");
+            }
+            if (!yes) {
+                EXPECT_NE(text_of(in_run).find("Found too many recursive calls."),
+                          std::string::npos);
+            }
         }
-        EXPECT_EQ(in_run.questions.size(), 1u) << text_of(in_run);
-        if (yes) {
-            EXPECT_EQ(text_of(in_run), "10101");
-        }
-        if (!yes) {
-            EXPECT_NE(text_of(in_run).find("Found too many recursive calls."), std::string::npos);
-        }
-    }
 }
 
 TEST_F(CallInRun, RunsToTheEndOfTheStackAsNestedRuns) {
@@ -147,6 +195,12 @@ TEST_F(CallInRun, RunsToTheEndOfTheStackAsNestedRuns) {
         // The loop's own call() of a path that a call gives.
         u"v(1); public v(n) = try(call(p, n + 1), n); p = \"|test|v\";",
         u"w(1); public w(n) = n < 0 ? 0 : call(p, n + 1) + 1; p = \"|test|w\";",
+        // A target of small arithmetic, which the loop computes without a
+        // frame.
+        u"x(1); public x(n) = n < 0 ? 0 : x(call(p, n)) + 1; public p(y) = y + 1;",
+        u"z(1); public z(n) = try(z(call(p, n)), n); public p(y) = y + 1;",
+        u"y(1); public y(n) = n < 0 ? 0 : y(call(p, (n, n, n))[2]) + 1; public p(y) = y + 1;",
+        u"v(1); public v(n) = try(v(call(p, (1, n, 2))[1]), n); public p(y) = y + 1;",
         // An iterated argument: the loop's own end of each evaluation.
         u"t(1); public t(n) = n < 0 ? 0 : call(\"|test|t\", (n + 1, -5))[1] + 1;",
     };

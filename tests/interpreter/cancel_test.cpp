@@ -77,6 +77,7 @@ TEST_F(Cancel, ACallOfCallEndsAsItsNestedRunWould) {
         u"try(call(\"|test|f\", 3), 5); public f(x) = stop + count(x);"
         u"count(n) = n == 0 ? 0 : 1 + count(n - 1);",
         u"try(stop + call(\"|test|f\", (1, 2)), 5); public f(x) = x;",
+        u"try(stop + call(\"|test|f\", (1, 2, 3)), 5); public f(x) = x + 1;",
     };
     for (const char16_t* program : programs) {
         request_cancel(false);

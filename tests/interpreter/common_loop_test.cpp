@@ -90,6 +90,12 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         {u"f(1); f(n) = n < 0 ? 0 : f(g(n)) + 1; g(x) = x + 1;", false},
         {u"f(1); f(n) = try(f(g(n)) + g(n), n); g(x) = x * x mod 7 + x;", true},
         {u"f(1); f(n) = try((g(n), n, n, n, f(n + 1)), n); g(x) = x * 3;", true},
+        // call() of a target of one shape of small arithmetic, whose
+        // result the loop writes without the evaluation's frame.
+        {u"f(1); f(n) = n < 0 ? 0 : f(call(p, n)) + 1; public p(x) = x + 1;", false},
+        {u"f(1); f(n) = try(f(call(p, n)) + call(q, n), n); public p(x) = x + 1;"
+         u"public q(x) = x * x;",
+         true},
         {u"y(1, \"ab\"); y(n, s) = n < 0 ? s : y(n + 1, s + \"c\");", false},
         {u"z(1, (1, 2)); z(n, t) = try(z(n + 1, t), n);", true},
         // A bracket that no call takes, packed by the loop, and strings
@@ -138,6 +144,14 @@ TEST_F(CommonLoop, RecursionsThatEndAsTheGeneralSteps) {
         u" u(40), w(-5), w(-5), e(6), e(6), v(4), v(4), try(z(4), 1), try(z(4), 2));"
         u"p(x) = x * x; q(x) = x + 1; r(x) = x - 9223372036854775807; t(x) = x / 2;"
         u"u(x) = x < 30; w(x) = x // 2; e(x) = x == x; v(x) = x - x; z(x) = x mod 0;",
+        // The same shapes as targets of call(), and arguments that are no
+        // integers.
+        u"(k(p, 3), k(p, 4294967296), k(q, 5), k(r, -2), k(t, 9), k(u, 2), k(u, 40), k(w, -5),"
+        u" k(e, 6), k(v, 4), try(k(z, 4), 1), k(p, 2.5), k(q, \"a\"), j(p, 7), j(w, -9));"
+        u"k(g, x) = (call(g, x), call(g, x)); j(g, x) = call(g, x) * 2 + call(g, x) // 3 - 1;"
+        u"public p(x) = x * x; public q(x) = x + 1; public r(x) = x - 9223372036854775807;"
+        u"public t(x) = x / 2; public u(x) = x < 30; public w(x) = x // 2; public e(x) = x == x;"
+        u"public v(x) = x - x; public z(x) = x mod 0;",
         // Accesses of constants, and a constant cached by its access and then
         // called by its name.
         u"s(1, 300); s(a, b) = a == b ? \"|test\".f(a mod 5) : s(a, (a + b) // 2) + s((a + b) "
