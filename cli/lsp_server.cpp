@@ -761,6 +761,11 @@ bool Server::start_worker(Document& d) {
 
     pid_t pid = fork();
     if (pid == 0) {
+        // A process group of its own, whose one tie to the session is the
+        // server: what the group of the server's caller goes through (a job
+        // that ends and leaves it orphaned, with this worker stopped, is
+        // sent SIGHUP) never reaches the worker while the server lives.
+        setpgid(0, 0);
         // The worker's standard output, where a message might be written,
         // is not the protocol's.
         dup2(in, 0);
