@@ -73,6 +73,7 @@ component* component_create(component* parent, lstring name) {
     c->name2 = name;
     name_key key = key_of(name);
     c->name_prefix = key.prefix;
+    c->name_prefix2 = key.prefix2;
     c->name_short = key.length;
     c->state = CREATED;
     if (!living_add(c)) {

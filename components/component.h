@@ -102,11 +102,13 @@ struct component {
     avl_tree inners;           // the components of this container (the records themselves)
     Word cache_words;          // size of the separate cache block, 0 when inline or none
     std::uint64_t serial;      // the order of creation: unique, never reused
-    // The effective name's first four units packed high to low, so that the
-    // keys of two names order as their starts; and its length, 5 for any
-    // longer name. A record's name text never changes while it is in its
-    // parent's inners (a redefinition names it again with the same text).
+    // The effective name's first eight units packed high to low in two
+    // words, so that the keys of two names order as their starts; and its
+    // length, 9 for any longer name. A record's name text never changes while
+    // it is in its parent's inners (a redefinition names it again with the
+    // same text).
     std::uint64_t name_prefix;
+    std::uint64_t name_prefix2;
     std::uint8_t name_short;
     // The hash under which the record stands in the name index, kept so that
     // taking it out needs no name text (a rollback may have freed it).

@@ -13,10 +13,14 @@
 namespace zfet {
 
 name_key key_of(const lstring& name) {
-    name_key k{0, 0};
+    name_key k{0, 0, 0};
     const lchar* c = name.start;
-    for (; k.length < 5 && !at_end(c, name.end); c = c->next, ++k.length)
-        if (k.length < 4) k.prefix |= std::uint64_t(c->ch) << (48 - 16 * k.length);
+    for (; k.length < 9 && !at_end(c, name.end); c = c->next, ++k.length) {
+        if (k.length < 4)
+            k.prefix |= std::uint64_t(c->ch) << (48 - 16 * k.length);
+        else if (k.length < 8)
+            k.prefix2 |= std::uint64_t(c->ch) << (48 - 16 * (k.length - 4));
+    }
     return k;
 }
 
@@ -24,16 +28,20 @@ namespace {
 
 // The order of names, code unit by code unit, from their keys first: equal
 // prefixes of two short names are equal names; otherwise the texts decide.
-// Past equal keys the first four units are the same: a name of four or
-// fewer is the shorter (or the same), else the texts decide from the fifth.
+// Past equal first words the first four units are the same: a name of four
+// or fewer is the shorter (or the same); past equal second words the first
+// eight are, and the texts decide from the ninth.
 int compare_keyed(const name_key& a, const lstring& a_name, const name_key& b,
                   const lstring& b_name) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
     if (a.length <= 4 || b.length <= 4)
         return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+    if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2 ? -1 : 1;
+    if (a.length <= 8 || b.length <= 8)
+        return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
     const lchar* p = a_name.start;
     const lchar* q = b_name.start;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         p = p->next;
         q = q->next;
     }
@@ -41,7 +49,7 @@ int compare_keyed(const name_key& a, const lstring& a_name, const name_key& b,
 }
 
 name_key key_of(const component* c) {
-    return {c->name_prefix, c->name_short};
+    return {c->name_prefix, c->name_prefix2, c->name_short};
 }
 
 struct name_probe {
@@ -114,9 +122,27 @@ bool index_grow() {
     return true;
 }
 
+// The hash of name_hash and the key of key_of in one walk over the name.
+std::uint32_t hash_and_key(const component* parent, const lstring& name, name_key* key) {
+    auto p = std::uint64_t(reinterpret_cast<std::uintptr_t>(parent));
+    std::uint32_t h = (2166136261u ^ std::uint32_t(p ^ (p >> 32))) * 16777619u;
+    name_key k{0, 0, 0};
+    unsigned n = 0;
+    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next, ++n) {
+        h = (h ^ c->ch) * 16777619u;
+        if (n < 4)
+            k.prefix |= std::uint64_t(c->ch) << (48 - 16 * n);
+        else if (n < 8)
+            k.prefix2 |= std::uint64_t(c->ch) << (48 - 16 * (n - 4));
+    }
+    k.length = std::uint8_t(n < 9 ? n : 9);
+    *key = k;
+    return h;
+}
+
 component* index_find(const component* container, const lstring& name) {
-    std::uint32_t h = name_hash(container, name);
-    name_key key = key_of(name);
+    name_key key;
+    std::uint32_t h = hash_and_key(container, name, &key);
     for (std::size_t s = h & (names_index.capacity - 1); names_index.slot[s] != nullptr;
          s = (s + 1) & (names_index.capacity - 1)) {
         component* c = names_index.slot[s];

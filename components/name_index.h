@@ -13,12 +13,14 @@ namespace zfet {
 
 struct component;
 
-// A name's first four units packed high to low, so that the keys of two
-// names order as their starts; and its length, 5 for any longer name. A
-// record keeps the key of its effective name (name_prefix, name_short).
+// A name's first eight units packed high to low in two words, so that the
+// keys of two names order as their starts (no name holds a unit 0); and its
+// length, 9 for any longer name. A record keeps the key of its effective
+// name (name_prefix, name_prefix2, name_short).
 struct name_key {
-    std::uint64_t prefix;
-    std::uint8_t length; // 5 for every name longer than 4 units
+    std::uint64_t prefix;  // units 1 to 4
+    std::uint64_t prefix2; // units 5 to 8
+    std::uint8_t length;   // 9 for every name longer than 8 units
 };
 name_key key_of(const lstring& name);
 
