@@ -77,12 +77,28 @@ struct inner_index {
 inner_index names_index;
 component* const REMOVED = reinterpret_cast<component*>(alignof(component));
 
-std::uint32_t name_hash(const component* parent, const lstring& name) {
+// The hash of a parent and a name from the name's key, and from its units
+// past the eighth only for a longer name.
+std::uint32_t key_hash(const component* parent, const name_key& key, const lstring& name) {
     auto p = std::uint64_t(reinterpret_cast<std::uintptr_t>(parent));
-    std::uint32_t h = (2166136261u ^ std::uint32_t(p ^ (p >> 32))) * 16777619u;
-    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next)
-        h = (h ^ c->ch) * 16777619u;
-    return h;
+    // The units stand in the high bits of the key's words: each word is
+    // folded onto its low half before the multiplication carries it up.
+    auto fold = [](std::uint64_t h, std::uint64_t w) {
+        h ^= w ^ (w >> 32);
+        h *= 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 33);
+    };
+    std::uint64_t h = fold(p ^ key.length, key.prefix);
+    h = fold(h, key.prefix2);
+    if (key.length > 8) {
+        const lchar* c = name.start;
+        for (int i = 0; i < 8; ++i)
+            c = c->next;
+        for (; !at_end(c, name.end); c = c->next)
+            h = (h ^ c->ch) * 0x100000001B3ull;
+        h ^= h >> 32;
+    }
+    return std::uint32_t(h);
 }
 
 void index_place(component** slots, std::uint32_t* hashes, std::size_t capacity, component* c,
@@ -122,27 +138,9 @@ bool index_grow() {
     return true;
 }
 
-// The hash of name_hash and the key of key_of in one walk over the name.
-std::uint32_t hash_and_key(const component* parent, const lstring& name, name_key* key) {
-    auto p = std::uint64_t(reinterpret_cast<std::uintptr_t>(parent));
-    std::uint32_t h = (2166136261u ^ std::uint32_t(p ^ (p >> 32))) * 16777619u;
-    name_key k{0, 0, 0};
-    unsigned n = 0;
-    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next, ++n) {
-        h = (h ^ c->ch) * 16777619u;
-        if (n < 4)
-            k.prefix |= std::uint64_t(c->ch) << (48 - 16 * n);
-        else if (n < 8)
-            k.prefix2 |= std::uint64_t(c->ch) << (48 - 16 * (n - 4));
-    }
-    k.length = std::uint8_t(n < 9 ? n : 9);
-    *key = k;
-    return h;
-}
-
 component* index_find(const component* container, const lstring& name) {
-    name_key key;
-    std::uint32_t h = hash_and_key(container, name, &key);
+    name_key key = key_of(name);
+    std::uint32_t h = key_hash(container, key, name);
     for (std::size_t s = h & (names_index.capacity - 1); names_index.slot[s] != nullptr;
          s = (s + 1) & (names_index.capacity - 1)) {
         component* c = names_index.slot[s];
@@ -169,7 +167,7 @@ void index_add(component* c) {
         names_index.broken = true;
         return;
     }
-    c->index_hash = name_hash(c->parent, effective_name(c));
+    c->index_hash = key_hash(c->parent, key_of(c), effective_name(c));
     index_place(names_index.slot, names_index.hash, names_index.capacity, c, c->index_hash);
     ++names_index.used;
 }
