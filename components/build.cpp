@@ -17,6 +17,7 @@
 #include "support/list.h"
 #include "support/memory.h"
 #include "support/pointer_stack.h"
+#include "support/text.h"
 #include "tables/tables.h"
 #include "values/code.h"
 #include "values/error.h"
@@ -513,9 +514,8 @@ struct stop_offsets {
     bool of(const lchar* q, std::uint32_t* offset) {
         if (q->line < line || q->column < 1) return false;
         while (line < q->line) {
-            std::uint32_t i = line_start;
-            while (i < length && units[i] != u'\n')
-                ++i;
+            auto i = std::uint32_t(line_start +
+                                   wide_find(units + line_start, length - line_start, u'\n'));
             if (i == length) return false;
             line_start = i + 1;
             ++line;

@@ -4,6 +4,7 @@
 
 #include "support/memory.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -163,6 +164,22 @@ std::size_t wide_length(const char16_t* text) {
         while (text[n] != 0)
             ++n;
     return n;
+}
+
+std::size_t wide_find(const char16_t* text, std::size_t n, char16_t u) {
+    constexpr std::uint64_t ONES = 0x0001000100010001u;
+    constexpr std::uint64_t HIGHS = 0x8000800080008000u;
+    const std::uint64_t pattern = ONES * u;
+    std::size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t w;
+        std::memcpy(&w, text + i, sizeof w);
+        w ^= pattern; // a unit u is 0 now
+        if (((w - ONES) & ~w & HIGHS) != 0) break;
+    }
+    while (i < n && text[i] != u)
+        ++i;
+    return i;
 }
 
 char16_t* wide_copy(char16_t* destination, const char16_t* text) {
