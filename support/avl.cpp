@@ -119,11 +119,19 @@ void attach(avl_tree* tree, const Place& p, avl_node* node) {
     ++tree->count;
     // One rotation restores the height an insertion added, and above a node
     // whose height stayed nothing changed.
-    for (avl_node* n = p.parent; n != nullptr;) {
-        avl_node* up = n->parent;
-        std::int32_t before = n->height;
-        if (rebalance(tree, n) || n->height == before) break;
-        n = up;
+    // The sides' heights are read once per node on the way up: a node in
+    // balance whose height stayed ends the walk, one out of balance is
+    // rotated and ends it too.
+    for (avl_node* n = p.parent; n != nullptr; n = n->parent) {
+        int l = height(n->left);
+        int r = height(n->right);
+        if (l > r + 1 || r > l + 1) {
+            rebalance(tree, n);
+            break;
+        }
+        int h = 1 + (l > r ? l : r);
+        if (h == n->height) break;
+        n->height = h;
     }
 }
 
