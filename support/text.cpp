@@ -167,15 +167,18 @@ std::size_t wide_length(const char16_t* text) {
 }
 
 std::size_t wide_find(const char16_t* text, std::size_t n, char16_t u) {
-    constexpr std::uint64_t ONES = 0x0001000100010001u;
-    constexpr std::uint64_t HIGHS = 0x8000800080008000u;
-    const std::uint64_t pattern = ONES * u;
+    // Sixteen units at a time in two vectors of eight, whose lanes that
+    // hold u compare all ones.
+    using units8 = std::uint16_t __attribute__((vector_size(16)));
+    using words2 = std::uint64_t __attribute__((vector_size(16)));
+    const units8 pattern = units8{} + u;
     std::size_t i = 0;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t w;
-        std::memcpy(&w, text + i, sizeof w);
-        w ^= pattern; // a unit u is 0 now
-        if (((w - ONES) & ~w & HIGHS) != 0) break;
+    for (; i + 16 <= n; i += 16) {
+        units8 a, b;
+        std::memcpy(&a, text + i, sizeof a);
+        std::memcpy(&b, text + i + 8, sizeof b);
+        auto hits = reinterpret_cast<words2>((a == pattern) | (b == pattern));
+        if ((hits[0] | hits[1]) != 0) break;
     }
     while (i < n && text[i] != u)
         ++i;

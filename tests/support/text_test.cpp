@@ -181,15 +181,15 @@ TEST(Compare, AllVariantsOrderByCodeUnits) {
     EXPECT_EQ(wide_compare(u"a", nullptr), 1);
 }
 
-TEST(WideFind, FirstUnitAtEveryPlaceOfAGroupOfFour) {
-    // The unit sought at each place of the first, second and last group of
-    // four and in the rest after them; units that differ from it only in one
+TEST(WideFind, FirstUnitAtEveryPlaceOfAGroupOfSixteen) {
+    // The unit sought at each place of the first and second group of sixteen
+    // and in the rest after them; units that differ from it only in one
     // bit or in the high bit of a lane, and the sought unit past n, are no
     // match.
     for (char16_t u : {char16_t(0), u'\n', char16_t(0x8000), char16_t(0xFFFF)}) {
         const char16_t near[] = {char16_t(u ^ 1), char16_t(u ^ 0x8000), char16_t(u + 0x100),
                                  char16_t(u - 1)};
-        for (std::size_t n = 0; n <= 11; ++n) {
+        for (std::size_t n = 0; n <= 40; ++n) {
             std::u16string text;
             for (std::size_t i = 0; i < n; ++i)
                 text += near[i % 4];
