@@ -74,6 +74,17 @@ int container_depth(const component* c) {
     return depth;
 }
 
+// A name that find_component takes as one inner's name: no path, ".", ".."
+// or "main".
+bool one_plain_name(lstring name) {
+    if (lchar_is_narrow(name.start, name.end, "main") ||
+        lchar_is_narrow(name.start, name.end, ".") || lchar_is_narrow(name.start, name.end, ".."))
+        return false;
+    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next)
+        if (c->ch == u'|') return false;
+    return true;
+}
+
 const statement* find_statement(const linked_list& statements, const char* name) {
     const statement* found = nullptr;
     for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
@@ -233,6 +244,10 @@ bool build::set_type(component* k) {
 // The statements of the text, in order, as pending changes of k and its
 // inners.
 bool build::insert(component* k) {
+    // In a container that held no inners before, a statement's name can only
+    // meet a record made by this build: one name without a type to search
+    // (as find_component takes it) needs no lookup before its record is made.
+    const bool fresh = k->inners.count == 0;
     for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
         statement& s = *static_cast<statement*>(it);
         if (read_again_list) editing->current = static_cast<const read_again*>(it)->order;
@@ -254,10 +269,22 @@ bool build::insert(component* k) {
         component* receiver = k;
         if (!lstring_empty(s.name)) {
             std::int32_t access = is_word(s.name, "name") ? ACCESS_PRIVATE : s.access;
+            component* made = nullptr;
+            if (fresh && effective_type(k) == nullptr && one_plain_name(s.name)) {
+                component* existing = nullptr;
+                made = component_create_new(k, s.name, &existing);
+                if (made == nullptr && existing == nullptr) {
+                    error_out_of_memory(out);
+                    return false;
+                }
+                // A name met again takes the lookup's way below.
+            }
             // A failed lookup only means the statement defines a new
             // component, so it writes no error text.
-            component* found = find_component(nullptr, k, s.name);
-            if (found != nullptr && found->parent == k) {
+            component* found = made != nullptr ? nullptr : find_component(nullptr, k, s.name);
+            if (made != nullptr) {
+                receiver = made;
+            } else if (found != nullptr && found->parent == k) {
                 if (has_pending_name(found)) return defined_twice(out, s.name);
                 if (editing != nullptr && editing->k == k && editing->kept(found) &&
                     editing->defined_before(found))

@@ -227,6 +227,10 @@ component* root_container();
 // already holds a component of that effective name or memory ran out (the
 // name then stays the caller's). Without a parent it returns the root.
 component* component_create(component* parent, lstring name);
+// component_create below a parent, without making anything when the parent
+// already holds a component of that effective name: null then, with that
+// component in *existing; null with *existing null when memory ran out.
+component* component_create_new(component* parent, lstring name, component** existing);
 
 // Code blocks (oper1, oper2) and a separate result-cache block are named
 // memory blocks (mem_resize) owned by the record; deletion releases them.

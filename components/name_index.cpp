@@ -200,6 +200,24 @@ void* inners_insert(component* parent, component* c) {
     });
 }
 
+inner_place inner_place_for(const component* parent, const lstring& name, const name_key& key) {
+    inner_place p{nullptr, 0, nullptr};
+    for (avl_node* n = parent->inners.root; n != nullptr;) {
+        const auto* b = static_cast<const component*>(avl_element_of(n));
+        int c = key.prefix != b->name_prefix
+                    ? (key.prefix < b->name_prefix ? -1 : 1)
+                    : compare_keyed(key, name, key_of(b), effective_name(b));
+        if (c == 0) {
+            p.equal = const_cast<component*>(b);
+            return p;
+        }
+        p.parent = avl_element_of(n);
+        p.side = c;
+        n = c < 0 ? n->left : n->right;
+    }
+    return p;
+}
+
 int compare_components(const void* key, const void* element, int) {
     const auto* a = static_cast<const component*>(key);
     const auto* b = static_cast<const component*>(element);

@@ -35,6 +35,16 @@ int compare_components(const void* key, const void* element, int argument);
 // record of that name already there).
 void* inners_insert(component* parent, component* c);
 
+// Where a record of that name and key would join the parent's inners: the
+// node to hang it below and the side, or the record of that name already
+// there (equal); valid until the inners change.
+struct inner_place {
+    void* parent;
+    int side;
+    component* equal;
+};
+inner_place inner_place_for(const component* parent, const lstring& name, const name_key& key);
+
 // The inner record of that effective name, whatever its state; null when none.
 component* inner_by_name(const component* container, lstring name);
 
