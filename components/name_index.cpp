@@ -31,6 +31,18 @@ namespace {
 // Past equal first words the first four units are the same: a name of four
 // or fewer is the shorter (or the same); past equal second words the first
 // eight are, and the texts decide from the ninth.
+// The texts from the ninth unit, for two names whose keys are equal and
+// longer than eight units.
+int compare_past_keys(const lstring& a_name, const lstring& b_name) {
+    const lchar* p = a_name.start;
+    const lchar* q = b_name.start;
+    for (int i = 0; i < 8; ++i) {
+        p = p->next;
+        q = q->next;
+    }
+    return lchar_compare(p, a_name.end, q, b_name.end);
+}
+
 int compare_keyed(const name_key& a, const lstring& a_name, const name_key& b,
                   const lstring& b_name) {
     if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
@@ -39,13 +51,19 @@ int compare_keyed(const name_key& a, const lstring& a_name, const name_key& b,
     if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2 ? -1 : 1;
     if (a.length <= 8 || b.length <= 8)
         return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
-    const lchar* p = a_name.start;
-    const lchar* q = b_name.start;
-    for (int i = 0; i < 8; ++i) {
-        p = p->next;
-        q = q->next;
-    }
-    return lchar_compare(p, a_name.end, q, b_name.end);
+    return compare_past_keys(a_name, b_name);
+}
+
+// compare_keyed against a record, whose name is read only where the keys
+// do not decide.
+int compare_to_record(const name_key& a, const lstring& a_name, const component* b) {
+    if (a.prefix != b->name_prefix) return a.prefix < b->name_prefix ? -1 : 1;
+    if (a.length <= 4 || b->name_short <= 4)
+        return a.length < b->name_short ? -1 : a.length > b->name_short ? 1 : 0;
+    if (a.prefix2 != b->name_prefix2) return a.prefix2 < b->name_prefix2 ? -1 : 1;
+    if (a.length <= 8 || b->name_short <= 8)
+        return a.length < b->name_short ? -1 : a.length > b->name_short ? 1 : 0;
+    return compare_past_keys(a_name, effective_name(b));
 }
 
 name_key key_of(const component* c) {
@@ -60,7 +78,7 @@ struct name_probe {
 int compare_probe_to_component(const void* key, const void* element, int) {
     const auto* probe = static_cast<const name_probe*>(key);
     const auto* c = static_cast<const component*>(element);
-    return compare_keyed(probe->key, probe->name, key_of(c), effective_name(c));
+    return compare_to_record(probe->key, probe->name, c);
 }
 
 // Every record of a parent's inners, by parent and name, beside the ordered
@@ -145,7 +163,7 @@ component* index_find(const component* container, const lstring& name) {
          s = (s + 1) & (names_index.capacity - 1)) {
         component* c = names_index.slot[s];
         if (c == REMOVED || names_index.hash[s] != h || c->parent != container) continue;
-        if (compare_keyed(key, name, key_of(c), effective_name(c)) == 0) return c;
+        if (compare_to_record(key, name, c) == 0) return c;
     }
     return nullptr;
 }
@@ -194,9 +212,7 @@ void* inners_insert(component* parent, component* c) {
     const lstring& name = effective_name(c);
     return avl_insert_node(&parent->inners, c, [&](const void*, const void* element) {
         const auto* b = static_cast<const component*>(element);
-        // Most steps down are decided by the packed prefixes.
-        if (key.prefix != b->name_prefix) return key.prefix < b->name_prefix ? -1 : 1;
-        return compare_keyed(key, name, key_of(b), effective_name(b));
+        return compare_to_record(key, name, b);
     });
 }
 
@@ -204,9 +220,7 @@ inner_place inner_place_for(const component* parent, const lstring& name, const 
     inner_place p{nullptr, 0, nullptr};
     for (avl_node* n = parent->inners.root; n != nullptr;) {
         const auto* b = static_cast<const component*>(avl_element_of(n));
-        int c = key.prefix != b->name_prefix
-                    ? (key.prefix < b->name_prefix ? -1 : 1)
-                    : compare_keyed(key, name, key_of(b), effective_name(b));
+        int c = compare_to_record(key, name, b);
         if (c == 0) {
             p.equal = const_cast<component*>(b);
             return p;
