@@ -85,13 +85,16 @@ bool one_plain_name(lstring name) {
     return true;
 }
 
-const statement* find_statement(const linked_list& statements, const char* name) {
-    const statement* found = nullptr;
+// The last `type` and the last `name` statement, in one walk.
+void find_type_and_name(const linked_list& statements, const statement** type,
+                        const statement** name) {
+    *type = *name = nullptr;
     for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
         auto* s = static_cast<const statement*>(it);
-        if (!s->block && is_word(s->name, name)) found = s;
+        if (s->block) continue;
+        if (is_word(s->name, "type")) *type = s;
+        if (is_word(s->name, "name")) *name = s;
     }
-    return found;
 }
 
 // An update that reads again only some statements of a container's text
@@ -617,8 +620,9 @@ component* build_container(Word* out, component* parent, lstring name, lstring t
     }
     if (b.text.start != nullptr) {
         if (!split_statements(out, b.text, &b.statements)) return b.give_up();
-        b.type_statement = find_statement(b.statements, "type");
-        if (const statement* n = find_statement(b.statements, "name")) {
+        const statement* n = nullptr;
+        find_type_and_name(b.statements, &b.type_statement, &n);
+        if (n != nullptr) {
             lstring given;
             if (!direct_string_check(out, n->value, &given)) return b.give_up();
             release_range(b.name);
