@@ -119,7 +119,8 @@ void Session::open_by_name(const std::string& path) {
 
     std::u16string name = path_file_name(wide_path.c_str());
     // The text up to its first 0 unit, taken before out is written again.
-    std::u16string text(string_chars(out));
+    const char16_t* chars = string_chars(out);
+    std::u16string text(chars, wide_find(chars, string_length(out), 0));
     engine::handle c = engine::define(out, {}, text, name);
     if (!engine::exists(c)) {
         show_error(error_text(out));

@@ -282,11 +282,19 @@ TokenRecord* read_symbol(lstring& input, lstring& range, lchar* p, Word kind) {
     // Only the records whose symbol begins with this unit can match.
     int candidates = 0;
     TokenRecord* const* group = operators_starting_with(p->ch, &candidates);
-    // Where every symbol of the group is the unit alone, each matches.
-    bool single = single_unit_operator(p->ch) != nullptr;
+    // Where every symbol of the group is the unit alone, each matches; where
+    // the next unit continues none of the group's longer symbols, each of
+    // its symbols of one unit does and no other.
+    char16_t c = p->ch;
+    bool single = single_unit_operator(c) != nullptr;
+    bool short_only =
+        single ||
+        (c < 128 && !symbol_continues(c, at_end(p->next, input.end) ? char16_t(0) : p->next->ch));
     for (int i = 0; i < candidates; ++i) {
         TokenRecord* r = group[i];
-        int n = single ? 1 : match_symbol(p, input.end, id_name(r->id));
+        int n = single       ? 1
+                : short_only ? (id_name(r->id)[1] == 0 ? 1 : 0)
+                             : match_symbol(p, input.end, id_name(r->id));
         if (n == 0 || n < best_length) continue;
         if ((r->kind & OPEN_BRACKET) && (kind & OPERAND_END))
             return rule_token(r->id == OpenedBracket3 ? Oper_index : Oper_implicit_mul, range, p);

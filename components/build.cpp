@@ -17,6 +17,7 @@
 #include "support/list.h"
 #include "support/memory.h"
 #include "support/pointer_stack.h"
+#include "support/text.h"
 #include "tables/tables.h"
 #include "values/code.h"
 #include "values/error.h"
@@ -73,13 +74,27 @@ int container_depth(const component* c) {
     return depth;
 }
 
-const statement* find_statement(const linked_list& statements, const char* name) {
-    const statement* found = nullptr;
+// A name that find_component takes as one inner's name: no path, ".", ".."
+// or "main".
+bool one_plain_name(lstring name) {
+    if (lchar_is_narrow(name.start, name.end, "main") ||
+        lchar_is_narrow(name.start, name.end, ".") || lchar_is_narrow(name.start, name.end, ".."))
+        return false;
+    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next)
+        if (c->ch == u'|') return false;
+    return true;
+}
+
+// The last `type` and the last `name` statement, in one walk.
+void find_type_and_name(const linked_list& statements, const statement** type,
+                        const statement** name) {
+    *type = *name = nullptr;
     for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
         auto* s = static_cast<const statement*>(it);
-        if (!s->block && is_word(s->name, name)) found = s;
+        if (s->block) continue;
+        if (is_word(s->name, "type")) *type = s;
+        if (is_word(s->name, "name")) *name = s;
     }
-    return found;
 }
 
 // An update that reads again only some statements of a container's text
@@ -232,6 +247,10 @@ bool build::set_type(component* k) {
 // The statements of the text, in order, as pending changes of k and its
 // inners.
 bool build::insert(component* k) {
+    // In a container that held no inners before, a statement's name can only
+    // meet a record made by this build: one name without a type to search
+    // (as find_component takes it) needs no lookup before its record is made.
+    const bool fresh = k->inners.count == 0;
     for (void* it = list_first(&statements); it != nullptr; it = list_next(it)) {
         statement& s = *static_cast<statement*>(it);
         if (read_again_list) editing->current = static_cast<const read_again*>(it)->order;
@@ -253,10 +272,22 @@ bool build::insert(component* k) {
         component* receiver = k;
         if (!lstring_empty(s.name)) {
             std::int32_t access = is_word(s.name, "name") ? ACCESS_PRIVATE : s.access;
+            component* made = nullptr;
+            if (fresh && effective_type(k) == nullptr && one_plain_name(s.name)) {
+                component* existing = nullptr;
+                made = component_create_new(k, s.name, &existing);
+                if (made == nullptr && existing == nullptr) {
+                    error_out_of_memory(out);
+                    return false;
+                }
+                // A name met again takes the lookup's way below.
+            }
             // A failed lookup only means the statement defines a new
             // component, so it writes no error text.
-            component* found = find_component(nullptr, k, s.name);
-            if (found != nullptr && found->parent == k) {
+            component* found = made != nullptr ? nullptr : find_component(nullptr, k, s.name);
+            if (made != nullptr) {
+                receiver = made;
+            } else if (found != nullptr && found->parent == k) {
                 if (has_pending_name(found)) return defined_twice(out, s.name);
                 if (editing != nullptr && editing->k == k && editing->kept(found) &&
                     editing->defined_before(found))
@@ -513,9 +544,8 @@ struct stop_offsets {
     bool of(const lchar* q, std::uint32_t* offset) {
         if (q->line < line || q->column < 1) return false;
         while (line < q->line) {
-            std::uint32_t i = line_start;
-            while (i < length && units[i] != u'\n')
-                ++i;
+            auto i = std::uint32_t(line_start +
+                                   wide_find(units + line_start, length - line_start, u'\n'));
             if (i == length) return false;
             line_start = i + 1;
             ++line;
@@ -590,8 +620,9 @@ component* build_container(Word* out, component* parent, lstring name, lstring t
     }
     if (b.text.start != nullptr) {
         if (!split_statements(out, b.text, &b.statements)) return b.give_up();
-        b.type_statement = find_statement(b.statements, "type");
-        if (const statement* n = find_statement(b.statements, "name")) {
+        const statement* n = nullptr;
+        find_type_and_name(b.statements, &b.type_statement, &n);
+        if (n != nullptr) {
             lstring given;
             if (!direct_string_check(out, n->value, &given)) return b.give_up();
             release_range(b.name);

@@ -144,7 +144,9 @@ bool component_check(const component* c, bool recursive, bool committed_only) {
         if (!record_set_contains(&x->depOnMe, c)) return false;
     if (c->parent != nullptr && inner_by_name(c->parent, effective_name(c)) != c) return false;
     name_key key = key_of(effective_name(c));
-    if (key.prefix != c->name_prefix || key.length != c->name_short) return false;
+    if (key.prefix != c->name_prefix || key.prefix2 != c->name_prefix2 ||
+        key.length != c->name_short)
+        return false;
     if (c->type1 != nullptr && !record_set_contains(&c->type1->inherits, c)) return false;
     for (component* x : pointers_of<component>(c->inherits))
         if (x->type1 != c) return false;

@@ -62,8 +62,11 @@ void release_decoded(component* c) {
     c->calls = 0;
 }
 
-component* component_create(component* parent, lstring name) {
-    if (parent == nullptr) return root_container();
+namespace {
+
+// A new record of that name and key below the parent, among the living but
+// in no tree yet; null when memory ran out.
+component* new_record(component* parent, lstring name, const name_key& key) {
     void* element = avl_new_node(nullptr, sizeof(component));
     if (element == nullptr) return nullptr;
     auto* c = new (element) component();
@@ -71,19 +74,46 @@ component* component_create(component* parent, lstring name) {
     c->serial = ++records_made;
     c->parent = parent;
     c->name2 = name;
-    name_key key = key_of(name);
     c->name_prefix = key.prefix;
+    c->name_prefix2 = key.prefix2;
     c->name_short = key.length;
     c->state = CREATED;
     if (!living_add(c)) {
         avl_free_node(c);
         return nullptr;
     }
+    return c;
+}
+
+} // namespace
+
+component* component_create(component* parent, lstring name) {
+    if (parent == nullptr) return root_container();
+    component* c = new_record(parent, name, key_of(name));
+    if (c == nullptr) return nullptr;
     if (inners_insert(parent, c) != nullptr) {
         living_remove(c);
         avl_free_node(c);
         return nullptr;
     }
+    index_add(c);
+    lookups_changed();
+    return c;
+}
+
+component* component_create_new(component* parent, lstring name, component** existing) {
+    *existing = nullptr;
+    if (parent == nullptr) return root_container();
+    name_key key = key_of(name);
+    inner_place p = inner_place_for(parent, name, key);
+    if (p.equal != nullptr) {
+        *existing = p.equal;
+        return nullptr;
+    }
+    // Making the record changes no tree: the place found stays.
+    component* c = new_record(parent, name, key);
+    if (c == nullptr) return nullptr;
+    avl_attach(&parent->inners, p.parent, p.side, c);
     index_add(c);
     lookups_changed();
     return c;

@@ -102,11 +102,13 @@ struct component {
     avl_tree inners;           // the components of this container (the records themselves)
     Word cache_words;          // size of the separate cache block, 0 when inline or none
     std::uint64_t serial;      // the order of creation: unique, never reused
-    // The effective name's first four units packed high to low, so that the
-    // keys of two names order as their starts; and its length, 5 for any
-    // longer name. A record's name text never changes while it is in its
-    // parent's inners (a redefinition names it again with the same text).
+    // The effective name's first eight units packed high to low in two
+    // words, so that the keys of two names order as their starts; and its
+    // length, 9 for any longer name. A record's name text never changes while
+    // it is in its parent's inners (a redefinition names it again with the
+    // same text).
     std::uint64_t name_prefix;
+    std::uint64_t name_prefix2;
     std::uint8_t name_short;
     // The hash under which the record stands in the name index, kept so that
     // taking it out needs no name text (a rollback may have freed it).
@@ -225,6 +227,10 @@ component* root_container();
 // already holds a component of that effective name or memory ran out (the
 // name then stays the caller's). Without a parent it returns the root.
 component* component_create(component* parent, lstring name);
+// component_create below a parent, without making anything when the parent
+// already holds a component of that effective name: null then, with that
+// component in *existing; null with *existing null when memory ran out.
+component* component_create_new(component* parent, lstring name, component** existing);
 
 // Code blocks (oper1, oper2) and a separate result-cache block are named
 // memory blocks (mem_resize) owned by the record; deletion releases them.

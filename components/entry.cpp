@@ -121,8 +121,7 @@ component* parse_container_text(Word* out, component* c, const char16_t* text, s
     while (length < units && text[length] != 0 && is_blank(text[length]))
         ++length;
     bool blank = length == units || text[length] == 0;
-    while (length < units && text[length] != 0)
-        ++length;
+    length += wide_find(text + length, units - length, 0);
     if (blank) {
         error_make_text(out, EMPTY_INPUT);
         return nullptr;

@@ -13,10 +13,14 @@
 namespace zfet {
 
 name_key key_of(const lstring& name) {
-    name_key k{0, 0};
+    name_key k{0, 0, 0};
     const lchar* c = name.start;
-    for (; k.length < 5 && !at_end(c, name.end); c = c->next, ++k.length)
-        if (k.length < 4) k.prefix |= std::uint64_t(c->ch) << (48 - 16 * k.length);
+    for (; k.length < 9 && !at_end(c, name.end); c = c->next, ++k.length) {
+        if (k.length < 4)
+            k.prefix |= std::uint64_t(c->ch) << (48 - 16 * k.length);
+        else if (k.length < 8)
+            k.prefix2 |= std::uint64_t(c->ch) << (48 - 16 * (k.length - 4));
+    }
     return k;
 }
 
@@ -24,24 +28,46 @@ namespace {
 
 // The order of names, code unit by code unit, from their keys first: equal
 // prefixes of two short names are equal names; otherwise the texts decide.
-// Past equal keys the first four units are the same: a name of four or
-// fewer is the shorter (or the same), else the texts decide from the fifth.
-int compare_keyed(const name_key& a, const lstring& a_name, const name_key& b,
-                  const lstring& b_name) {
-    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
-    if (a.length <= 4 || b.length <= 4)
-        return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+// Past equal first words the first four units are the same: a name of four
+// or fewer is the shorter (or the same); past equal second words the first
+// eight are, and the texts decide from the ninth.
+// The texts from the ninth unit, for two names whose keys are equal and
+// longer than eight units.
+int compare_past_keys(const lstring& a_name, const lstring& b_name) {
     const lchar* p = a_name.start;
     const lchar* q = b_name.start;
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 8; ++i) {
         p = p->next;
         q = q->next;
     }
     return lchar_compare(p, a_name.end, q, b_name.end);
 }
 
+int compare_keyed(const name_key& a, const lstring& a_name, const name_key& b,
+                  const lstring& b_name) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+    if (a.length <= 4 || b.length <= 4)
+        return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+    if (a.prefix2 != b.prefix2) return a.prefix2 < b.prefix2 ? -1 : 1;
+    if (a.length <= 8 || b.length <= 8)
+        return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+    return compare_past_keys(a_name, b_name);
+}
+
+// compare_keyed against a record, whose name is read only where the keys
+// do not decide.
+int compare_to_record(const name_key& a, const lstring& a_name, const component* b) {
+    if (a.prefix != b->name_prefix) return a.prefix < b->name_prefix ? -1 : 1;
+    if (a.length <= 4 || b->name_short <= 4)
+        return a.length < b->name_short ? -1 : a.length > b->name_short ? 1 : 0;
+    if (a.prefix2 != b->name_prefix2) return a.prefix2 < b->name_prefix2 ? -1 : 1;
+    if (a.length <= 8 || b->name_short <= 8)
+        return a.length < b->name_short ? -1 : a.length > b->name_short ? 1 : 0;
+    return compare_past_keys(a_name, effective_name(b));
+}
+
 name_key key_of(const component* c) {
-    return {c->name_prefix, c->name_short};
+    return {c->name_prefix, c->name_prefix2, c->name_short};
 }
 
 struct name_probe {
@@ -52,7 +78,7 @@ struct name_probe {
 int compare_probe_to_component(const void* key, const void* element, int) {
     const auto* probe = static_cast<const name_probe*>(key);
     const auto* c = static_cast<const component*>(element);
-    return compare_keyed(probe->key, probe->name, key_of(c), effective_name(c));
+    return compare_to_record(probe->key, probe->name, c);
 }
 
 // Every record of a parent's inners, by parent and name, beside the ordered
@@ -69,12 +95,28 @@ struct inner_index {
 inner_index names_index;
 component* const REMOVED = reinterpret_cast<component*>(alignof(component));
 
-std::uint32_t name_hash(const component* parent, const lstring& name) {
+// The hash of a parent and a name from the name's key, and from its units
+// past the eighth only for a longer name.
+std::uint32_t key_hash(const component* parent, const name_key& key, const lstring& name) {
     auto p = std::uint64_t(reinterpret_cast<std::uintptr_t>(parent));
-    std::uint32_t h = (2166136261u ^ std::uint32_t(p ^ (p >> 32))) * 16777619u;
-    for (const lchar* c = name.start; !at_end(c, name.end); c = c->next)
-        h = (h ^ c->ch) * 16777619u;
-    return h;
+    // The units stand in the high bits of the key's words: each word is
+    // folded onto its low half before the multiplication carries it up.
+    auto fold = [](std::uint64_t h, std::uint64_t w) {
+        h ^= w ^ (w >> 32);
+        h *= 0xFF51AFD7ED558CCDull;
+        return h ^ (h >> 33);
+    };
+    std::uint64_t h = fold(p ^ key.length, key.prefix);
+    h = fold(h, key.prefix2);
+    if (key.length > 8) {
+        const lchar* c = name.start;
+        for (int i = 0; i < 8; ++i)
+            c = c->next;
+        for (; !at_end(c, name.end); c = c->next)
+            h = (h ^ c->ch) * 0x100000001B3ull;
+        h ^= h >> 32;
+    }
+    return std::uint32_t(h);
 }
 
 void index_place(component** slots, std::uint32_t* hashes, std::size_t capacity, component* c,
@@ -115,13 +157,13 @@ bool index_grow() {
 }
 
 component* index_find(const component* container, const lstring& name) {
-    std::uint32_t h = name_hash(container, name);
     name_key key = key_of(name);
+    std::uint32_t h = key_hash(container, key, name);
     for (std::size_t s = h & (names_index.capacity - 1); names_index.slot[s] != nullptr;
          s = (s + 1) & (names_index.capacity - 1)) {
         component* c = names_index.slot[s];
         if (c == REMOVED || names_index.hash[s] != h || c->parent != container) continue;
-        if (compare_keyed(key, name, key_of(c), effective_name(c)) == 0) return c;
+        if (compare_to_record(key, name, c) == 0) return c;
     }
     return nullptr;
 }
@@ -143,7 +185,7 @@ void index_add(component* c) {
         names_index.broken = true;
         return;
     }
-    c->index_hash = name_hash(c->parent, effective_name(c));
+    c->index_hash = key_hash(c->parent, key_of(c), effective_name(c));
     index_place(names_index.slot, names_index.hash, names_index.capacity, c, c->index_hash);
     ++names_index.used;
 }
@@ -170,10 +212,24 @@ void* inners_insert(component* parent, component* c) {
     const lstring& name = effective_name(c);
     return avl_insert_node(&parent->inners, c, [&](const void*, const void* element) {
         const auto* b = static_cast<const component*>(element);
-        // Most steps down are decided by the packed prefixes.
-        if (key.prefix != b->name_prefix) return key.prefix < b->name_prefix ? -1 : 1;
-        return compare_keyed(key, name, key_of(b), effective_name(b));
+        return compare_to_record(key, name, b);
     });
+}
+
+inner_place inner_place_for(const component* parent, const lstring& name, const name_key& key) {
+    inner_place p{nullptr, 0, nullptr};
+    for (avl_node* n = parent->inners.root; n != nullptr;) {
+        const auto* b = static_cast<const component*>(avl_element_of(n));
+        int c = compare_to_record(key, name, b);
+        if (c == 0) {
+            p.equal = const_cast<component*>(b);
+            return p;
+        }
+        p.parent = avl_element_of(n);
+        p.side = c;
+        n = c < 0 ? n->left : n->right;
+    }
+    return p;
 }
 
 int compare_components(const void* key, const void* element, int) {

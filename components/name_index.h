@@ -13,12 +13,14 @@ namespace zfet {
 
 struct component;
 
-// A name's first four units packed high to low, so that the keys of two
-// names order as their starts; and its length, 5 for any longer name. A
-// record keeps the key of its effective name (name_prefix, name_short).
+// A name's first eight units packed high to low in two words, so that the
+// keys of two names order as their starts (no name holds a unit 0); and its
+// length, 9 for any longer name. A record keeps the key of its effective
+// name (name_prefix, name_prefix2, name_short).
 struct name_key {
-    std::uint64_t prefix;
-    std::uint8_t length; // 5 for every name longer than 4 units
+    std::uint64_t prefix;  // units 1 to 4
+    std::uint64_t prefix2; // units 5 to 8
+    std::uint8_t length;   // 9 for every name longer than 8 units
 };
 name_key key_of(const lstring& name);
 
@@ -32,6 +34,16 @@ int compare_components(const void* key, const void* element, int argument);
 // AVL_INSERT_NODE with compare_components does (null when linked, else the
 // record of that name already there).
 void* inners_insert(component* parent, component* c);
+
+// Where a record of that name and key would join the parent's inners: the
+// node to hang it below and the side, or the record of that name already
+// there (equal); valid until the inners change.
+struct inner_place {
+    void* parent;
+    int side;
+    component* equal;
+};
+inner_place inner_place_for(const component* parent, const lstring& name, const name_key& key);
 
 // The inner record of that effective name, whatever its state; null when none.
 component* inner_by_name(const component* container, lstring name);

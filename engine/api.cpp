@@ -56,6 +56,7 @@
 #include "support/lchar.h"
 #include "support/list.h"
 #include "support/memory.h"
+#include "support/text.h"
 #include "tables/tables.h"
 #include "values/error.h"
 #include "values/stack.h"
@@ -77,10 +78,7 @@ handle handle_for(const component* c) {
 
 // The units of a host text up to its first 0 (the engine's texts end there).
 std::size_t units_of(std::u16string_view text) {
-    std::size_t n = 0;
-    while (n < text.size() && text[n] != 0)
-        ++n;
-    return n;
+    return wide_find(text.data(), text.size(), 0);
 }
 
 // A host text as positioned characters of its own, up to its first 0 unit;

@@ -17,6 +17,10 @@ const decoded_op decoded_op::unknown{.kind = op_kind::unknown};
 
 namespace {
 
+// The record every decoding starts from: copied whole, it costs a few wide
+// moves, where building it field by field costs a store per field.
+const decoded_op blank_op{};
+
 // The room above the top that the loop's own step of op writes (at most what
 // the general steps would check): a pushed integer; an integer pushed after
 // another for a shape of small arithmetic; the result of two plain numbers
@@ -96,7 +100,7 @@ void holding_range(Word id, decoded_op& op) {
 void decode_shape(Word* pc, decoded_op& op) {
     Word w = *pc;
     Word id = instruction_id(w);
-    op = decoded_op{};
+    op = blank_op;
     op.pc = pc;
     op.next = next_instruction(pc);
     op.token = carries_token(w);

@@ -119,11 +119,19 @@ void attach(avl_tree* tree, const Place& p, avl_node* node) {
     ++tree->count;
     // One rotation restores the height an insertion added, and above a node
     // whose height stayed nothing changed.
-    for (avl_node* n = p.parent; n != nullptr;) {
-        avl_node* up = n->parent;
-        std::int32_t before = n->height;
-        if (rebalance(tree, n) || n->height == before) break;
-        n = up;
+    // The sides' heights are read once per node on the way up: a node in
+    // balance whose height stayed ends the walk, one out of balance is
+    // rotated and ends it too.
+    for (avl_node* n = p.parent; n != nullptr; n = n->parent) {
+        int l = height(n->left);
+        int r = height(n->right);
+        if (l > r + 1 || r > l + 1) {
+            rebalance(tree, n);
+            break;
+        }
+        int h = 1 + (l > r ? l : r);
+        if (h == n->height) break;
+        n->height = h;
     }
 }
 
@@ -155,10 +163,14 @@ void avl_attach(avl_tree* tree, void* parent, int side, void* element) {
 void* avl_new_node(const void* source, std::uint32_t size) {
     auto* node = static_cast<avl_node*>(node_take(sizeof(avl_node) + size, "AVL_NODE"));
     if (node == nullptr) return nullptr;
-    std::memset(node, 0, sizeof(avl_node) + size);
+    *node = avl_node{};
     node->size = size;
     void* element = avl_element_of(node);
-    if (source != nullptr && size != 0) std::memcpy(element, source, size);
+    // A copy needs no zeroing first.
+    if (source != nullptr)
+        std::memcpy(element, source, size);
+    else
+        std::memset(element, 0, size);
     return element;
 }
 
@@ -385,13 +397,25 @@ int compare_keyed_pointers(const void* key, const void* element, int /*argument*
 int keyed_set_add(avl_tree* set, const void* pointer, std::uint64_t key) {
     if (set == nullptr) return -1;
     if (set->compare == nullptr) set->compare = compare_keyed_pointers;
+    ZFET_ASSERT(set->compare == compare_keyed_pointers);
+    // The search of avl_insert_copy with the keys compared inline.
+    Place p;
+    for (avl_node* n = set->root; n != nullptr;) {
+        const auto* e = static_cast<const keyed_pointer*>(avl_element_of(n));
+        if (key == e->key) {
+            // One key, one pointer.
+            ZFET_ASSERT(e->pointer == pointer);
+            return 0;
+        }
+        p.parent = n;
+        p.side = key < e->key ? -1 : 1;
+        n = key < e->key ? n->left : n->right;
+    }
     keyed_pointer k{pointer, key};
-    bool inserted = false;
-    void* element = avl_insert_copy(set, &k, sizeof k, 0, compare_keyed_pointers, &inserted);
+    void* element = avl_new_node(&k, sizeof k);
     if (element == nullptr) return -1;
-    // One key, one pointer.
-    ZFET_ASSERT(static_cast<keyed_pointer*>(element)->pointer == pointer);
-    return inserted ? 1 : 0;
+    attach(set, p, avl_node_of(element));
+    return 1;
 }
 
 int keyed_set_add_node(avl_tree* set, void* element) {

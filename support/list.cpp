@@ -26,9 +26,13 @@ list_node* list_node_of(const void* element) {
 void* list_new_node(const void* source, std::uint32_t size) {
     auto* node = static_cast<list_node*>(node_take(sizeof(list_node) + size, "ListNode"));
     if (node == nullptr) return nullptr;
-    std::memset(node, 0, sizeof(list_node) + size);
+    *node = list_node{};
     node->size = size;
-    if (source != nullptr && size != 0) std::memcpy(node + 1, source, size);
+    // A copy needs no zeroing first.
+    if (source != nullptr)
+        std::memcpy(node + 1, source, size);
+    else
+        std::memset(node + 1, 0, size);
     return node + 1;
 }
 

@@ -44,9 +44,13 @@ void* mem_resize(void* block, long long size, const char* /*tag*/) {
         return nullptr;
     }
     if (!may_allocate()) return nullptr;
-    void* p = std::realloc(block, static_cast<std::size_t>(size));
-    if (block == nullptr && p != nullptr) ++live;
-    return p;
+    if (block == nullptr) {
+        // A new block: malloc, without realloc's look at a block to resize.
+        void* p = std::malloc(static_cast<std::size_t>(size));
+        if (p != nullptr) ++live;
+        return p;
+    }
+    return std::realloc(block, static_cast<std::size_t>(size));
 }
 
 void mem_fail_at(long long n, bool every_later, bool nodes) {

@@ -4,6 +4,7 @@
 
 #include "support/memory.h"
 
+#include <cstdint>
 #include <cstring>
 #include <limits>
 
@@ -163,6 +164,25 @@ std::size_t wide_length(const char16_t* text) {
         while (text[n] != 0)
             ++n;
     return n;
+}
+
+std::size_t wide_find(const char16_t* text, std::size_t n, char16_t u) {
+    // Sixteen units at a time in two vectors of eight, whose lanes that
+    // hold u compare all ones.
+    using units8 = std::uint16_t __attribute__((vector_size(16)));
+    using words2 = std::uint64_t __attribute__((vector_size(16)));
+    const units8 pattern = units8{} + u;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        units8 a, b;
+        std::memcpy(&a, text + i, sizeof a);
+        std::memcpy(&b, text + i + 8, sizeof b);
+        auto hits = reinterpret_cast<words2>((a == pattern) | (b == pattern));
+        if ((hits[0] | hits[1]) != 0) break;
+    }
+    while (i < n && text[i] != u)
+        ++i;
+    return i;
 }
 
 char16_t* wide_copy(char16_t* destination, const char16_t* text) {

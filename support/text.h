@@ -18,6 +18,9 @@ constexpr bool is_digit(char16_t c) {
 
 // Length in units of a zero-terminated wide text (0 for null).
 std::size_t wide_length(const char16_t* text);
+// The index of the first unit u among the n units of text, or n; sixteen
+// units are tested at once.
+std::size_t wide_find(const char16_t* text, std::size_t n, char16_t u);
 
 // Copies and terminates; returns the end of the copy (its terminating 0).
 // Without a destination returns null: use wide_copy_bytes to measure.

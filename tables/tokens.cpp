@@ -52,6 +52,13 @@ void index_operators() {
         by_first_unit[group_start[g] + filled[g]++] = r;
     }
     for (int g = 0; g < 128; ++g) {
+        detail::second_units[g][0] = detail::second_units[g][1] = 0;
+        for (int i = group_start[g]; i < group_start[g + 1]; ++i) {
+            const char16_t* name = id_name(by_first_unit[i]->id);
+            if (name[1] == 0) continue;
+            unsigned u = name[1] < 128 ? name[1] : 127;
+            detail::second_units[g][u >> 6] |= std::uint64_t(1) << (u & 63);
+        }
         single_unit[g] = nullptr;
         for (int i = group_start[g]; i < group_start[g + 1]; ++i) {
             const char16_t* name = id_name(by_first_unit[i]->id);
@@ -135,6 +142,7 @@ TokenRecord operator_table[OPERATOR_COUNT + 1];
 TokenRecord* detail::by_first_unit[OPERATOR_COUNT];
 int detail::group_start[detail::SYMBOL_GROUPS + 1];
 TokenRecord* detail::single_unit[128];
+std::uint64_t detail::second_units[128][2];
 TokenRecord keyword_table[KEYWORD_COUNT + 1];
 TokenRecord word_table[WORD_COUNT + 1];
 TokenRecord internal_records[INTERNAL_COUNT];

@@ -73,6 +73,9 @@ constexpr int SYMBOL_GROUPS = 129;
 extern TokenRecord* by_first_unit[OPERATOR_COUNT];
 extern int group_start[SYMBOL_GROUPS + 1];
 extern TokenRecord* single_unit[128];
+// By ASCII unit, the second units of the group's longer symbols: an ASCII
+// one by its bit, any other one by bit 127 of a unit beyond ASCII.
+extern std::uint64_t second_units[128][2];
 constexpr int group_of(char16_t c) {
     return c < 128 ? int(c) : 128;
 }
@@ -90,6 +93,12 @@ inline TokenRecord* const* operators_starting_with(char16_t c, int* count) {
 // else null.
 inline TokenRecord* single_unit_operator(char16_t c) {
     return c < 128 ? detail::single_unit[c] : nullptr;
+}
+// Whether some symbol of two or more units begins with the ASCII unit c and
+// then the unit `second` (0 for none).
+inline bool symbol_continues(char16_t c, char16_t second) {
+    unsigned u = second < 128 ? second : 127;
+    return second != 0 && (detail::second_units[c][u >> 6] >> (u & 63) & 1) != 0;
 }
 // The keyword-table or word-table record, first in table order, whose name
 // is the text [start, end) (end null: up to the lchar whose code is 0); null

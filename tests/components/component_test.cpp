@@ -3,11 +3,13 @@
 #include "component_testing.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "components/check.h"
+#include "components/living.h"
 #include "components/name_index.h"
 #include "components/removal.h"
-#include "components/living.h"
 #include "support/memory.h"
 #include "values/value.h"
 
@@ -46,7 +48,11 @@ TEST_F(ComponentTest, RootIsMadeOnceEmptyAndCreated) {
 
 TEST_F(ComponentTest, CreateKeepsInnersInNameOrderAndRefusesADuplicate) {
     component* a = make(root, u"a", ACCESS_PUBLIC, true);
-    for (const char16_t* n : {u"b", u"ab", u"B", u"a", u"aa"}) {
+    // Names that end at, or differ just before and after, the fourth and the
+    // eighth unit, where the packed keys stop.
+    for (const char16_t* n :
+         {u"b", u"ab", u"B", u"a", u"aa", u"abcd", u"abcde", u"abcdZ", u"abcdefgh", u"abcdefgj",
+          u"abcdefghi", u"abcdefgha", u"abcdefghij"}) {
         component* c = component_create(a, text(n));
         ASSERT_NE(c, nullptr);
         EXPECT_EQ(c->parent, a);
@@ -56,17 +62,26 @@ TEST_F(ComponentTest, CreateKeepsInnersInNameOrderAndRefusesADuplicate) {
         EXPECT_EQ(c->depOnMe.count + c->depend1.count + c->inners.count, 0);
     }
     // Code unit order, the shorter first on a common prefix.
-    EXPECT_EQ(inner_names(a), (std::vector<std::string>{"B", "a", "aa", "ab", "b"}));
+    EXPECT_EQ(inner_names(a),
+              (std::vector<std::string>{"B", "a", "aa", "ab", "abcd", "abcdZ", "abcde", "abcdefgh",
+                                        "abcdefgha", "abcdefghi", "abcdefghij", "abcdefgj", "b"}));
 
-    lstring again = text(u"ab");
-    EXPECT_EQ(component_create(a, again), nullptr);
-    EXPECT_EQ(a->inners.count, 5);
-    lchar_free(again.start, nullptr);
+    for (const char16_t* n : {u"ab", u"abcdefghi"}) {
+        lstring again = text(n);
+        EXPECT_EQ(component_create(a, again), nullptr);
+        lchar_free(again.start, nullptr);
+    }
+    EXPECT_EQ(a->inners.count, 13);
 
-    owned_text ab(u"ab");
-    component* found = inner_by_name(a, ab.s);
-    ASSERT_NE(found, nullptr);
-    EXPECT_EQ(name_of(found), "ab");
+    for (const char* n : {"ab", "abcde", "abcdefgh", "abcdefghij"}) {
+        std::u16string wide(n, n + std::strlen(n));
+        owned_text name(wide.c_str());
+        component* found = inner_by_name(a, name.s);
+        ASSERT_NE(found, nullptr) << n;
+        EXPECT_EQ(name_of(found), n);
+    }
+    owned_text missing(u"abcdefghh");
+    EXPECT_EQ(inner_by_name(a, missing.s), nullptr);
     EXPECT_TRUE(component_check(root, true, false));
 }
 

@@ -181,6 +181,31 @@ TEST(Compare, AllVariantsOrderByCodeUnits) {
     EXPECT_EQ(wide_compare(u"a", nullptr), 1);
 }
 
+TEST(WideFind, FirstUnitAtEveryPlaceOfAGroupOfSixteen) {
+    // The unit sought at each place of the first and second group of sixteen
+    // and in the rest after them; units that differ from it only in one
+    // bit or in the high bit of a lane, and the sought unit past n, are no
+    // match.
+    for (char16_t u : {char16_t(0), u'\n', char16_t(0x8000), char16_t(0xFFFF)}) {
+        const char16_t near[] = {char16_t(u ^ 1), char16_t(u ^ 0x8000), char16_t(u + 0x100),
+                                 char16_t(u - 1)};
+        for (std::size_t n = 0; n <= 40; ++n) {
+            std::u16string text;
+            for (std::size_t i = 0; i < n; ++i)
+                text += near[i % 4];
+            text += u;
+            EXPECT_EQ(wide_find(text.data(), n, u), n) << int(u) << " absent from " << n;
+            for (std::size_t at = 0; at < n; ++at) {
+                std::u16string with = text;
+                with[at] = u;
+                if (at + 1 < n) with[at + 1] = u;
+                EXPECT_EQ(wide_find(with.data(), n, u), at)
+                    << int(u) << " at " << at << " of " << n;
+            }
+        }
+    }
+}
+
 TEST(NumberText, DecimalTextInClampedSlots) {
     const std::pair<std::int32_t, std::u16string> cases[] = {
         {0, u"0"},
