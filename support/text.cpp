@@ -8,6 +8,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zfet {
 
 namespace {
@@ -167,19 +171,18 @@ std::size_t wide_length(const char16_t* text) {
 }
 
 std::size_t wide_find(const char16_t* text, std::size_t n, char16_t u) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
     // Sixteen units at a time in two vectors of eight, whose lanes that
     // hold u compare all ones.
-    using units8 = std::uint16_t __attribute__((vector_size(16)));
-    using words2 = std::uint64_t __attribute__((vector_size(16)));
-    const units8 pattern = units8{} + u;
-    std::size_t i = 0;
+    const __m128i pattern = _mm_set1_epi16(static_cast<short>(u));
     for (; i + 16 <= n; i += 16) {
-        units8 a, b;
-        std::memcpy(&a, text + i, sizeof a);
-        std::memcpy(&b, text + i + 8, sizeof b);
-        auto hits = reinterpret_cast<words2>((a == pattern) | (b == pattern));
-        if ((hits[0] | hits[1]) != 0) break;
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 8));
+        __m128i hits = _mm_or_si128(_mm_cmpeq_epi16(a, pattern), _mm_cmpeq_epi16(b, pattern));
+        if (_mm_movemask_epi8(hits) != 0) break;
     }
+#endif
     while (i < n && text[i] != u)
         ++i;
     return i;
