@@ -707,7 +707,7 @@ call_of_integer:
         // parameter is the argument just written.
         bool tests = op->record.tests_parameter;
         op = first;
-        if (tests) parameter_if_step(r, op, integer_of(argument));
+        if (tests) parameter_if_step(r, op, known);
         NEXT_STEP;
     }
 call_general:
@@ -728,9 +728,9 @@ call_general:
     NEXT_STEP;
 step_end:
     if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
+        // The end of an evaluation of call() (a record of its own kind,
+        // which writes nothing at once) is reached through the steps too.
         op = after;
-        // The end of an evaluation of call() checks its own room.
-        if (op == CALL_END) goto step_call_end;
         goto returned;
     }
     goto end_general;
@@ -740,9 +740,10 @@ end_of_integer:
         // The result, known, now lies on top of the caller's frame: the
         // caller's steps know it.
         op = after;
-        if (op == CALL_END) goto step_call_end;
-        // The caller goes on with the integer returned on top, known.
-        ZFET_ASSERT(op->kind == op_kind::unknown || op->pc == r.pc);
+        // The caller goes on with the integer returned on top, known (or
+        // the end of an evaluation of call() takes it).
+        ZFET_ASSERT(op->kind == op_kind::unknown || op->kind == op_kind::call_end ||
+                    op->pc == r.pc);
         if (!room_for(r, *op)) goto general;
         known = integer_of(r.top - 4);
         NEXT_KNOWN;
