@@ -50,8 +50,8 @@ void read_call_target(call_record& record, component* c, Word members);
         read_call_record(op);
         if (!record.plain) return nullptr;
     }
-    Word depth = call_depth(s);
-    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word above = call_header(s);
+    if (above >> FRAME_DEPTH_SHIFT == RECURSION_QUESTION_DEPTH) return nullptr;
     // Read once: the frame's words may alias the record's.
     const Word names = record.names;
     const Word room = record.room;
@@ -80,10 +80,13 @@ void read_call_target(call_record& record, component* c, Word members);
     }
     Word* start = record.start;
     const decoded_block* block = record.block;
+    // A plain record has a first record (decoded_op::unknown at least): the
+    // call's callers test the null of a call not begun alone.
     const decoded_op* first = record.first;
+    if (first == nullptr) __builtin_unreachable();
     Word* ret = op.next;
     const decoded_op* after = op.next_op;
-    push_frame(s, frame, depth, names, result, ret, frame_context(s.frame), start, block, after);
+    push_frame(s, frame, above, names, result, ret, frame_context(s.frame), start, block, after);
     return first;
 }
 
@@ -138,8 +141,8 @@ call_members_plain(run_state& s, const decoded_op& op, Word* integer = nullptr) 
         read_call_record(op);
         if (!record.plain) return nullptr;
     }
-    Word depth = call_depth(s);
-    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word above = call_header(s);
+    if (above >> FRAME_DEPTH_SHIFT == RECURSION_QUESTION_DEPTH) return nullptr;
     const Word names = record.names;
     const Word room = record.room;
     // Packed, the n members would end n - 3 words below the top (their n
@@ -174,7 +177,8 @@ call_members_plain(run_state& s, const decoded_op& op, Word* integer = nullptr) 
     Word* start = record.start;
     const decoded_block* block = record.block;
     const decoded_op* first = record.first;
-    push_frame(s, frame, depth, names, result, op.next, frame_context(s.frame), start, block,
+    if (first == nullptr) __builtin_unreachable(); // as in call_plain
+    push_frame(s, frame, above, names, result, op.next, frame_context(s.frame), start, block,
                op.next_op);
     return first;
 }
@@ -207,8 +211,8 @@ call_member_plain(run_state& s, const decoded_op& op, bool& returned, Word* inte
         read_member_record(op);
         if (!record.plain) return nullptr;
     }
-    Word depth = call_depth(s);
-    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word above = call_header(s);
+    if (above >> FRAME_DEPTH_SHIFT == RECURSION_QUESTION_DEPTH) return nullptr;
     const Word names = record.names;
     // The room of the string's push and of the frame with the callee's
     // first steps, at once.
@@ -247,7 +251,7 @@ call_member_plain(run_state& s, const decoded_op& op, bool& returned, Word* inte
     Word* start = record.start;
     const decoded_block* block = record.block;
     const decoded_op* first = record.first;
-    push_frame(s, frame, depth, names, result, op.next, record.context, start, block, op.next_op);
+    push_frame(s, frame, above, names, result, op.next, record.context, start, block, op.next_op);
     return first;
 }
 

@@ -149,10 +149,16 @@ inline bool take_plain_condition(run_state& s) {
     return true;
 }
 
+// The running frame's header with one more depth: a call's depth above
+// FRAME_DEPTH_SHIFT, the caller's flags, which a frame pushed keeps.
+inline Word call_header(const run_state& s) {
+    // The depth field is the header's top 16 bits: adding one there wraps it.
+    return s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT);
+}
+
 // The depth of a call from the running frame, kept in 16 bits.
 inline Word call_depth(const run_state& s) {
-    // The depth field is the header's top 16 bits: adding one there wraps it.
-    return (s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT)) >> FRAME_DEPTH_SHIFT;
+    return call_header(s) >> FRAME_DEPTH_SHIFT;
 }
 
 // The code block of a component that a call can run: compiled, and no
@@ -169,16 +175,17 @@ inline Word* runnable_code(const component* c, bool pending) {
 // `result` words back from it; then the code position moves to `start`, the
 // first instruction of the code block, and the new frame, with no try
 // active, becomes the running one. The caller goes on in the decoded record
-// after_call when it has one (null: without a decoded form).
-[[gnu::always_inline]] inline void push_frame(run_state& s, Word* frame, Word depth, Word names,
+// after_call when it has one (null: without a decoded form). `above` is
+// call_header(s), read once where the call checks its depth.
+[[gnu::always_inline]] inline void push_frame(run_state& s, Word* frame, Word above, Word names,
                                               std::int32_t result, Word* ret, component* x,
                                               Word* start, const decoded_block* block,
                                               const decoded_op* after_call) {
-    // The caller's flags and one more than its depth (call_depth), with the
-    // number of parameters.
-    Word header = ((s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT)) & ~FRAME_PARAMS_MASK) |
-                  (names & FRAME_PARAMS_MASK);
-    ZFET_ASSERT(header >> FRAME_DEPTH_SHIFT == depth);
+    // The caller's flags and one more than its depth, with the number of
+    // parameters.
+    ZFET_ASSERT(above == call_header(s));
+    Word header = (above & ~FRAME_PARAMS_MASK) | (names & FRAME_PARAMS_MASK);
+    Word depth = above >> FRAME_DEPTH_SHIFT;
     frame[FRAME_HEADER] = header;
     frame[FRAME_RESULT] = static_cast<Word>(result);
     frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
