@@ -156,8 +156,7 @@ template <bool known>
         caching->cache_stamp = change_counter(false);
         caching->cache_context = frame_context(r.frame);
     }
-    const decoded_op* after =
-        known ? return_to_caller<true>(r, start, start) : return_to_caller(r, start, start);
+    const decoded_op* after = known ? return_to_caller<true>(r, start) : return_to_caller(r, start);
     return after != nullptr ? after : &decoded_op::unknown;
 }
 

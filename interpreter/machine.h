@@ -23,7 +23,7 @@ namespace zfet {
 // machine's own order (store_frame_address): only the interpreter reads them.
 enum : int {
     FRAME_HEADER = 0,  // depth << 16 | flags << 8 | number of parameters
-    FRAME_RESULT = 1,  // distance back to the result place; -1 = leave it where it is
+    FRAME_RESULT = 1,  // distance back to the result place (0: where the frame begins)
     FRAME_CALLER = 2,  // distance back to the caller's frame
     FRAME_TRY = 3,     // distance back to the caller's try mark
     FRAME_RETURN = 4,  // the return code position (two words); null for the outermost frame
@@ -212,18 +212,17 @@ inline bool caches_result(const component* owner) {
 }
 
 // The return from a frame that has a caller: the value v (what the top value
-// designates, starting at `start`) goes to the frame's result place, and the
+// designates) goes to the frame's result place, and the
 // caller's code position, frame and try mark come back. Returns the decoded
 // record at which the caller goes on, or null. `integer`: v is known to be
 // an integer.
 template <bool integer = false>
-[[gnu::always_inline]] inline const decoded_op* return_to_caller(run_state& s, Word* start,
-                                                                 const Word* v) {
+[[gnu::always_inline]] inline const decoded_op* return_to_caller(run_state& s, const Word* v) {
     Word* frame = s.frame;
     // The result may be placed over the frame: read it first.
     Word* ret = frame_return(frame);
     std::int32_t result = frame_distance(frame, FRAME_RESULT);
-    Word* place = result == -1 ? start : frame - result;
+    Word* place = frame - result;
     s.try_mark = frame - frame_distance(frame, FRAME_TRY);
     s.frame = frame - frame_distance(frame, FRAME_CALLER);
     s.pc = ret;
