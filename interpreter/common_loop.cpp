@@ -119,10 +119,10 @@ bool may_be_error(const Word* top, const Word* frame) {
 // frame with a caller, with no result cache to fill but an integer in an
 // inline cache. end_instruction takes every other one. Returns the record at which the caller goes
 // on. `integer` is the result's start when the step before wrote it there, an integer in the frame
-// (null when not known).
+// (null when not known), whose number is `number`.
 template <bool known>
 [[gnu::always_inline]] inline const decoded_op* end_plain(run_state& r, const decoded_op& op,
-                                                          Word* integer) {
+                                                          Word* integer, std::int64_t number) {
     call_record& record = op.record;
     // The record holds only while its owner caches no result (else the
     // generation stays 0 and it is read at every end).
@@ -156,7 +156,8 @@ template <bool known>
         caching->cache_stamp = change_counter(false);
         caching->cache_context = frame_context(r.frame);
     }
-    const decoded_op* after = known ? return_to_caller<true>(r, start) : return_to_caller(r, start);
+    const decoded_op* after =
+        known ? return_to_caller<true>(r, start, number) : return_to_caller(r, start);
     return after != nullptr ? after : &decoded_op::unknown;
 }
 
@@ -726,7 +727,7 @@ call_general:
     op = &decoded_op::unknown;
     NEXT_STEP;
 step_end:
-    if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
+    if (const decoded_op* after = end_plain<false>(r, *op, nullptr, 0)) {
         // The end of an evaluation of call() (a record of its own kind,
         // which writes nothing at once) is reached through the steps too.
         op = after;
@@ -735,7 +736,7 @@ step_end:
     goto end_general;
 end_of_integer:
     // The step before wrote the result, an integer, on top.
-    if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
+    if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4, known)) {
         // The result, known, now lies on top of the caller's frame: the
         // caller's steps know it.
         op = after;
@@ -744,7 +745,6 @@ end_of_integer:
         ZFET_ASSERT(op->kind == op_kind::unknown || op->kind == op_kind::call_end ||
                     op->pc == r.pc);
         if (!room_for(r, *op)) goto general;
-        known = integer_of(r.top - 4);
         NEXT_KNOWN;
     }
 end_general:

@@ -215,9 +215,10 @@ inline bool caches_result(const component* owner) {
 // designates) goes to the frame's result place, and the
 // caller's code position, frame and try mark come back. Returns the decoded
 // record at which the caller goes on, or null. `integer`: v is known to be
-// an integer.
+// an integer, whose number is `number`.
 template <bool integer = false>
-[[gnu::always_inline]] inline const decoded_op* return_to_caller(run_state& s, const Word* v) {
+[[gnu::always_inline]] inline const decoded_op* return_to_caller(run_state& s, const Word* v,
+                                                                 std::int64_t number = 0) {
     Word* frame = s.frame;
     // The result may be placed over the frame: read it first.
     Word* ret = frame_return(frame);
@@ -231,7 +232,8 @@ template <bool integer = false>
     s.block = after != nullptr ? after->block : nullptr;
     // The result place lies below the value: the copy needs no room.
     if (integer) {
-        s.top = put_integer(place, static_cast<std::int64_t>(load_pair(v + 1)));
+        ZFET_ASSERT(*v == HDR_INTEGER && number == static_cast<std::int64_t>(load_pair(v + 1)));
+        s.top = put_integer(place, number);
     } else {
         s.top = v != nullptr ? value_copy_down(place, v) : value_copy_or_null(place, v);
     }
