@@ -586,8 +586,8 @@ call_members:
             // A callee that begins by comparing two of its parameters,
             // which are members just passed: the branch at once when both
             // are integers (their pointers designate them).
-            const Word* a = frame_parameter(r.frame, op->k);
-            const Word* b = frame_parameter(r.frame, op->k2);
+            const Word* a = load_frame_address<Word>(r.frame + op->slot);
+            const Word* b = load_frame_address<Word>(r.frame + op->slot2);
             if (*a == HDR_INTEGER && *b == HDR_INTEGER)
                 parameters_if_step(r, op, integer_of(a), integer_of(b));
         }
