@@ -276,8 +276,9 @@ template <Word id>
 [[gnu::always_inline]] inline bool parameters_fixed_step(run_state& r, const decoded_op*& op,
                                                          std::int64_t& known) {
     const Word* a = integer_parameter(r, *op);
+    if (a == nullptr) return false;
     const Word* b = second_integer_parameter(r, *op);
-    if (a == nullptr || b == nullptr) return false;
+    if (b == nullptr) return false;
     known = fixed_integer<id>(integer_of(a), integer_of(b));
     r.top = put_integer(r.top, known);
     if (op->op_token) r.token = op->op;
