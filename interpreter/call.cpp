@@ -186,8 +186,8 @@ const decoded_op* call_members_packed(run_state& s, const decoded_op& op) {
         read_call_record(op);
         if (!record.plain) return nullptr;
     }
-    Word depth = call_depth(s);
-    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word above = call_header(s);
+    if (above >> FRAME_DEPTH_SHIFT == RECURSION_QUESTION_DEPTH) return nullptr;
     const Word names = record.names;
     Word sizes[MAX_BRACKET_MEMBERS];
     const Word* bottom = s.frame + FRAME_WORDS;
@@ -223,7 +223,7 @@ const decoded_op* call_members_packed(run_state& s, const decoded_op& op) {
         member += sizes[k];
     }
     auto result = static_cast<std::int32_t>(frame - tuple);
-    push_frame(s, frame, depth, names, result, op.next, frame_context(s.frame), record.start,
+    push_frame(s, frame, above, names, result, op.next, frame_context(s.frame), record.start,
                record.block, op.next_op);
     return record.first;
 }
@@ -321,7 +321,7 @@ Step call_setup(run_state& s, component* m, component* x, Word* instruction) {
     // The caller goes on at its record after the call (the loop's, or the
     // one its decoded block has there).
     const decoded_op* after = s.after_call != nullptr ? s.after_call : decoded_at(s.block, s.pc);
-    push_frame(s, frame, depth, names, result, s.pc, x, first_instruction(code),
+    push_frame(s, frame, call_header(s), names, result, s.pc, x, first_instruction(code),
                decoded_for(m, code), after);
     s.after_call = nullptr;
     return Step::next;

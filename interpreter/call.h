@@ -50,8 +50,8 @@ void read_call_target(call_record& record, component* c, Word members);
         read_call_record(op);
         if (!record.plain) return nullptr;
     }
-    Word depth = call_depth(s);
-    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word above = call_header(s);
+    if (above >> FRAME_DEPTH_SHIFT == RECURSION_QUESTION_DEPTH) return nullptr;
     // Read once: the frame's words may alias the record's.
     const Word names = record.names;
     const Word room = record.room;
@@ -80,10 +80,13 @@ void read_call_target(call_record& record, component* c, Word members);
     }
     Word* start = record.start;
     const decoded_block* block = record.block;
+    // A plain record has a first record (decoded_op::unknown at least): the
+    // call's callers test the null of a call not begun alone.
     const decoded_op* first = record.first;
+    if (first == nullptr) __builtin_unreachable();
     Word* ret = op.next;
     const decoded_op* after = op.next_op;
-    push_frame(s, frame, depth, names, result, ret, frame_context(s.frame), start, block, after);
+    push_frame(s, frame, above, names, result, ret, frame_context(s.frame), start, block, after);
     return first;
 }
 
@@ -120,27 +123,14 @@ void read_call_target(call_record& record, component* c, Word members);
 // in the tuple.
 const decoded_op* call_members_packed(run_state& s, const decoded_op& op);
 
-// The common call of a bracket's members (call_members at s.pc, decoded as
-// op: the CommaSeparator of n members and the Token_call after it), done
-// completely or not begun (null): by the rules of call_plain, to a callee
-// whose parameter list is n plain names, each taking its member, a plain
-// value. The frame lies where the general steps would put it after packing
-// the members, so that the stack is used word for word as they use it; two
-// or three members are not packed at all (the parameter pointers designate
-// them where they lie, above which the frame then lies), more are packed in
-// place. Returns the record of the callee's first instruction. `integer` is
-// the last member's start when the step before wrote it there, an integer
-// in the frame (null when not known).
-[[gnu::always_inline]] inline const decoded_op*
-call_members_plain(run_state& s, const decoded_op& op, Word* integer = nullptr) {
-    call_record& record = op.record;
-    if (record.generation != record_generation()) {
-        read_call_record(op);
-        if (!record.plain) return nullptr;
-    }
-    Word depth = call_depth(s);
-    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
-    const Word names = record.names;
+namespace detail {
+// The frame of call_members_plain for `names` members (2 or 3), the depth
+// checked (`above` its call_header).
+template <Word names>
+[[gnu::always_inline]] inline const decoded_op* members_frame(run_state& s, const decoded_op& op,
+                                                              Word* integer, Word above) {
+    static_assert(names == 2 || names == 3);
+    const call_record& record = op.record;
     const Word room = record.room;
     // Packed, the n members would end n - 3 words below the top (their n
     // trailers dropped, a header, a size and a trailer added), and the
@@ -174,9 +164,38 @@ call_members_plain(run_state& s, const decoded_op& op, Word* integer = nullptr) 
     Word* start = record.start;
     const decoded_block* block = record.block;
     const decoded_op* first = record.first;
-    push_frame(s, frame, depth, names, result, op.next, frame_context(s.frame), start, block,
+    if (first == nullptr) __builtin_unreachable(); // as in call_plain
+    push_frame(s, frame, above, names, result, op.next, frame_context(s.frame), start, block,
                op.next_op);
     return first;
+}
+} // namespace detail
+
+// The common call of a bracket's members (call_members at s.pc, decoded as
+// op: the CommaSeparator of n members and the Token_call after it), done
+// completely or not begun (null): by the rules of call_plain, to a callee
+// whose parameter list is n plain names, each taking its member, a plain
+// value. The frame lies where the general steps would put it after packing
+// the members, so that the stack is used word for word as they use it; two
+// or three members are not packed at all (the parameter pointers designate
+// them where they lie, above which the frame then lies), more are packed in
+// place. Returns the record of the callee's first instruction. `integer` is
+// the last member's start when the step before wrote it there, an integer
+// in the frame (null when not known).
+[[gnu::always_inline]] inline const decoded_op*
+call_members_plain(run_state& s, const decoded_op& op, Word* integer = nullptr) {
+    call_record& record = op.record;
+    if (record.generation != record_generation()) {
+        read_call_record(op);
+        if (!record.plain) return nullptr;
+    }
+    const Word above = call_header(s);
+    if (above >> FRAME_DEPTH_SHIFT == RECURSION_QUESTION_DEPTH) return nullptr;
+    // The record of a bracket of two or three members: the pointers' places
+    // fixed by their count.
+    ZFET_ASSERT(record.names == 2 || record.names == 3);
+    if (record.names == 2) return detail::members_frame<2>(s, op, integer, above);
+    return detail::members_frame<3>(s, op, integer, above);
 }
 
 // Reads again what the member access or call at op (a member record) may
@@ -207,8 +226,8 @@ call_member_plain(run_state& s, const decoded_op& op, bool& returned, Word* inte
         read_member_record(op);
         if (!record.plain) return nullptr;
     }
-    Word depth = call_depth(s);
-    if (depth == RECURSION_QUESTION_DEPTH) return nullptr;
+    const Word above = call_header(s);
+    if (above >> FRAME_DEPTH_SHIFT == RECURSION_QUESTION_DEPTH) return nullptr;
     const Word names = record.names;
     // The room of the string's push and of the frame with the callee's
     // first steps, at once.
@@ -247,7 +266,7 @@ call_member_plain(run_state& s, const decoded_op& op, bool& returned, Word* inte
     Word* start = record.start;
     const decoded_block* block = record.block;
     const decoded_op* first = record.first;
-    push_frame(s, frame, depth, names, result, op.next, record.context, start, block, op.next_op);
+    push_frame(s, frame, above, names, result, op.next, record.context, start, block, op.next_op);
     return first;
 }
 

@@ -251,7 +251,7 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
         set_frame_parameter(callee, 0, member);
         result = static_cast<std::int32_t>(callee - (above - 4));
     }
-    push_frame(s, callee, depth, names, result, code + 1 + CALL_OPERANDS, f, record.start,
+    push_frame(s, callee, call_header(s), names, result, code + 1 + CALL_OPERANDS, f, record.start,
                record.block, &detail::call_end_op);
     return record.first;
 }

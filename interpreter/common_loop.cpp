@@ -119,10 +119,10 @@ bool may_be_error(const Word* top, const Word* frame) {
 // frame with a caller, with no result cache to fill but an integer in an
 // inline cache. end_instruction takes every other one. Returns the record at which the caller goes
 // on. `integer` is the result's start when the step before wrote it there, an integer in the frame
-// (null when not known).
+// (null when not known), whose number is `number`.
 template <bool known>
 [[gnu::always_inline]] inline const decoded_op* end_plain(run_state& r, const decoded_op& op,
-                                                          Word* integer) {
+                                                          Word* integer, std::int64_t number) {
     call_record& record = op.record;
     // The record holds only while its owner caches no result (else the
     // generation stays 0 and it is read at every end).
@@ -157,7 +157,7 @@ template <bool known>
         caching->cache_context = frame_context(r.frame);
     }
     const decoded_op* after =
-        known ? return_to_caller<true>(r, start, start) : return_to_caller(r, start, start);
+        known ? return_to_caller<true>(r, start, number) : return_to_caller(r, start);
     return after != nullptr ? after : &decoded_op::unknown;
 }
 
@@ -276,8 +276,9 @@ template <Word id>
 [[gnu::always_inline]] inline bool parameters_fixed_step(run_state& r, const decoded_op*& op,
                                                          std::int64_t& known) {
     const Word* a = integer_parameter(r, *op);
+    if (a == nullptr) return false;
     const Word* b = second_integer_parameter(r, *op);
-    if (a == nullptr || b == nullptr) return false;
+    if (b == nullptr) return false;
     known = fixed_integer<id>(integer_of(a), integer_of(b));
     r.top = put_integer(r.top, known);
     if (op->op_token) r.token = op->op;
@@ -586,8 +587,8 @@ call_members:
             // A callee that begins by comparing two of its parameters,
             // which are members just passed: the branch at once when both
             // are integers (their pointers designate them).
-            const Word* a = frame_parameter(r.frame, op->k);
-            const Word* b = frame_parameter(r.frame, op->k2);
+            const Word* a = load_frame_address<Word>(r.frame + op->slot);
+            const Word* b = load_frame_address<Word>(r.frame + op->slot2);
             if (*a == HDR_INTEGER && *b == HDR_INTEGER)
                 parameters_if_step(r, op, integer_of(a), integer_of(b));
         }
@@ -707,7 +708,7 @@ call_of_integer:
         // parameter is the argument just written.
         bool tests = op->record.tests_parameter;
         op = first;
-        if (tests) parameter_if_step(r, op, integer_of(argument));
+        if (tests) parameter_if_step(r, op, known);
         NEXT_STEP;
     }
 call_general:
@@ -727,24 +728,24 @@ call_general:
     op = &decoded_op::unknown;
     NEXT_STEP;
 step_end:
-    if (const decoded_op* after = end_plain<false>(r, *op, nullptr)) {
+    if (const decoded_op* after = end_plain<false>(r, *op, nullptr, 0)) {
+        // The end of an evaluation of call() (a record of its own kind,
+        // which writes nothing at once) is reached through the steps too.
         op = after;
-        // The end of an evaluation of call() checks its own room.
-        if (op == CALL_END) goto step_call_end;
         goto returned;
     }
     goto end_general;
 end_of_integer:
     // The step before wrote the result, an integer, on top.
-    if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4)) {
+    if (const decoded_op* after = end_plain<true>(r, *op, r.top - 4, known)) {
         // The result, known, now lies on top of the caller's frame: the
         // caller's steps know it.
         op = after;
-        if (op == CALL_END) goto step_call_end;
-        // The caller goes on with the integer returned on top, known.
-        ZFET_ASSERT(op->kind == op_kind::unknown || op->pc == r.pc);
+        // The caller goes on with the integer returned on top, known (or
+        // the end of an evaluation of call() takes it).
+        ZFET_ASSERT(op->kind == op_kind::unknown || op->kind == op_kind::call_end ||
+                    op->pc == r.pc);
         if (!room_for(r, *op)) goto general;
-        known = integer_of(r.top - 4);
         NEXT_KNOWN;
     }
 end_general:

@@ -122,7 +122,7 @@ Step end_instruction(run_state& s) {
         // which ends as an outermost frame would: its result goes where the
         // frame says. Only those have no return position.
         std::int32_t result = frame_distance(frame, FRAME_RESULT);
-        Word* place = result == -1 ? start : frame - result;
+        Word* place = frame - result;
         if (error) {
             Word* wrapped = s.token != nullptr ? wrap_error_at(s.top, v, s.token) : nullptr;
             if (wrapped != nullptr) s.top = wrapped;
@@ -133,7 +133,7 @@ Step end_instruction(run_state& s) {
         return frame == s.entry ? Step::finish : call_evaluated(s);
     }
     // The loop goes on at the caller's record after the call.
-    s.after_call = return_to_caller(s, start, v);
+    s.after_call = return_to_caller(s, v);
     return error ? Step::scan : Step::next;
 }
 

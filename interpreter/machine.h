@@ -23,7 +23,7 @@ namespace zfet {
 // machine's own order (store_frame_address): only the interpreter reads them.
 enum : int {
     FRAME_HEADER = 0,  // depth << 16 | flags << 8 | number of parameters
-    FRAME_RESULT = 1,  // distance back to the result place; -1 = leave it where it is
+    FRAME_RESULT = 1,  // distance back to the result place (0: where the frame begins)
     FRAME_CALLER = 2,  // distance back to the caller's frame
     FRAME_TRY = 3,     // distance back to the caller's try mark
     FRAME_RETURN = 4,  // the return code position (two words); null for the outermost frame
@@ -149,10 +149,16 @@ inline bool take_plain_condition(run_state& s) {
     return true;
 }
 
+// The running frame's header with one more depth: a call's depth above
+// FRAME_DEPTH_SHIFT, the caller's flags, which a frame pushed keeps.
+inline Word call_header(const run_state& s) {
+    // The depth field is the header's top 16 bits: adding one there wraps it.
+    return s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT);
+}
+
 // The depth of a call from the running frame, kept in 16 bits.
 inline Word call_depth(const run_state& s) {
-    // The depth field is the header's top 16 bits: adding one there wraps it.
-    return (s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT)) >> FRAME_DEPTH_SHIFT;
+    return call_header(s) >> FRAME_DEPTH_SHIFT;
 }
 
 // The code block of a component that a call can run: compiled, and no
@@ -169,16 +175,17 @@ inline Word* runnable_code(const component* c, bool pending) {
 // `result` words back from it; then the code position moves to `start`, the
 // first instruction of the code block, and the new frame, with no try
 // active, becomes the running one. The caller goes on in the decoded record
-// after_call when it has one (null: without a decoded form).
-[[gnu::always_inline]] inline void push_frame(run_state& s, Word* frame, Word depth, Word names,
+// after_call when it has one (null: without a decoded form). `above` is
+// call_header(s), read once where the call checks its depth.
+[[gnu::always_inline]] inline void push_frame(run_state& s, Word* frame, Word above, Word names,
                                               std::int32_t result, Word* ret, component* x,
                                               Word* start, const decoded_block* block,
                                               const decoded_op* after_call) {
-    // The caller's flags and one more than its depth (call_depth), with the
-    // number of parameters.
-    Word header = ((s.frame[FRAME_HEADER] + (1u << FRAME_DEPTH_SHIFT)) & ~FRAME_PARAMS_MASK) |
-                  (names & FRAME_PARAMS_MASK);
-    ZFET_ASSERT(header >> FRAME_DEPTH_SHIFT == depth);
+    // The caller's flags and one more than its depth, with the number of
+    // parameters.
+    ZFET_ASSERT(above == call_header(s));
+    Word header = (above & ~FRAME_PARAMS_MASK) | (names & FRAME_PARAMS_MASK);
+    Word depth = above >> FRAME_DEPTH_SHIFT;
     frame[FRAME_HEADER] = header;
     frame[FRAME_RESULT] = static_cast<Word>(result);
     frame[FRAME_CALLER] = static_cast<Word>(frame - s.frame);
@@ -205,18 +212,18 @@ inline bool caches_result(const component* owner) {
 }
 
 // The return from a frame that has a caller: the value v (what the top value
-// designates, starting at `start`) goes to the frame's result place, and the
+// designates) goes to the frame's result place, and the
 // caller's code position, frame and try mark come back. Returns the decoded
 // record at which the caller goes on, or null. `integer`: v is known to be
-// an integer.
+// an integer, whose number is `number`.
 template <bool integer = false>
-[[gnu::always_inline]] inline const decoded_op* return_to_caller(run_state& s, Word* start,
-                                                                 const Word* v) {
+[[gnu::always_inline]] inline const decoded_op* return_to_caller(run_state& s, const Word* v,
+                                                                 std::int64_t number = 0) {
     Word* frame = s.frame;
     // The result may be placed over the frame: read it first.
     Word* ret = frame_return(frame);
     std::int32_t result = frame_distance(frame, FRAME_RESULT);
-    Word* place = result == -1 ? start : frame - result;
+    Word* place = frame - result;
     s.try_mark = frame - frame_distance(frame, FRAME_TRY);
     s.frame = frame - frame_distance(frame, FRAME_CALLER);
     s.pc = ret;
@@ -225,7 +232,8 @@ template <bool integer = false>
     s.block = after != nullptr ? after->block : nullptr;
     // The result place lies below the value: the copy needs no room.
     if (integer) {
-        s.top = put_integer(place, static_cast<std::int64_t>(load_pair(v + 1)));
+        ZFET_ASSERT(*v == HDR_INTEGER && number == static_cast<std::int64_t>(load_pair(v + 1)));
+        s.top = put_integer(place, number);
     } else {
         s.top = v != nullptr ? value_copy_down(place, v) : value_copy_or_null(place, v);
     }

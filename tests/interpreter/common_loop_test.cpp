@@ -71,6 +71,11 @@ TEST_F(CommonLoop, RecursionsToTheEndOfTheStackAsTheGeneralSteps) {
         {u"u(1, 2, 3); u(a, b, c) = a < 0 ? c : u(a + 1, c, b mod 5) - a;", false},
         {u"v(1, 2); v(a, b) = a < 0 ? b : try(v(a + 1, b + 1), a);", true},
         {u"w(1, 2, 3.5); w(a, b, c) = try(w(a + 1, c, b) + 1, a);", true},
+        // Calls of three members to a callee that begins by comparing its
+        // first and third parameters: integers, and an integer with a float
+        // every other call.
+        {u"x(1, 2, 0); x(a, b, c) = a < c ? b : x(a + 1, c, b) + a;", false},
+        {u"x(1, -2.5, 0); x(a, b, c) = a < c ? b : x(a + 1, c, b) + a;", false},
         // Four and five members, which the loop packs in place.
         {u"q(1, 2, 3, 4); q(a, b, c, d) = a < 0 ? d : q(a + 1, c, d, b) + 1;", false},
         {u"p(1, 2, 3, 4, 5.5); p(a, b, c, d, e) = try(p(a + 1, e, b, c, d) + 1, a);", true},
