@@ -85,6 +85,19 @@ inline bool driver_room() {
     return drivers_active < driver_capacity || grow_drivers();
 }
 
+// Goes back to the caller of call(), the stack's top at `top`: the driver
+// ends.
+inline void leave_driver(run_state& s, const call_driver& d, Word* top) {
+    s.frame = d.caller;
+    s.try_mark = d.try_mark;
+    s.top = top;
+    s.pc = d.ret;
+    s.token = d.token;
+    s.block = d.block;
+    s.after_call = nullptr;
+    --drivers_active;
+}
+
 // The end instruction of an evaluation's code, at which its target's return
 // goes on.
 extern const decoded_op call_end_op;
@@ -109,11 +122,7 @@ constexpr Word ENTRY_WORDS = FRAME_WORDS + CALL_PROGRAM_WORDS + 4;
     Word* after = write_token_instruction(code, Token_call, CALL_OPERANDS, name.start, name.end);
     set_operand_address(code, CALL_TARGET, f);
     *after = instruction_word(Code_end, 0);
-    Word* pointer = code + CALL_PROGRAM_WORDS;
-    pointer[0] = PTR_ABSOLUTE;
-    store_address(pointer + 1, argument);
-    pointer[3] = trailer_word(3);
-    return pointer + 4;
+    return put_absolute_pointer(code + CALL_PROGRAM_WORDS, argument);
 }
 
 // Whether the n units at a and at b are the same: a path's few units
@@ -238,9 +247,7 @@ void read_fn_record(const decoded_op& op, const char16_t* chars, Word n);
     d.after = op.next_op;
     d.frame = frame;
     d.single = true;
-    t[0] = PTR_ABSOLUTE;
-    store_address(t + 1, member);
-    t[3] = trailer_word(3);
+    put_absolute_pointer(t, member);
     Word* above = detail::write_evaluation(frame, d, f, t);
     Word* code = frame + FRAME_WORDS;
     s.frame = frame;
@@ -301,15 +308,7 @@ inline const decoded_op* const CALL_END_MORE = &detail::call_end_op;
     // The results begin at the argument's pointer below D.
     Word* end = d.single ? d.frame - 4 : d.end;
     if (!stack_fits(end + size, std::size_t(size) + 1)) return nullptr;
-    Word* top = value_copy_down(d.plan.start, v);
-    s.frame = d.caller;
-    s.try_mark = d.try_mark;
-    s.top = top;
-    s.pc = d.ret;
-    s.token = d.token;
-    s.block = d.block;
-    s.after_call = nullptr;
-    --detail::drivers_active;
+    detail::leave_driver(s, d, value_copy_down(d.plan.start, v));
     return d.after != nullptr ? d.after : &decoded_op::unknown;
 }
 

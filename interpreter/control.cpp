@@ -339,14 +339,7 @@ const component* entry_target = nullptr;
 
 // Leaves the driver and goes back to the caller of call().
 Step leave(run_state& s, call_driver& d, Word* top) {
-    s.frame = d.caller;
-    s.try_mark = d.try_mark;
-    s.top = top;
-    s.pc = d.ret;
-    s.token = d.token;
-    s.block = d.block;
-    s.after_call = nullptr;
-    --drivers_active;
+    detail::leave_driver(s, d, top);
     // An error goes on as the caller's error, wherever the evaluation ended
     // (the error scan may have brought it here).
     Word* v = value_resolve(value_back(top));

@@ -176,10 +176,7 @@ Word* write_pointer(Word* p, const Word* target) {
 
 Word* write_absolute_pointer(Word* p, const Word* target) {
     if (!stack_fits(p, 4)) return stack_full_error(p);
-    p[0] = PTR_ABSOLUTE;
-    store_address(p + 1, target);
-    p[3] = trailer_word(3);
-    return p + 4;
+    return put_absolute_pointer(p, target);
 }
 
 Word* tuple_pack(Word* top, Word n) {

@@ -271,6 +271,13 @@ inline Word* value_move_down(Word* dst, Word* top) {
 Word* write_pointer(Word* p, const Word* target);
 // Writes at p an absolute pointer to target (null for none) with its trailer.
 Word* write_absolute_pointer(Word* p, const Word* target);
+// The same where the caller has checked the room of its four words.
+inline Word* put_absolute_pointer(Word* p, const Word* target) {
+    p[0] = PTR_ABSOLUTE;
+    store_address(p + 1, target);
+    p[3] = trailer_word(3);
+    return p + 4;
+}
 
 // Packs the top n values into one tuple in place; returns the new top.
 Word* tuple_pack(Word* top, Word n);
